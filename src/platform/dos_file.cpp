@@ -1,0 +1,172 @@
+#include "platform/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+namespace tw {
+
+namespace {
+
+int PosixFlags(unsigned flags) {
+  int f = O_CLOEXEC;
+  bool r = flags & kOpenRead, w = flags & kOpenWrite;
+  f |= (r && w) ? O_RDWR : w ? O_WRONLY : O_RDONLY;
+  if (flags & kOpenCreate) f |= O_CREAT;
+  if (flags & kOpenTruncate) f |= O_TRUNC;
+  if (flags & kOpenAppend) f |= O_APPEND;
+  return f;
+}
+
+}  // namespace
+
+DosFile::~DosFile() { Close(); }
+
+DosFile::DosFile(DosFile&& other) noexcept { *this = std::move(other); }
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    text_ = other.text_;
+    sawCtrlZ_ = other.sawCtrlZ_;
+    pendingCr_ = other.pendingCr_;
+  }
+  return *this;
+}
+
+DosFile DosFile::OpenHost(const std::string& hostPath, unsigned flags) {
+  DosFile f;
+  f.fd_ = ::open(hostPath.c_str(), PosixFlags(flags), 0666);
+  if (f.fd_ < 0 && (flags & kOpenReadOnlyFallback) && (flags & kOpenWrite) && (errno == EACCES || errno == EROFS)) {
+    f.fd_ = ::open(hostPath.c_str(), PosixFlags(flags & ~kOpenWrite), 0666);
+  }
+  if (f.fd_ >= 0) {
+    struct stat st;
+    if (fstat(f.fd_, &st) != 0 || S_ISDIR(st.st_mode)) f.Close();
+  }
+  f.text_ = (flags & kOpenText) != 0;
+  return f;
+}
+
+DosFile DosFile::Open(const DosFileSystem& fs, std::string_view dosPath, unsigned flags) {
+  auto host = (flags & kOpenCreate) ? fs.ResolveForCreate(dosPath) : fs.Resolve(dosPath);
+  if (!host) return DosFile();
+  return OpenHost(*host, flags);
+}
+
+int64_t DosFile::Read(void* buffer, size_t size) {
+  if (fd_ < 0) return -1;
+  if (!text_) {
+    ssize_t n;
+    do n = ::read(fd_, buffer, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+  }
+  if (sawCtrlZ_ || size == 0) return 0;
+  auto* out = static_cast<unsigned char*>(buffer);
+  size_t produced = 0;
+  std::vector<unsigned char> raw(size);
+  while (produced == 0) {
+    ssize_t n;
+    do n = ::read(fd_, raw.data(), size - produced);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return -1;
+    if (n == 0) {
+      if (pendingCr_) {
+        pendingCr_ = false;
+        out[produced++] = '\r';
+      }
+      break;
+    }
+    for (ssize_t i = 0; i < n && produced < size; ++i) {
+      unsigned char c = raw[i];
+      if (pendingCr_) {
+        pendingCr_ = false;
+        if (c != '\n') out[produced++] = '\r';
+        if (produced == size) {
+          // No room for c: give it back to the file.
+          ::lseek(fd_, static_cast<off_t>(i - n), SEEK_CUR);
+          return static_cast<int64_t>(produced);
+        }
+      }
+      if (c == 0x1A) {
+        sawCtrlZ_ = true;
+        return static_cast<int64_t>(produced);
+      }
+      if (c == '\r') {
+        pendingCr_ = true;
+        continue;
+      }
+      out[produced++] = c;
+    }
+  }
+  return static_cast<int64_t>(produced);
+}
+
+int64_t DosFile::ReadFully(void* buffer, size_t size) {
+  auto* p = static_cast<unsigned char*>(buffer);
+  size_t got = 0;
+  while (got < size) {
+    int64_t n = Read(p + got, size - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(got);
+}
+
+int64_t DosFile::Write(const void* buffer, size_t size) {
+  if (fd_ < 0) return -1;
+  const auto* p = static_cast<const unsigned char*>(buffer);
+  std::vector<unsigned char> converted;
+  if (text_) {
+    converted.reserve(size + size / 16 + 1);
+    for (size_t i = 0; i < size; ++i) {
+      if (p[i] == '\n') converted.push_back('\r');
+      converted.push_back(p[i]);
+    }
+    p = converted.data();
+  }
+  size_t total = text_ ? converted.size() : size;
+  size_t done = 0;
+  while (done < total) {
+    ssize_t n = ::write(fd_, p + done, total - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return -1;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(size);
+}
+
+bool DosFile::Seek(int64_t offset) {
+  pendingCr_ = false;
+  sawCtrlZ_ = false;
+  return fd_ >= 0 && offset >= 0 && ::lseek(fd_, offset, SEEK_SET) == offset;
+}
+
+bool DosFile::SeekEnd() { return fd_ >= 0 && ::lseek(fd_, 0, SEEK_END) >= 0; }
+
+int64_t DosFile::Tell() const { return fd_ >= 0 ? ::lseek(fd_, 0, SEEK_CUR) : -1; }
+
+int64_t DosFile::Size() const {
+  struct stat st;
+  return (fd_ >= 0 && fstat(fd_, &st) == 0) ? st.st_size : -1;
+}
+
+int64_t DosFile::Modified() const {
+  struct stat st;
+  return (fd_ >= 0 && fstat(fd_, &st) == 0) ? st.st_mtime : -1;
+}
+
+void DosFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  pendingCr_ = false;
+  sawCtrlZ_ = false;
+}
+
+}  // namespace tw

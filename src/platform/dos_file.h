@@ -1,0 +1,65 @@
+// Files opened through DOS paths: shared (deny-none) opens in binary or DOS
+// text mode. Text mode turns a written line feed into CR LF, drops the CR of
+// CR LF on reading, and ends the file at a Ctrl-Z.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_path.h"
+
+namespace tw {
+
+enum OpenFlag : unsigned {
+  kOpenRead = 1u << 0,
+  kOpenWrite = 1u << 1,
+  kOpenReadWrite = kOpenRead | kOpenWrite,
+  kOpenCreate = 1u << 2,    // create when missing (with an upper-case name)
+  kOpenTruncate = 1u << 3,  // with kOpenCreate: DOS's create, an existing file is emptied
+  kOpenAppend = 1u << 4,    // every write goes to the end, in one piece
+  kOpenText = 1u << 5,
+  // For files the program only reads: when read-write is refused, open read-only.
+  kOpenReadOnlyFallback = 1u << 6,
+};
+
+class DosFile {
+ public:
+  DosFile() = default;
+  ~DosFile();
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+
+  static DosFile Open(const DosFileSystem& fs, std::string_view dosPath, unsigned flags);
+  // Opens a host path directly (used by tools and tests).
+  static DosFile OpenHost(const std::string& hostPath, unsigned flags);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  explicit operator bool() const { return IsOpen(); }
+  int fd() const { return fd_; }
+
+  // Bytes read (0 at the end of the file), or -1 on error. Text mode stops at Ctrl-Z.
+  int64_t Read(void* buffer, size_t size);
+  // Reads until size bytes or the end; returns the count.
+  int64_t ReadFully(void* buffer, size_t size);
+  // Bytes written, or -1. Text mode counts the bytes given, not those stored.
+  int64_t Write(const void* buffer, size_t size);
+  int64_t Write(std::string_view text) { return Write(text.data(), text.size()); }
+  bool Seek(int64_t offset);  // from the start
+  bool SeekEnd();
+  int64_t Tell() const;
+  int64_t Size() const;
+  int64_t Modified() const;  // seconds since 1970
+  void Close();
+
+ private:
+  int fd_ = -1;
+  bool text_ = false;
+  bool sawCtrlZ_ = false;
+  bool pendingCr_ = false;  // a CR at the end of the last text read, not yet given out
+};
+
+}  // namespace tw

@@ -1,0 +1,71 @@
+#include "platform/dos_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/record_lock.h"
+#include "test_support/temp_dir.h"
+
+namespace tw {
+namespace {
+
+TEST(DosFileText, WritingTurnsLineFeedsIntoCrLf) {
+  TempDir tmp;
+  DosFile f = DosFile::OpenHost(tmp.Path("T.TXT"), kOpenReadWrite | kOpenCreate | kOpenTruncate | kOpenText);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f.Write("a\nb\n"), 4);
+  f.Close();
+  EXPECT_EQ(tmp.ReadFile("T.TXT"), "a\r\nb\r\n");
+}
+
+TEST(DosFileText, ReadingDropsCrOfCrLfAndStopsAtCtrlZ) {
+  TempDir tmp;
+  tmp.WriteFile("T.TXT", std::string("one\r\ntwo\rx\r\n\x1A" "after"));
+  DosFile f = DosFile::OpenHost(tmp.Path("T.TXT"), kOpenRead | kOpenText);
+  std::string all;
+  char buf[3];  // small reads cross the CR LF pairs
+  for (int64_t n; (n = f.Read(buf, sizeof buf)) > 0;) all.append(buf, static_cast<size_t>(n));
+  EXPECT_EQ(all, "one\ntwo\rx\n");
+}
+
+TEST(DosFileBinary, CtrlZIsData) {
+  TempDir tmp;
+  tmp.WriteFile("B", std::string("a\x1A\r\nb", 5));
+  DosFile f = DosFile::OpenHost(tmp.Path("B"), kOpenRead);
+  char buf[16];
+  EXPECT_EQ(f.ReadFully(buf, sizeof buf), 5);
+}
+
+TEST(DosFileOpen, AppendWritesGoToTheEnd) {
+  TempDir tmp;
+  tmp.WriteFile("LOG", "first");
+  DosFile f = DosFile::OpenHost(tmp.Path("LOG"), kOpenReadWrite | kOpenAppend);
+  f.Seek(0);
+  f.Write("+next");
+  f.Close();
+  EXPECT_EQ(tmp.ReadFile("LOG"), "first+next");
+}
+
+TEST(DosFileOpen, MissingFileWithoutCreateFails) {
+  TempDir tmp;
+  EXPECT_FALSE(DosFile::OpenHost(tmp.Path("NONE"), kOpenRead));
+}
+
+TEST(RecordLock, TwoOpensExcludeEachOther) {
+  TempDir tmp;
+  tmp.WriteFile("MSGS", std::string(128, ' '));
+  DosFile a = DosFile::OpenHost(tmp.Path("MSGS"), kOpenReadWrite);
+  DosFile b = DosFile::OpenHost(tmp.Path("MSGS"), kOpenReadWrite);
+  ASSERT_TRUE(LockRegion(a.fd(), 16, 6, false).ok);
+  LockResult r = LockRegion(b.fd(), 16, 6, false);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error.code, 33);
+  EXPECT_EQ(r.error.errClass, 10);
+  EXPECT_TRUE(LockRegion(b.fd(), 0, 6, false).ok);  // another region is free
+  ASSERT_TRUE(LockRegion(a.fd(), 16, 6, true).ok);
+  EXPECT_TRUE(LockRegion(b.fd(), 16, 6, false).ok);
+}
+
+}  // namespace
+}  // namespace tw
