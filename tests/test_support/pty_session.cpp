@@ -1,0 +1,136 @@
+#include "test_support/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tw {
+
+namespace {
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+PtySession::PtySession(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                       const std::string& workDir) {
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ == 0) {
+    if (chdir(workDir.c_str()) != 0) _exit(126);
+    std::map<std::string, std::string> all = {
+        {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
+        {"HOME", std::getenv("HOME") ? std::getenv("HOME") : "/tmp"},
+        {"TERM", "dumb"},
+    };
+    for (const auto& [k, v] : env) all[k] = v;
+    std::vector<std::string> envStrings;
+    for (const auto& [k, v] : all) envStrings.push_back(k + "=" + v);
+    std::vector<char*> envp, args;
+    for (auto& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argCopy = argv;
+    for (auto& s : argCopy) args.push_back(s.data());
+    args.push_back(nullptr);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+void PtySession::Send(std::string_view bytes) {
+  size_t done = 0;
+  int64_t deadline = NowMs() + 5000;
+  while (done < bytes.size() && master_ >= 0 && NowMs() < deadline) {
+    ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else {
+      ReadSome(10);  // keep the program's output flowing so it can read
+    }
+  }
+}
+
+bool PtySession::ReadSome(int timeoutMs) {
+  if (master_ < 0) return false;
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, timeoutMs) <= 0) return true;
+  char buf[4096];
+  ssize_t n = read(master_, buf, sizeof buf);
+  if (n > 0) {
+    output_.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+  if (n < 0 && errno == EAGAIN) return true;
+  return false;  // EIO: the program has closed its side
+}
+
+bool PtySession::WaitFor(std::string_view text, int timeoutMs) {
+  int64_t deadline = NowMs() + timeoutMs;
+  while (output_.find(text, mark_) == std::string::npos) {
+    int64_t left = deadline - NowMs();
+    if (left <= 0) return false;
+    if (!ReadSome(static_cast<int>(left < 50 ? left : 50))) {
+      return output_.find(text, mark_) != std::string::npos;
+    }
+  }
+  return true;
+}
+
+void PtySession::Drain(int ms) {
+  int64_t deadline = NowMs() + ms;
+  while (NowMs() < deadline && ReadSome(10)) {
+  }
+}
+
+void PtySession::HangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+int PtySession::Wait(int timeoutMs) {
+  int64_t deadline = NowMs() + timeoutMs;
+  while (!exited_) {
+    int st = 0;
+    pid_t r = waitpid(pid_, &st, WNOHANG);
+    if (r == pid_) {
+      exited_ = true;
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      break;
+    }
+    if (NowMs() >= deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      exited_ = true;
+      status_ = -1;
+      break;
+    }
+    if (!ReadSome(20)) usleep(20000);
+  }
+  Drain(50);
+  return status_;
+}
+
+}  // namespace tw
