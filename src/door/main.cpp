@@ -1,1 +1,36 @@
-int main() { return 0; }
+// The door's entry: PCBoard starts it in the node directory; it takes no
+// arguments and returns the exit code of the call.
+#include <cstdlib>
+
+#include "door/call_end.h"
+#include "door/door_call.h"
+#include "door/startup.h"
+#include "platform/signals.h"
+
+int main() {
+  using namespace tw;
+  IgnoreHangupSignals();
+  SystemClock clock;
+  DosFileSystem fs = DosFileSystem::FromEnvironment();
+  LocalConsole console;
+  console.AllowTerminal(true);
+  RealChildRunner children;
+
+  DoorCall call;
+  call.services.clock = &clock;
+  call.services.fs = &fs;
+  call.services.console = &console;
+  call.services.children = &children;
+  if (const char* v = std::getenv("COMSPEC")) call.services.comspec = v;
+  else if (const char* s = std::getenv("SHELL")) call.services.comspec = s;
+  if (const char* p = std::getenv("TARNWICK_PORT")) call.services.portSetting = p;
+
+  int code = kExitFatal;
+  try {
+    DoorMain(call);
+  } catch (const CallEnd& end) {
+    code = end.exitCode;
+  }
+  call.services.line.reset();  // restores the line's terminal settings
+  return code;
+}

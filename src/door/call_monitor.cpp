@@ -1,0 +1,187 @@
+#include "door/call_monitor.h"
+
+#include "door/door_call.h"
+#include "door/logoff.h"
+#include "door/output.h"
+#include "door/status_line.h"
+#include "door/sysop_functions.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int kIdleSleepMs = 10;
+
+// Acts on a key from the sysop's keyboard; returns what GetKey gives back.
+int SysopKey(DoorCall& call, uint16_t code) {
+  switch (code) {
+    case sysop_key::kEsc:
+      call.state.chatActive = false;
+      return 27;
+    case sysop_key::kAltH:
+      call.state.statusHelpShown ^= 1;
+      DrawStatusLine(call);
+      return 0;
+    case sysop_key::kAltX:
+    case sysop_key::kAltN: {
+      char mark = code == sysop_key::kAltX ? 'X' : 'N';
+      call.drop.setNextCallerFlag(call.drop.nextCallerFlag() == mark ? ' ' : mark);
+      DrawStatusLine(call);
+      return 0;
+    }
+    case sysop_key::kF5:
+      SysopShell(call);
+      return 0;
+    case sysop_key::kF8:
+      ForcedLogoff(call);
+    case sysop_key::kF10:
+      if (!call.state.chatActive) {
+        call.state.chatActive = true;
+        SysopChat(call);
+      }
+      return 0;
+    case sysop_key::kAltF1: {
+      int left = MinutesLeft(call, true);
+      call.drop.setCreditMinutes(static_cast<int16_t>(call.drop.creditMinutes() - (left > 5 ? 5 : 1)));
+      MinutesLeft(call, true);
+      DrawStatusLine(call);
+      return 0;
+    }
+    case sysop_key::kAltF2:
+      call.drop.setCreditMinutes(static_cast<int16_t>(call.drop.creditMinutes() + 5));
+      DrawStatusLine(call);
+      return 0;
+    default:
+      return code & 0xFF;
+  }
+}
+
+}  // namespace
+
+uint32_t ReadTicks(DoorCall& call) { return call.clock().Ticks(); }
+
+void WaitTicks(DoorCall& call, uint32_t n) {
+  uint32_t end = ReadTicks(call) + n;
+  while (ReadTicks(call) < end) call.clock().SleepMs(kIdleSleepMs);
+}
+
+void ArmInputDeadline(DoorCall& call) {
+  call.state.inputDeadline = ReadTicks(call) + static_cast<uint32_t>(call.host.keyboardTimeout) * kTicksPerMinute;
+}
+
+int GetKey(DoorCall& call) {
+  CallState& st = call.state;
+  st.localKey = false;
+  // A deadline of 0 is not armed yet.
+  if (st.inputDeadline != 0 && st.inputDeadline < ReadTicks(call)) KeyboardTimeout(call);
+  MinutesLeft(call, true);
+  int key = 0;
+  LocalConsole& console = call.console();
+  if (console.KeyWaiting()) {
+    st.localKey = true;
+    key = SysopKey(call, console.ReadKey());
+  } else if (!st.local) {
+    CallerLine* line = call.line();
+    if (line != nullptr) {
+      if (!st.loggingOff && !line->PortCarrier()) CarrierLost(call);
+      key = line->PortReceive() & 0xFF;
+    }
+  }
+  int64_t now = call.clock().Now();
+  if (now / 60 != st.lastStatusTime / 60) {
+    DrawStatusLine(call);
+    st.lastStatusTime = now;
+  }
+  if (key != 0 && st.inputDeadline != 0) ArmInputDeadline(call);
+  return key;
+}
+
+int PollKey(DoorCall& call) {
+  int k = GetKey(call);
+  if (k == 0) {
+    call.console().Refresh();
+    call.clock().SleepMs(kIdleSleepMs);
+  }
+  return k;
+}
+
+int MinutesUsed(DoorCall& call) {
+  int now = call.clock().LocalNow().MinuteOfDay();
+  int logon = call.drop.minuteOfLogon();
+  if (now < logon) now += 1440;
+  return now - logon;
+}
+
+int MinutesToEvent(DoorCall& call) {
+  if (!(call.host.flags & kHostEventActive)) return 9999;
+  int n = call.clock().LocalNow().MinuteOfDay() + 1;
+  int e = call.host.eventTime;
+  if (n > e) e += 1440;
+  return e - call.host.eventMargin - n;
+}
+
+int MinutesLeft(DoorCall& call, bool quiet) {
+  CallState& st = call.state;
+  const HostDropFile& d = call.drop;
+  int left = d.minutesUsedBefore() + d.conferenceMinutes() + d.minutesAllowed() + d.creditMinutes() -
+             MinutesUsed(call) - 1;
+  int ev = MinutesToEvent(call);
+  if (!(call.host.flags & kHostKeepTimeForEvent) && ev < left) {
+    if (st.eventNoticePending && !quiet) {
+      PrintText(call, "\n@X0CTime Adjusted for Upcoming Event...\n");
+      PrintTextColour(call);
+      st.eventNoticePending = false;
+    }
+    left = ev;
+  }
+  if (left < 1) {
+    PrintText(call, "\n\nTime Expired!!\nPerforming Automatic Logoff...\n");
+    WaitTicks(call, 36);
+    Logoff(call, 'G');
+  }
+  if (!quiet) {
+    PrintText(call, "@X0C");
+    if (left == 2) {
+      PrintText(call, "\n\nAutomatic Logoff in 2 Minutes...");
+      return 2;
+    }
+    if (left == 1) {
+      PrintText(call, "\n\nAutomatic Logoff in 1 Minute...");
+      return 1;
+    }
+    if (left <= 5 && st.fiveMinuteWarningPending) {
+      PrintText(call, "\n\nYou have 5 Minutes Remaining...");
+      st.fiveMinuteWarningPending = false;
+    }
+    PrintTextColour(call);
+  }
+  return left;
+}
+
+void KeyboardTimeout(DoorCall& call) {
+  ClearScreen(call);
+  PrintText(call, "@X0CKeyboard Timeout\a\a\n\n");
+  LogLine(call, "Keyboard Timeout...");
+  Logoff(call, 'G');
+}
+
+void CarrierLost(DoorCall& call) {
+  if (CallerLine* line = call.line()) line->PortClose();
+  call.state.portOpen = false;
+  call.state.local = true;
+  ClearScreen(call);
+  PrintText(call, "@X0CLost Carrier...\n\n");
+  LogLine(call, "Lost Carrier...");
+  ReloadUserFile(call);
+  Logoff(call, 'G');
+}
+
+void ForcedLogoff(DoorCall& call) {
+  ClearScreen(call);
+  PrintText(call, "Logoff in Process...\n\n");
+  WaitTicks(call, 25);
+  LogLine(call, "Sysop Forced Logoff of User...");
+  Logoff(call, 'G');
+}
+
+}  // namespace tw

@@ -1,0 +1,134 @@
+#include "door/command_loop.h"
+
+#include "door/call_monitor.h"
+#include "door/display_file.h"
+#include "door/door_call.h"
+#include "door/line_input.h"
+#include "door/logoff.h"
+#include "door/output.h"
+#include "door/user_data.h"
+
+namespace tw {
+
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void ToggleGraphics(DoorCall& call) {
+  if (call.state.ansi) {
+    call.state.ansi = false;
+    PrintText(call, "\n\nGraphics Mode OFF\n");
+  } else {
+    call.state.ansi = true;
+    PrintText(call, "\n\n@X0FGraphics Mode ON\n");
+  }
+}
+
+void ToggleExpert(DoorCall& call) {
+  UserTpaRecord& tpa = call.user.tpa;
+  if (tpa.expert()) {
+    PrintText(call, "\n\n@X0FExpert Mode OFF\n");
+    tpa.setExpert(false);
+  } else {
+    PrintText(call, "\n\n@X0FExpert Mode ON\n");
+    tpa.setExpert(true);
+  }
+  SaveUserFile(call);
+}
+
+// Commands whose work lands in later steps say so plainly.
+void NotAvailableYet(DoorCall& call, char c) {
+  PrintFormat(call, "\n@X0CThe [%c] command is not available yet.\n", c);
+  PrintTextColour(call);
+}
+
+}  // namespace
+
+bool RunCommand(DoorCall& call, char c, char c2) {
+  (void)c2;
+  switch (c) {
+    case '?':
+    case 'H':
+      ShowHelp(call);
+      return true;
+    case 'G':
+      Logoff(call, 'G');
+    case 'Q':
+      Logoff(call, 'Q');
+    case 'M':
+      ToggleGraphics(call);
+      return true;
+    case 'O':
+      PageSysop(call);
+      return true;
+    case 'X':
+      ToggleExpert(call);
+      return true;
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'F':
+    case 'R':
+    case 'S':
+    case 'T':
+    case 'U':
+    case 'V':
+    case 'W':
+      NotAvailableYet(call, c);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CommandLoop(DoorCall& call, bool newsShown) {
+  bool shown = newsShown;
+  bool quiet = false;
+  for (;;) {
+    if (!call.user.tpa.expert() && !quiet) {
+      if (shown) {
+        PrintText(call, "\nPress (Enter) to Continue?");
+        ReadLine(call, 0);
+        EraseChars(call, 26);
+      }
+      shown = DisplayFile(call, call.config.general.menuFile, false);
+    }
+    quiet = false;
+    int m = MinutesLeft(call, false);
+    PrintFormat(call, "\n@X0E(@X0C%d @X0Emin. left) Tarnwick Command?%s ", m, call.host.textColour.c_str());
+    std::string input = ReadLine(call, 2);
+    char c = input.size() > 0 ? Upper(input[0]) : '\0';
+    char c2 = input.size() > 1 ? Upper(input[1]) : ' ';
+    if (!RunCommand(call, c, c2)) quiet = true;
+  }
+}
+
+void ShowHelp(DoorCall& call) {
+  PrintText(call, "\n");
+  DisplayFile(call, call.config.general.menuFile, false);
+  PrintText(call, "\n@X0EEnter Letter you need help with (Enter)=none? ");
+  PrintTextColour(call);
+  std::string answer = ReadLine(call, 2);
+  if (!answer.empty()) {
+    std::string name = Format("%s\\TWHLP-%c", TrimTrailingBlanks(call.config.general.helpDir).c_str(), answer[0]);
+    PrintText(call, "\n\n");
+    DisplayFile(call, name, false);
+  }
+  PrintText(call, "\n\n");
+}
+
+void PageSysop(DoorCall& call) {
+  call.state.sysopPaged = 1;
+  DrawStatusLine(call);
+  if (call.user.record.securityLevel() < call.host.pageLevel) {
+    PrintText(call, "@X0C\nSorry, [O] Menu Selection is Not Available...\n\n");
+    PrintTextColour(call);
+    return;
+  }
+  int minute = call.clock().LocalNow().MinuteOfDay() + 1;
+  if (call.drop.pageBell() && minute >= call.host.pageStart && minute <= call.host.pageEnd) return;
+  PrintText(call, "@X0C\nSorry, Sysop is not available for Chat...\n\n");
+  PrintTextColour(call);
+}
+
+}  // namespace tw

@@ -1,0 +1,55 @@
+// Everything one run of the door works with: the call's state, the host's
+// files in memory, the door's configuration and identity, and the platform
+// services. One instance per run; every door operation takes it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "door/call_state.h"
+#include "door/local_console.h"
+#include "platform/caller_line.h"
+#include "platform/child_process.h"
+#include "platform/clock.h"
+#include "platform/dos_path.h"
+#include "shared/board_identity.h"
+#include "shared/conference_table.h"
+#include "shared/door_config.h"
+#include "shared/drop_file.h"
+#include "shared/host_config.h"
+#include "shared/record_file.h"
+#include "shared/user_file.h"
+
+namespace tw {
+
+struct DoorServices {
+  Clock* clock = nullptr;
+  DosFileSystem* fs = nullptr;
+  LocalConsole* console = nullptr;
+  ChildRunner* children = nullptr;
+  // The caller's line, made when a remote call opens its port; null for a local login.
+  std::unique_ptr<CallerLine> line;
+  // Environment the door reads (COMSPEC, SHELL) and the value of TARNWICK_PORT.
+  std::string comspec;
+  std::string portSetting;
+};
+
+struct DoorCall {
+  DoorServices services;
+  CallState state;
+  HostConfig host;
+  HostDropFile drop;
+  HostUserData user;
+  DoorConfig config;
+  BoardIdentity identity;
+  std::unique_ptr<ConferenceTable> conferences;
+  RecordFileTable records;
+  std::string textBuffer;  // shared scratch for formatted texts
+
+  Clock& clock() { return *services.clock; }
+  DosFileSystem& fs() { return *services.fs; }
+  LocalConsole& console() { return *services.console; }
+  CallerLine* line() { return services.line.get(); }
+};
+
+}  // namespace tw

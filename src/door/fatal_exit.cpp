@@ -1,0 +1,22 @@
+#include "door/fatal_exit.h"
+
+#include "door/call_end.h"
+#include "door/door_call.h"
+
+namespace tw {
+
+void FatalExit(DoorCall& call, int exitCode) {
+  if (call.state.portOpen) {
+    if (CallerLine* line = call.line()) line->PortClose();
+    call.state.portOpen = false;
+  }
+  call.console().Refresh();
+  throw CallEnd{exitCode};
+}
+
+void FailStartup(DoorCall& call, const Failure& failure) {
+  call.console().ShowStartupMessage(failure.text);
+  FatalExit(call, failure.exitCode);
+}
+
+}  // namespace tw

@@ -1,0 +1,41 @@
+#include "door/line_input.h"
+
+#include "door/call_monitor.h"
+#include "door/door_call.h"
+#include "door/output.h"
+
+namespace tw {
+
+std::string PrepareField(int n) { return std::string(n > 0 ? static_cast<size_t>(n) : 0, ' '); }
+
+void EditLine(DoorCall& call, std::string& field) {
+  const size_t len = field.size();
+  ArmInputDeadline(call);
+  MinutesLeft(call, true);
+  size_t i = 0;
+  for (;;) {
+    int k = PollKey(call);
+    if (k == 0) continue;
+    if (k == 8 || k == 0x7F || k == 0xFF) {
+      if (i > 0) {
+        EraseChars(call, 1);
+        field[--i] = ' ';
+      }
+    } else if (k == 10 || k == 13) {
+      break;
+    } else if (i < len && k >= 32 && k <= 126) {
+      field[i++] = static_cast<char>(k);
+      PutChar(call, static_cast<uint8_t>(k));
+      call.console().Refresh();
+    }
+  }
+  field = TrimTrailingBlanks(field);
+}
+
+std::string ReadLine(DoorCall& call, int length) {
+  std::string field = PrepareField(length);
+  EditLine(call, field);
+  return field;
+}
+
+}  // namespace tw

@@ -1,0 +1,19 @@
+// The door's line input: a field of n blanks that the caller types into.
+#pragma once
+
+#include <string>
+
+namespace tw {
+
+struct DoorCall;
+
+// A field that takes n characters (none for n of 0 or less).
+std::string PrepareField(int n);
+// Reads one line into a field made by PrepareField; on return the field holds
+// what was typed, trailing blanks removed. Only printable ASCII is taken, and
+// never more than the field holds.
+void EditLine(DoorCall& call, std::string& field);
+// PrepareField and EditLine in one.
+std::string ReadLine(DoorCall& call, int length);
+
+}  // namespace tw

@@ -1,0 +1,150 @@
+#include "door/logoff.h"
+
+#include <cctype>
+
+#include "door/call_end.h"
+#include "door/call_monitor.h"
+#include "door/display_file.h"
+#include "door/door_call.h"
+#include "door/output.h"
+#include "door/user_data.h"
+#include "door/work_dir.h"
+#include "platform/dos_file.h"
+#include "shared/day_number.h"
+
+namespace tw {
+
+namespace {
+
+std::string CallerName(DoorCall& call) { return TrimTrailingBlanks(call.user.record.name()); }
+
+// JOHN SMITH becomes John smith.
+std::string GreetingName(std::string name) {
+  for (size_t i = 1; i < name.size(); ++i) name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+  return name;
+}
+
+void AppendToCallerLog(DoorCall& call, std::string_view bytes) {
+  // One write on a descriptor opened for appending: two nodes logging at once
+  // never overwrite each other. The log is never created here.
+  DosFile log = DosFile::Open(call.fs(), call.host.callerLogName, kOpenReadWrite | kOpenAppend);
+  if (log) log.Write(bytes);
+}
+
+void HangUp(DoorCall& call) {
+  CallerLine* line = call.line();
+  if (line == nullptr) return;
+  DrainOutput(call);
+  WaitTicks(call, 50);
+  line->PortSetDtr(false);
+  WaitTicks(call, 18);
+  line->PortSetDtr(true);
+  WaitTicks(call, 18);
+  if (line->IsDevice()) {
+    for (char c : call.host.modemString) line->PortSend(static_cast<uint8_t>(c));
+    line->PortSend('\r');
+    line->PortSend('\n');
+  }
+}
+
+void UpdateUserRecordAtGoodbye(DoorCall& call) {
+  LocalTime now = call.clock().LocalNow();
+  HostUserRecord& rec = call.user.record;
+  rec.setLastDateOn(DayNumber(now.month, now.day, now.year - 1900));
+  int used = MinutesUsed(call);
+  int minuteOfDay = now.MinuteOfDay();
+  rec.setMinutesToday(static_cast<int16_t>(minuteOfDay < used ? minuteOfDay : rec.minutesToday() + used));
+  rec.setLastTimeOn(Format("%02d:%02d", now.hour, now.minute));
+  SaveUserFile(call);
+}
+
+void RunPendingEvent(DoorCall& call) {
+  call.console().ClearLocalScreen();
+  for (char c : std::string_view("Activity Suspended - Event is Pending...")) call.console().PutChar(static_cast<uint8_t>(c));
+  call.console().Refresh();
+  if (call.host.eventTime > 0) {
+    while (call.clock().LocalNow().MinuteOfDay() < call.host.eventTime) call.clock().SleepMs(500);
+  }
+  // Same effect as "RENAME EVENT.SYS EVENT.BAT" in the start directory, without a command interpreter.
+  call.fs().Rename(call.state.startDir + "\\EVENT.SYS", call.state.startDir + "\\EVENT.BAT");
+  LocalTime t = call.clock().LocalNow();
+  LogLine(call, Format("Scheduled Event ran at %02d:%02d", t.hour, t.minute));
+}
+
+}  // namespace
+
+std::string FormatLogLine(std::string_view text) {
+  return Format("      %-56.56s\r\n", std::string(text).c_str());
+}
+
+std::string FormatLogoffText(DoorCall& call) {
+  LocalTime t = call.clock().LocalNow();
+  std::string name = (call.state.sysopCaller && !(call.host.flags & kHostSysopByName)) ? "SYSOP" : CallerName(call);
+  if (call.host.flags & kHostMultiNode) {
+    return Format("%02d-%02d-%02d (%02d:%02d) (%d) %s Off Thru Tarnwick Door", t.month, t.day, t.year % 100, t.hour,
+                  t.minute, call.host.nodeNumber, name.c_str());
+  }
+  return Format("%02d-%02d-%02d (%02d:%02d)  %s Off Thru Tarnwick Door", t.month, t.day, t.year % 100, t.hour,
+                t.minute, name.c_str());
+}
+
+void LogLine(DoorCall& call, std::string_view text) { AppendToCallerLog(call, FormatLogLine(text)); }
+
+void LogLogoff(DoorCall& call) {
+  std::string lines = Format("%-62.62s\r\n", FormatLogoffText(call).c_str());
+  lines += std::string(62, '*') + "\r\n";
+  AppendToCallerLog(call, lines);
+}
+
+void Logoff(DoorCall& call, char mode) {
+  CallState& st = call.state;
+  call.records.CloseAll();
+  st.loggingOff = true;
+  PrintTextColour(call);
+  PrintText(call, "\n\nThanks for Using Tarnwick...\n\n");
+  if (mode == 'Q') {
+    PrintText(call, "Returning to PCBoard...\n\n");
+    DrainOutput(call);
+  } else {
+    DisplayFile(call, call.host.goodbyeFileName, true);
+    WaitTicks(call, 18);
+    PrintText(call, "\n\n");
+    PrintTextColour(call);
+    std::string used = Format("Minutes Used: %d", MinutesUsed(call));
+    PrintText(call, used);
+    PrintText(call, "\n\nThanks for Calling, ");
+    PrintText(call, GreetingName(CallerName(call)));
+    PrintText(call, "\n\n");
+    LogLine(call, used);
+    UpdateUserRecordAtGoodbye(call);
+    MarkCallerGone(call.drop, (call.host.flags & kHostExitAfterCall) != 0);
+    LogLogoff(call);
+    if (!st.local) HangUp(call);
+  }
+  LeaveWorkDir(call);
+  if (!st.local) {
+    if (CallerLine* line = call.line()) line->PortClose();
+    st.portOpen = false;
+  }
+  WriteHostDropFile(call.fs(), st.startDir, call.drop);
+  call.console().ClearLocalScreen();
+  call.console().Refresh();
+  call.fs().SelectDrive(st.startDrive);
+  call.fs().ChangeDirectory(st.startDir);
+  if (mode == 'G' && MinutesToEvent(call) <= 1) RunPendingEvent(call);
+  throw CallEnd{kExitOk};
+}
+
+void GoodbyeCountdown(DoorCall& call) {
+  ArmInputDeadline(call);
+  PrintText(call, "Goodbye in 10 seconds. (H)angup now or (Ctrl-K) to cancel...");
+  uint32_t end = ReadTicks(call) + 180;
+  while (ReadTicks(call) < end) {
+    int k = PollKey(call);
+    if (k == 'H' || k == 'h') Logoff(call, 'G');
+    if (k == 11) return;
+  }
+  Logoff(call, 'G');
+}
+
+}  // namespace tw

@@ -1,0 +1,29 @@
+// The one output path: every character for the caller goes to the line
+// (unless the call is local) and to the local screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tw {
+
+struct DoorCall;
+
+void PutChar(DoorCall& call, uint8_t c);
+// Prints a text, turning colour codes into ANSI in graphics mode (removing them
+// otherwise) and "@CLS@" into ESC[2J always.
+void PrintText(DoorCall& call, std::string_view text);
+// printf-style formatting into a string (code-page 437 bytes pass through).
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void PrintFormat(DoorCall& call, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// n times backspace, blank, backspace.
+void EraseChars(DoorCall& call, int n);
+void ClearScreen(DoorCall& call);
+// Waits until everything queued for the line has been sent.
+void DrainOutput(DoorCall& call);
+std::string TrimTrailingBlanks(std::string_view text);
+// Prints the host's plain-text colour code.
+void PrintTextColour(DoorCall& call);
+
+}  // namespace tw

@@ -1,0 +1,108 @@
+#include "door/startup.h"
+
+#include "door/call_end.h"
+#include "door/call_monitor.h"
+#include "door/command_loop.h"
+#include "door/conference_access.h"
+#include "door/display_file.h"
+#include "door/door_call.h"
+#include "door/fatal_exit.h"
+#include "door/line_input.h"
+#include "door/output.h"
+#include "door/status_line.h"
+#include "door/work_dir.h"
+#include "shared/crc16.h"
+
+namespace tw {
+
+namespace {
+
+void ReadHostFiles(DoorCall& call) {
+  DosFileSystem& fs = call.fs();
+  if (Status s = ReadHostConfig(fs, call.host)) FailStartup(call, *s);
+  call.conferences = std::make_unique<ConferenceTable>(fs, call.host.conferenceFileName);
+  call.host.newsFile = call.conferences->Get(0).newsFile();
+  call.conferences->Release();
+  if (Status s = ReadUserFile(fs, call.state.startDir, call.user)) FailStartup(call, *s);
+  if (Status s = LoadConfig(fs, call.host.homePath, call.host.highestConference, ConfigUser::kDoor, call.config)) {
+    FailStartup(call, *s);
+  }
+  if (Status s = LoadBoardIdentity(fs, call.host.homePath, call.identity)) FailStartup(call, *s);
+  if (Status s = ReadHostDropFile(fs, call.drop)) FailStartup(call, *s);
+  const GeneralConfig& g = call.config.general;
+  CallState& st = call.state;
+  st.params = DeriveCallParameters(call.drop, g.defaultMsgsPerConf, g.defaultMsgsPerPacket,
+                                   call.user.tpa.msgsPerConf(), call.user.tpa.msgsPerPacket());
+  st.local = st.params.local;
+  st.ansi = st.params.ansi;
+  st.sysopCaller = st.params.sysopCaller;
+}
+
+void ShowBanner(DoorCall& call) {
+  PrintText(call, "                              T a r n w i c k\n");
+  std::string version = kVersionText;
+  PrintFormat(call, "%*s\n\n", static_cast<int>(38 + version.size() / 2), version.c_str());
+  PrintText(call, "\n\n\nInitializing...");
+}
+
+// A compression method whose slot has no name cannot stay chosen.
+void CheckCompressionChoice(DoorCall& call) {
+  int m = call.user.tpa.compressionMethod();
+  if (TrimTrailingBlanks(call.config.general.methodName(m)).empty()) call.user.tpa.setCompressionMethod(0);
+}
+
+void ShowNewUserFile(DoorCall& call) {
+  if (call.user.tpa.usedDoor()) return;
+  if (DisplayFile(call, call.config.general.newUserFile, false)) {
+    PrintText(call, "\nPress [Enter] to Continue?");
+    ReadLine(call, 0);
+    EraseChars(call, 28);
+  }
+}
+
+}  // namespace
+
+uint16_t NameCheckCode(const DoorCall& call) {
+  if (!call.user.tpa.netSysop()) return 0x2020;
+  std::string name = call.user.record.name();
+  name.resize(25, '\0');
+  return Crc16(name.data(), 25, 0);
+}
+
+void OpenSerialPort(DoorCall& call) {
+  CallState& st = call.state;
+  if (st.local) return;
+  DoorServices& sv = call.services;
+  if (!sv.line) sv.line = MakeCallerLine(sv.portSetting.empty() ? nullptr : sv.portSetting.c_str(), call.drop.comPort());
+  int r = sv.line ? sv.line->PortOpen(st.params.portSettings) : -1;
+  if (r != 0) {
+    call.console().ShowStartupMessage(Format("Error Opening Com Port - Error: %d\nReturning to BBS...\n\n", r));
+    throw CallEnd{kExitFatal};
+  }
+  sv.line->PortRequireCts();
+  st.portOpen = true;
+}
+
+void DoorMain(DoorCall& call) {
+  CallState& st = call.state;
+  st.callStartTime = call.clock().Now();
+  st.startDrive = call.fs().CurrentDrive();
+  st.startDir = call.fs().CurrentDirectory();
+  ReadHostFiles(call);
+  call.console().AttachTerminal(st.local, call.services.portSetting);
+  OpenSerialPort(call);
+  ClearScreen(call);
+  ShowBanner(call);
+  SetUpConferenceAccess(call);
+  CheckCompressionChoice(call);
+  MinutesLeft(call, true);
+  EnterWorkDir(call);
+  ClearWorkDir(call);
+  EraseChars(call, 15);
+  st.nameCheckCode = NameCheckCode(call);
+  ShowNewUserFile(call);
+  bool newsShown = DisplayFile(call, call.config.general.newsFile, false);
+  CommandLoop(call, newsShown);
+}
+
+}  // namespace tw

@@ -1,0 +1,18 @@
+// The door's start-up: everything the call needs is read, the line opened, the
+// banner shown, the work directory prepared, and the command loop entered.
+#pragma once
+
+#include <cstdint>
+
+namespace tw {
+
+struct DoorCall;
+
+// Runs the whole call; ends by throwing CallEnd (logoff or a fatal exit).
+[[noreturn]] void DoorMain(DoorCall& call);
+// Opens the caller's line for a remote call (again after a transfer).
+void OpenSerialPort(DoorCall& call);
+// The CRC-16 name code of a network sysop, two blanks for everyone else.
+uint16_t NameCheckCode(const DoorCall& call);
+
+}  // namespace tw

@@ -1,0 +1,45 @@
+#include "door/sysop_functions.h"
+
+#include "door/call_monitor.h"
+#include "door/door_call.h"
+#include "door/output.h"
+#include "door/work_dir.h"
+
+namespace tw {
+
+void SysopShell(DoorCall& call) {
+  PrintText(call, "\n");
+  PrintText(call, call.host.sysopName);
+  PrintText(call, " has exited to DOS. Please wait ...\n\n");
+  DrainOutput(call);
+  LocalConsole& console = call.console();
+  if (console.keyboard()) console.keyboard()->Suspend();
+  call.services.children->RunShell(call.services.comspec, call.fs().CurrentHostDirectory());
+  if (console.keyboard()) console.keyboard()->Resume();
+  if (console.display()) console.display()->Invalidate();
+  PrintText(call, "I'm back!  Thanks for waiting...\n\n");
+  EnterWorkDir(call);
+  ArmInputDeadline(call);
+}
+
+void SysopChat(DoorCall& call) {
+  PrintText(call, "\nHello, this is ");
+  PrintText(call, call.host.sysopName);
+  PrintText(call, "...\n\n");
+  while (call.state.chatActive) {
+    if (call.console().CursorColumn() > 78) PrintText(call, "\n");
+    int k = PollKey(call);
+    if (k == 0) continue;
+    if (k == ' ' && call.console().CursorColumn() > 65) {
+      PrintText(call, "\n");
+    } else if (k == 13) {
+      PrintText(call, "\n");
+    } else if (k != 27 || call.state.chatActive) {
+      PutChar(call, static_cast<uint8_t>(k));
+      call.console().Refresh();
+    }
+  }
+  PrintText(call, "\nReturning to System...\n\n");
+}
+
+}  // namespace tw

@@ -1,0 +1,16 @@
+#include "door/user_data.h"
+
+#include "door/door_call.h"
+#include "door/fatal_exit.h"
+
+namespace tw {
+
+void ReloadUserFile(DoorCall& call) {
+  if (Status s = ReadUserFile(call.fs(), call.state.startDir, call.user)) FailStartup(call, *s);
+}
+
+void SaveUserFile(DoorCall& call) {
+  if (WriteUserFile(call.fs(), call.state.startDir, call.user)) FatalExit(call);
+}
+
+}  // namespace tw
