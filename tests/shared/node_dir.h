@@ -20,7 +20,9 @@ struct NodeDir {
     fs.MapDrive('C', tmp.root());
     fs.SetCurrentFromHost(tmp.Path("PCB/NODE1"));
   }
-  void Write(std::string_view name, std::string_view bytes) const { tmp.WriteFile("PCB/NODE1/" + std::string(name), bytes); }
+  void Write(std::string_view name, std::string_view bytes) const {
+    tmp.WriteFile("PCB/NODE1/" + std::string(name), bytes);
+  }
   std::string Read(std::string_view name) const { return tmp.ReadFile("PCB/NODE1/" + std::string(name)); }
   bool Exists(std::string_view name) const { return tmp.Exists("PCB/NODE1/" + std::string(name)); }
 };
