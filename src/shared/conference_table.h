@@ -103,6 +103,7 @@ bool WriteConferenceFile(const DosFileSystem& fs, const std::string& dosPath,
 // does not have (past its end, or a missing or damaged file) read as zeros.
 class ConferenceTable {
  public:
+  // fs must outlive the table; fileName is PCBOARD.DAT line 31 with ".@@@".
   ConferenceTable(const DosFileSystem& fs, std::string fileName);
 
   // Conference n; kReleaseConferences releases the file and returns a zero record.

@@ -25,10 +25,10 @@ std::vector<std::string> SettingsFileCandidates(const DosFileSystem& fs, std::st
   std::string home = HomeDirectoryOf(homePath);
   if (!home.empty()) {
     std::string second = home + std::string(fileName);
-    // The same file reached twice (home directory = current directory) is tried once.
-    auto a = fs.Resolve(out.front());
-    auto b = fs.Resolve(second);
-    if (!(a && b && *a == *b)) out.push_back(second);
+    // A home directory that is the current directory is tried once.
+    auto current = fs.Resolve(fs.CurrentDirectory());
+    auto homeDir = fs.Resolve(home);
+    if (!(current && homeDir && *current == *homeDir)) out.push_back(second);
   }
   return out;
 }
