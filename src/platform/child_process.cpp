@@ -167,6 +167,36 @@ bool ReadOutput(int fd, const ChildHooks& hooks) {
   }
 }
 
+// Waits for the child while passing on its output and calling the poll hook.
+int WaitWithHooks(pid_t pid, int outFd, const ChildHooks& hooks) {
+  if (outFd >= 0) fcntl(outFd, F_SETFL, O_NONBLOCK);
+  // A pidfd turns readable when the child ends; without one, waitpid is
+  // tried at every poll.
+  int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  int status = kChildNotStarted;
+  int64_t nextPoll = NowMs() + kChildPollMs;
+  for (;;) {
+    std::array<pollfd, 2> fds{};
+    nfds_t count = 0;
+    if (outFd >= 0) fds[count++] = {outFd, POLLIN, 0};
+    if (ended >= 0) fds[count++] = {ended, POLLIN, 0};
+    poll(fds.data(), count, static_cast<int>(std::max<int64_t>(0, nextPoll - NowMs())));
+    if (outFd >= 0 && !ReadOutput(outFd, hooks)) outFd = -1;  // its end; closed by the caller
+    if (ReapIfEnded(pid, status)) {
+      // A program it left behind may hold the pipe open: take what is
+      // there now and stop listening.
+      if (outFd >= 0) ReadOutput(outFd, hooks);
+      break;
+    }
+    if (NowMs() >= nextPoll) {
+      if (hooks.onPoll) hooks.onPoll();
+      nextPoll = NowMs() + kChildPollMs;
+    }
+  }
+  CloseQuietly(ended);
+  return status;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(std::string_view text, size_t maxWords) {
@@ -236,47 +266,13 @@ int SystemChildRunner::Run(const ChildSpec& spec, const ChildHooks& hooks) {
   std::array<int, 3> sources = {spec.stdinFd >= 0 ? spec.stdinFd : devNull,
                                 spec.stdoutFd >= 0 ? spec.stdoutFd : out[1],
                                 spec.stderrFd >= 0 ? spec.stderrFd : out[1]};
-  pid_t pid;
-  {
-    BlockingForChild blocking({spec.stdinFd, spec.stdoutFd, spec.stderrFd});
-    pid = Spawn(program, spec.argv, spec.workDir, sources);
-    CloseQuietly(out[1]);
-    CloseQuietly(devNull);
-    if (pid < 0) {
-      CloseQuietly(out[0]);
-      return kChildNotStarted;
-    }
-
-    if (out[0] >= 0) fcntl(out[0], F_SETFL, O_NONBLOCK);
-    // A pidfd turns readable when the child ends; without one, waitpid is
-    // tried at every poll.
-    int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    int status = kChildNotStarted;
-    bool done = false;
-    int64_t nextPoll = NowMs() + kChildPollMs;
-    while (!done) {
-      std::array<pollfd, 2> fds{};
-      nfds_t count = 0;
-      if (out[0] >= 0) fds[count++] = {out[0], POLLIN, 0};
-      if (ended >= 0) fds[count++] = {ended, POLLIN, 0};
-      int wait = static_cast<int>(std::max<int64_t>(0, nextPoll - NowMs()));
-      poll(fds.data(), count, wait);
-      if (out[0] >= 0 && !ReadOutput(out[0], hooks)) CloseQuietly(out[0]);
-      if (ReapIfEnded(pid, status)) {
-        // A program it left behind may hold the pipe open: take what is
-        // there now and stop listening.
-        if (out[0] >= 0) ReadOutput(out[0], hooks);
-        done = true;
-      }
-      if (NowMs() >= nextPoll) {
-        if (hooks.onPoll) hooks.onPoll();
-        nextPoll = NowMs() + kChildPollMs;
-      }
-    }
-    CloseQuietly(ended);
-    CloseQuietly(out[0]);
-    return status;
-  }
+  BlockingForChild blocking({spec.stdinFd, spec.stdoutFd, spec.stderrFd});
+  pid_t pid = Spawn(program, spec.argv, spec.workDir, sources);
+  CloseQuietly(out[1]);
+  CloseQuietly(devNull);
+  int status = pid < 0 ? kChildNotStarted : WaitWithHooks(pid, out[0], hooks);
+  CloseQuietly(out[0]);
+  return status;
 }
 
 int SystemChildRunner::RunShell(const ShellSpec& spec) {
