@@ -1,0 +1,559 @@
+#include "platform/caller_line.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace tw {
+
+namespace {
+
+// With carrier gone on a device the modem may hold clear-to-send low for
+// ever; after this long without progress the queue is given up.
+constexpr int64_t kStalledQueueMs = 3000;
+
+int64_t NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool IsSocket(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool IsOpenDescriptor(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
+
+bool SameTerminal(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev && sa.st_ino == sb.st_ino;
+}
+
+void SetNonBlocking(int fd, int flags) {
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+// A pipe without a reader raises SIGPIPE on writing. The door ignores it,
+// but the line must not depend on that: the signal is held back around the
+// write and a SIGPIPE caused by it is taken away again.
+ssize_t WriteQuietly(int fd, const iovec* parts, int count) {
+  sigset_t pipeOnly, old, pending;
+  sigemptyset(&pipeOnly);
+  sigaddset(&pipeOnly, SIGPIPE);
+  sigprocmask(SIG_BLOCK, &pipeOnly, &old);
+  sigpending(&pending);
+  bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+  ssize_t n = writev(fd, parts, count);
+  int err = errno;
+  if (n < 0 && err == EPIPE && !alreadyPending) {
+    timespec zero{};
+    sigtimedwait(&pipeOnly, nullptr, &zero);
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  errno = err;
+  return n;
+}
+
+speed_t SpeedCode(int speed) {
+  struct Entry {
+    int speed;
+    speed_t code;
+  };
+  static constexpr Entry kSpeeds[] = {
+      {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},     {4800, B4800},
+      {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+      {230400, B230400}, {460800, B460800}, {921600, B921600},
+  };
+  for (const Entry& e : kSpeeds)
+    if (e.speed == speed) return e.code;
+  return B0;
+}
+
+}  // namespace
+
+std::optional<LineSettings> ParseLineSettings(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+  size_t i = 0;
+  long speed = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    speed = speed * 10 + (text[i] - '0');
+    if (speed > 10000000) return std::nullopt;
+    ++i;
+  }
+  if (i == 0 || text.size() - i != 3) return std::nullopt;
+  LineSettings s;
+  s.speed = static_cast<int>(speed);
+  char parity = static_cast<char>(text[i] >= 'a' && text[i] <= 'z' ? text[i] - 32 : text[i]);
+  if (parity != 'N' && parity != 'E' && parity != 'O') return std::nullopt;
+  s.parity = parity;
+  s.dataBits = text[i + 1] - '0';
+  s.stopBits = text[i + 2] - '0';
+  if (s.dataBits < 5 || s.dataBits > 8 || (s.stopBits != 1 && s.stopBits != 2)) return std::nullopt;
+  if (SpeedCode(s.speed) == B0) return std::nullopt;
+  return s;
+}
+
+termios DeviceMode(const termios& base, const LineSettings& settings, bool requireCts) {
+  termios mode = base;
+  cfmakeraw(&mode);
+  mode.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | HUPCL | CRTSCTS);
+  static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+  int bits = std::clamp(settings.dataBits, 5, 8);
+  mode.c_cflag |= kSizes[bits - 5] | CREAD | CLOCAL;
+  if (settings.parity != 'N') mode.c_cflag |= PARENB;
+  if (settings.parity == 'O') mode.c_cflag |= PARODD;
+  if (settings.stopBits == 2) mode.c_cflag |= CSTOPB;
+  if (requireCts) mode.c_cflag |= CRTSCTS;
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  speed_t speed = SpeedCode(settings.speed);
+  if (speed != B0) {
+    cfsetispeed(&mode, speed);
+    cfsetospeed(&mode, speed);
+  }
+  return mode;
+}
+
+std::string ComPortDevice(char dropFileComPort) {
+  if (dropFileComPort < '1' || dropFileComPort > '9') return "";
+  return "/dev/ttyS" + std::to_string(dropFileComPort - '1');
+}
+
+std::unique_ptr<CallerLine> MakeCallerLine(const char* portEnv, char dropFileComPort) {
+  std::string_view name = portEnv != nullptr ? portEnv : "";
+  if (name.empty()) {
+    std::string device = ComPortDevice(dropFileComPort);
+    if (device.empty()) return SystemCallerLine::Unusable(kPortUnknownLine);
+    return SystemCallerLine::ForDevice(device);
+  }
+  if (name == "stdio") return SystemCallerLine::ForStreams(STDIN_FILENO, STDOUT_FILENO);
+  if (name.substr(0, 3) == "fd:") {
+    std::string_view digits = name.substr(3);
+    long fd = 0;
+    bool ok = !digits.empty() && digits.size() <= 7;
+    for (char c : digits) {
+      if (c < '0' || c > '9') ok = false;
+      fd = fd * 10 + (c - '0');
+    }
+    if (!ok) return SystemCallerLine::Unusable(kPortUnknownLine);
+    return SystemCallerLine::ForDescriptor(static_cast<int>(fd));
+  }
+  if (name.front() == '/') return SystemCallerLine::ForDevice(std::string(name));
+  return SystemCallerLine::Unusable(kPortUnknownLine);
+}
+
+// ---------------------------------------------------------------------------
+
+SystemCallerLine::SystemCallerLine(Kind kind, int inFd, int outFd)
+    : kind_(kind), inFd_(inFd), outFd_(outFd), isTerminal_(inFd >= 0 && isatty(inFd) == 1) {}
+
+std::unique_ptr<SystemCallerLine> SystemCallerLine::ForStreams(int inFd, int outFd) {
+  return std::unique_ptr<SystemCallerLine>(new SystemCallerLine(Kind::kStreams, inFd, outFd));
+}
+
+std::unique_ptr<SystemCallerLine> SystemCallerLine::ForDescriptor(int fd) {
+  return std::unique_ptr<SystemCallerLine>(new SystemCallerLine(Kind::kDescriptor, fd, fd));
+}
+
+std::unique_ptr<SystemCallerLine> SystemCallerLine::ForDevice(std::string path) {
+  auto line = std::unique_ptr<SystemCallerLine>(new SystemCallerLine(Kind::kDevice, -1, -1));
+  line->path_ = std::move(path);
+  return line;
+}
+
+std::unique_ptr<SystemCallerLine> SystemCallerLine::Unusable(int error) {
+  auto line = std::unique_ptr<SystemCallerLine>(new SystemCallerLine(Kind::kUnusable, -1, -1));
+  line->unusableError_ = error == kPortOk ? kPortUnknownLine : error;
+  return line;
+}
+
+SystemCallerLine::~SystemCallerLine() {
+  RestoreModes();
+  RestoreFlags();
+  if ((kind_ == Kind::kDescriptor || kind_ == Kind::kDevice) && inFd_ >= 0) close(inFd_);
+}
+
+int SystemCallerLine::OpenDevice() {
+  int fd = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return kPortCannotOpen;
+  termios mode;
+  if (!isatty(fd) || tcgetattr(fd, &mode) != 0) {
+    close(fd);
+    return kPortNotTerminal;
+  }
+  int bits = 0;
+  hasModemLines_ = ioctl(fd, TIOCMGET, &bits) == 0;
+  terminals_[0] = SavedTerminal{fd, mode};
+  terminalCount_ = 1;
+  inFd_ = outFd_ = fd;
+  isTerminal_ = true;
+  return kPortOk;
+}
+
+int SystemCallerLine::PortOpen(std::string_view settings) {
+  if (kind_ == Kind::kUnusable) return unusableError_;
+  if (Active()) return kPortOk;
+  if (kind_ == Kind::kDevice) {
+    std::optional<LineSettings> parsed = ParseLineSettings(settings);
+    if (!parsed) return kPortBadSettings;
+    settings_ = *parsed;
+    if (inFd_ < 0) {
+      int r = OpenDevice();
+      if (r != kPortOk) return r;
+    }
+  } else if (!open_ && !suspended_) {
+    // The settings belong to a UART; a descriptor line has none to set.
+    if (!IsOpenDescriptor(inFd_) || !IsOpenDescriptor(outFd_)) return kPortBadDescriptor;
+    inIsSocket_ = IsSocket(inFd_);
+    outIsSocket_ = IsSocket(outFd_);
+    termios mode;
+    if (isatty(inFd_) && tcgetattr(inFd_, &mode) == 0) terminals_[terminalCount_++] = SavedTerminal{inFd_, mode};
+    if (outFd_ != inFd_ && isatty(outFd_) && !SameTerminal(inFd_, outFd_) && tcgetattr(outFd_, &mode) == 0)
+      terminals_[terminalCount_++] = SavedTerminal{outFd_, mode};
+  }
+  bool resuming = suspended_;
+  armed_ = false;
+  if (!Arm() && kind_ == Kind::kDevice) return kPortNotTerminal;
+  open_ = true;
+  suspended_ = false;
+  if (resuming) FlushInput(resumeFlushMs_);
+  return kPortOk;
+}
+
+bool SystemCallerLine::Arm() {
+  if (armed_) return true;
+  // Both flags are read before either is changed: the two descriptors may
+  // share one open file description, and with it O_NONBLOCK.
+  savedInFlags_ = fcntl(inFd_, F_GETFL);
+  savedOutFlags_ = outFd_ != inFd_ ? fcntl(outFd_, F_GETFL) : -1;
+  SetNonBlocking(inFd_, savedInFlags_);
+  if (outFd_ != inFd_) SetNonBlocking(outFd_, savedOutFlags_);
+  bool ok = true;
+  if (kind_ == Kind::kDevice) {
+    ok = ApplyDeviceMode();
+  } else {
+    for (int i = 0; i < terminalCount_; ++i) {
+      termios raw = terminals_[i].mode;
+      cfmakeraw(&raw);  // no echo, no line editing, no signal keys, no CR/LF changes, 8 bits
+      raw.c_cc[VMIN] = 1;
+      raw.c_cc[VTIME] = 0;
+      if (tcsetattr(terminals_[i].fd, TCSANOW, &raw) != 0) ok = false;
+    }
+  }
+  armed_ = true;
+  return ok;
+}
+
+bool SystemCallerLine::ApplyDeviceMode() {
+  termios mode = DeviceMode(terminals_[0].mode, settings_, ctsRequired_);
+  return tcsetattr(inFd_, TCSANOW, &mode) == 0;
+}
+
+void SystemCallerLine::RestoreFlags() {
+  if (savedOutFlags_ >= 0 && outFd_ != inFd_) fcntl(outFd_, F_SETFL, savedOutFlags_);
+  if (savedInFlags_ >= 0) fcntl(inFd_, F_SETFL, savedInFlags_);
+  savedInFlags_ = savedOutFlags_ = -1;
+  armed_ = false;
+}
+
+void SystemCallerLine::RestoreModes() {
+  for (int i = 0; i < terminalCount_; ++i) {
+    termios mode = terminals_[i].mode;
+    // Closing a device with HUPCL would hang the caller up on leaving the door.
+    if (kind_ == Kind::kDevice) mode.c_cflag &= ~HUPCL;
+    tcsetattr(terminals_[i].fd, TCSANOW, &mode);
+  }
+  armed_ = false;
+}
+
+void SystemCallerLine::RestoreTerminal() {
+  RestoreModes();
+  RestoreFlags();
+}
+
+void SystemCallerLine::PortRequireCts() {
+  ctsRequired_ = true;
+  if (Active() && kind_ == Kind::kDevice) ApplyDeviceMode();
+}
+
+void SystemCallerLine::PortClose() {
+  if (!Active()) return;
+  // The door drains before it closes; what is left is given up, as a UART's
+  // queue is when its interrupts stop.
+  txHead_ = txCount_ = 0;
+  RestoreFlags();
+  suspended_ = true;
+}
+
+void SystemCallerLine::MarkDead() {
+  dead_ = true;
+  txHead_ = txCount_ = 0;
+}
+
+void SystemCallerLine::WriteQueued() {
+  while (txCount_ > 0 && !dead_) {
+    int first = std::min(txCount_, kLineQueueSize - txHead_);
+    iovec parts[2] = {{&tx_[static_cast<size_t>(txHead_)], static_cast<size_t>(first)},
+                      {&tx_[0], static_cast<size_t>(txCount_ - first)}};
+    int count = txCount_ > first ? 2 : 1;
+    ssize_t n;
+    if (outIsSocket_) {
+      msghdr msg{};
+      msg.msg_iov = parts;
+      msg.msg_iovlen = static_cast<size_t>(count);
+      n = sendmsg(outFd_, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } else {
+      n = WriteQuietly(outFd_, parts, count);
+    }
+    if (n > 0) {
+      txHead_ = (txHead_ + static_cast<int>(n)) % kLineQueueSize;
+      txCount_ -= static_cast<int>(n);
+      lastTxProgressMs_ = NowMs();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS)) break;
+    MarkDead();  // EPIPE, EIO, ECONNRESET...: the peer has gone
+  }
+}
+
+void SystemCallerLine::ReadAvailable() {
+  if (rxStart_ == rxEnd_) rxStart_ = rxEnd_ = 0;
+  if (rxEnd_ == kLineQueueSize && rxStart_ > 0) {
+    std::memmove(rx_.data(), rx_.data() + rxStart_, static_cast<size_t>(rxEnd_ - rxStart_));
+    rxEnd_ -= rxStart_;
+    rxStart_ = 0;
+  }
+  if (rxEnd_ == kLineQueueSize) return;  // full: the rest waits in the kernel
+  for (;;) {
+    ssize_t n = read(inFd_, rx_.data() + rxEnd_, static_cast<size_t>(kLineQueueSize - rxEnd_));
+    if (n > 0) {
+      rxEnd_ += static_cast<int>(n);
+    } else if (n == 0) {
+      MarkDead();  // end of file: the peer hung up
+    } else if (errno == EINTR) {
+      continue;
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      MarkDead();  // EIO from a hung-up terminal, ECONNRESET...
+    }
+    return;
+  }
+}
+
+void SystemCallerLine::CheckModemLines() {
+  if (!hasModemLines_) return;
+  int bits = 0;
+  if (ioctl(inFd_, TIOCMGET, &bits) != 0) return;
+  carrierDetect_ = (bits & TIOCM_CD) != 0;
+  // Without carrier the modem may never take the rest.
+  if (!carrierDetect_ && txCount_ > 0 && NowMs() - lastTxProgressMs_ > kStalledQueueMs) txHead_ = txCount_ = 0;
+}
+
+void SystemCallerLine::Pump() {
+  if (!Active()) return;
+  if (!armed_) Arm();
+  if (dead_) return;
+  pollfd fds[2] = {{inFd_, POLLIN, 0}, {outFd_, 0, 0}};
+  int count = 1;
+  short wantOut = txCount_ > 0 ? POLLOUT : 0;
+  if (outFd_ == inFd_) {
+    fds[0].events |= wantOut;
+  } else {
+    fds[1].events = wantOut;
+    count = 2;
+  }
+  if (poll(fds, static_cast<nfds_t>(count), 0) < 0) return;
+  for (int i = 0; i < count; ++i) {
+    if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+      MarkDead();
+      return;
+    }
+  }
+  if (txCount_ > 0 && (fds[count - 1].revents & POLLOUT)) WriteQueued();
+  if (fds[0].revents & POLLIN) ReadAvailable();
+  CheckModemLines();
+}
+
+int SystemCallerLine::PortSend(uint8_t byte) {
+  if (!Active()) return -1;
+  if (txCount_ == kLineQueueSize) Pump();
+  if (dead_) return kLineQueueSize;
+  if (txCount_ == kLineQueueSize) return -1;
+  if (txCount_ == 0) lastTxProgressMs_ = NowMs();
+  tx_[static_cast<size_t>((txHead_ + txCount_) % kLineQueueSize)] = byte;
+  ++txCount_;
+  Pump();
+  return kLineQueueSize - txCount_;
+}
+
+int SystemCallerLine::PortTxFree() {
+  Pump();
+  return kLineQueueSize - txCount_;
+}
+
+bool SystemCallerLine::PortCarrier() {
+  if (!open_) return false;
+  Pump();
+  return !dead_ && carrierDetect_;
+}
+
+int SystemCallerLine::PortReceive() {
+  if (!Active()) return 0;
+  Pump();
+  while (rxStart_ < rxEnd_) {
+    uint8_t b = rx_[static_cast<size_t>(rxStart_++)];
+    // Telnet and modern terminals end a line with CR LF or CR NUL: one Enter.
+    if (lastWasCr_ && (b == '\n' || b == 0)) {
+      lastWasCr_ = false;
+      continue;
+    }
+    lastWasCr_ = b == '\r';
+    return b == 0x7F ? 8 : b;
+  }
+  return 0;
+}
+
+void SystemCallerLine::PortSetDtr(bool on) {
+  if (!open_) return;
+  if (kind_ == Kind::kDevice) {
+    int bit = TIOCM_DTR;
+    if (hasModemLines_) ioctl(inFd_, on ? TIOCMBIS : TIOCMBIC, &bit);
+    return;
+  }
+  // A socket is hung up by shutting it down; a pipe or pty has no such line.
+  if (!on && (inIsSocket_ || outIsSocket_)) {
+    if (inIsSocket_) shutdown(inFd_, SHUT_RDWR);
+    if (outIsSocket_ && outFd_ != inFd_) shutdown(outFd_, SHUT_RDWR);
+    MarkDead();
+  }
+}
+
+void SystemCallerLine::FlushInput(int quietMs) {
+  rxStart_ = rxEnd_ = 0;
+  lastWasCr_ = false;
+  if (!Active()) return;
+  if (!armed_) Arm();
+  if (dead_) return;
+  if (isTerminal_) tcflush(inFd_, TCIFLUSH);
+  quietMs = std::max(quietMs, 0);
+  int64_t start = NowMs();
+  int64_t giveUp = start + 5 * static_cast<int64_t>(quietMs);
+  int64_t quietUntil = start + quietMs;
+  uint8_t scratch[512];
+  for (;;) {
+    int64_t now = NowMs();
+    int64_t until = std::min(quietUntil, giveUp);
+    if (now >= until) return;
+    pollfd fd{inFd_, POLLIN, 0};
+    int r = poll(&fd, 1, static_cast<int>(until - now));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+    if (fd.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+      MarkDead();
+      return;
+    }
+    ssize_t n = read(inFd_, scratch, sizeof scratch);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      MarkDead();
+      return;
+    }
+    if (n > 0) quietUntil = NowMs() + quietMs;
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+void FakeCallerLine::QueueInput(std::string_view bytes, int afterPolls) {
+  if (!bytes.empty()) input_.push_back(Chunk{std::string(bytes), std::max(afterPolls, 0)});
+}
+
+std::string FakeCallerLine::TakeOutput() {
+  std::string out;
+  out.swap(output_);
+  return out;
+}
+
+void FakeCallerLine::HoldTxFree(int freeBytes, int polls) {
+  heldFree_ = freeBytes;
+  heldPolls_ = polls;
+}
+
+int FakeCallerLine::PortOpen(std::string_view settings) {
+  ++stats.opens;
+  stats.lastSettings = std::string(settings);
+  if (openResult_ != kPortOk) return openResult_;
+  bool resuming = suspended_;
+  open_ = true;
+  suspended_ = false;
+  if (resuming) FlushInput(1000);
+  return kPortOk;
+}
+
+int FakeCallerLine::PortSend(uint8_t byte) {
+  if (!IsOpen()) {
+    ++stats.sendsWhileClosed;
+    return -1;
+  }
+  int free = heldFree_ >= 0 ? heldFree_ : kLineQueueSize;
+  if (free == 0) return -1;
+  output_.push_back(static_cast<char>(byte));
+  return free;
+}
+
+int FakeCallerLine::PortTxFree() {
+  if (heldFree_ < 0) return kLineQueueSize;
+  int free = heldFree_;
+  if (heldPolls_ > 0 && --heldPolls_ == 0) heldFree_ = -1;
+  return free;
+}
+
+int FakeCallerLine::PortReceive() {
+  while (!input_.empty()) {
+    Chunk& head = input_.front();
+    if (head.afterPolls > 0) {
+      --head.afterPolls;
+      return 0;
+    }
+    if (head.bytes.empty()) {
+      input_.pop_front();
+      continue;
+    }
+    uint8_t b = static_cast<uint8_t>(head.bytes.front());
+    head.bytes.erase(0, 1);
+    if (head.bytes.empty()) input_.pop_front();
+    return b;
+  }
+  return 0;
+}
+
+void FakeCallerLine::PortSetDtr(bool on) {
+  if (on) {
+    ++stats.dtrRaises;
+  } else {
+    ++stats.dtrDrops;
+  }
+  dtr_ = on;
+}
+
+void FakeCallerLine::PortClose() {
+  ++stats.closes;
+  if (open_) suspended_ = true;
+}
+
+void FakeCallerLine::FlushInput(int) {
+  ++stats.flushes;
+  while (!input_.empty() && input_.front().afterPolls == 0) input_.pop_front();
+}
+
+}  // namespace tw

@@ -1,0 +1,119 @@
+// Programs the door starts: archivers, transfer protocols and the sysop's
+// shell. No command interpreter is involved: a command line is split into
+// words and the first word names the program.
+//
+// The program is looked for along PATH only, in its absolute entries: never
+// in the current or work directory, which after a reply upload holds files
+// the caller sent. A first word with a slash must be an absolute path.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tw {
+
+inline constexpr int kChildNotStarted = -1;
+inline constexpr size_t kMaxCommandWords = 40;
+inline constexpr int kChildPollMs = 50;
+
+// The words of a command line, split at blanks and tabs; a run of blanks
+// gives no empty word. Empty when the line has no words or more than
+// maxWords (a longer command is refused rather than cut short).
+std::vector<std::string> SplitCommandLine(std::string_view text, size_t maxWords = kMaxCommandWords);
+
+// The program file for a command's first word: an absolute path is taken as
+// it is, a bare name is searched in the absolute entries of pathList (a PATH
+// value; empty and relative entries are skipped). Empty when there is no
+// such executable file, or when the word is a relative path with a slash.
+std::string FindProgram(std::string_view word, std::string_view pathList);
+
+// One child program. A descriptor of -1 takes the default: standard input
+// from /dev/null, standard output and error into the pipe that the door
+// reads while it waits (ChildHooks::onOutput). A transfer protocol gets the
+// caller's line as standard input and output and keeps only standard error
+// on the pipe.
+struct ChildSpec {
+  std::vector<std::string> argv{};  // argv[0] names the program
+  std::string workDir{};            // host directory it runs in; empty: the door's own
+  int stdinFd = -1;
+  int stdoutFd = -1;
+  int stderrFd = -1;
+};
+
+struct ChildHooks {
+  std::function<void(std::string_view bytes)> onOutput;  // the child's output as it comes
+  std::function<void()> onPoll;                          // about every kChildPollMs while waiting
+};
+
+// The sysop's shell runs in the foreground on the sysop's terminal.
+struct ShellSpec {
+  std::string workDir{};  // empty: the door's own
+  int terminalFd = -1;   // the terminal; -1: the door's standard input, output and error
+};
+
+class ChildRunner {
+ public:
+  virtual ~ChildRunner() = default;
+  // The exit status (0 = success, 128 + n for a child ended by signal n), or
+  // kChildNotStarted when the program is not found or cannot be started.
+  virtual int Run(const ChildSpec& spec, const ChildHooks& hooks) = 0;
+  // Same results; waits for the shell without hooks.
+  virtual int RunShell(const ShellSpec& spec) = 0;
+};
+
+// The shell command: COMSPEC when set and not empty, else SHELL, else /bin/sh.
+std::string ChooseShell(const char* comspec, const char* shell);
+
+class SystemChildRunner : public ChildRunner {
+ public:
+  // pathList: the search path (PATH); shellCommand: the sysop's shell.
+  SystemChildRunner(std::string pathList, std::string shellCommand);
+  // PATH (or /usr/local/bin:/usr/bin:/bin when unset), COMSPEC and SHELL.
+  static SystemChildRunner FromEnvironment();
+
+  int Run(const ChildSpec& spec, const ChildHooks& hooks) override;
+  int RunShell(const ShellSpec& spec) override;
+
+ private:
+  std::string pathList_;
+  std::string shellCommand_;
+};
+
+// What a fake child did, for tests of the door.
+struct ChildRecord {
+  std::vector<std::string> argv;
+  std::string workDir;
+  int stdinFd = -1;
+  int stdoutFd = -1;
+  int stderrFd = -1;
+  bool shell = false;  // RunShell (argv empty)
+};
+
+// The part a fake child plays: its status, the output it prints, and an
+// action run before it "ends" (e.g. an archiver that writes the packet).
+struct ChildScript {
+  int status = 0;
+  std::string output;
+  std::function<void(const ChildSpec&)> action;
+};
+
+class FakeChildRunner : public ChildRunner {
+ public:
+  // Scripts are used by the following runs in order; a run without one ends with status 0.
+  void Script(ChildScript script) { scripts_.push_back(std::move(script)); }
+  const std::vector<ChildRecord>& runs() const { return runs_; }
+
+  int Run(const ChildSpec& spec, const ChildHooks& hooks) override;
+  int RunShell(const ShellSpec& spec) override;
+
+ private:
+  ChildScript NextScript();
+  std::vector<ChildScript> scripts_;
+  size_t nextScript_ = 0;
+  std::vector<ChildRecord> runs_;
+};
+
+}  // namespace tw

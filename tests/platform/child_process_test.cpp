@@ -1,0 +1,338 @@
+#include "platform/child_process.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/caller_line.h"
+#include "platform/signals.h"
+#include "test_support/temp_dir.h"
+
+namespace tw {
+namespace {
+
+std::vector<std::string> Words(std::initializer_list<const char*> list) { return {list.begin(), list.end()}; }
+
+std::string JoinWords(const std::vector<std::string>& words) {
+  std::string s;
+  for (const std::string& w : words) s += "[" + w + "]";
+  return s;
+}
+
+TEST(SplitCommandLine, SplitsAtBlanksAndRefusesOverlongCommands) {
+  struct Case {
+    std::string text;
+    size_t maxWords;
+    std::string words;
+  };
+  std::string forty, fortyOne;
+  for (int i = 0; i < 40; ++i) forty += "w ";
+  fortyOne = forty + "last";
+  const Case cases[] = {
+      {"zip -j PKT.QWK *.*", 40, "[zip][-j][PKT.QWK][*.*]"},
+      {"  sz  -b   FILE  ", 40, "[sz][-b][FILE]"},  // no empty words from runs of blanks
+      {"rz\t-b", 40, "[rz][-b]"},
+      {"", 40, ""},
+      {"    ", 40, ""},
+      {forty, 40, JoinWords(std::vector<std::string>(40, "w"))},
+      {fortyOne, 40, ""},  // refused rather than cut short
+      {"a b c", 2, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    EXPECT_EQ(JoinWords(SplitCommandLine(k.text, k.maxWords)), k.words);
+  }
+}
+
+TEST(ChooseShell, ComspecThenShellThenBinSh) {
+  EXPECT_EQ(ChooseShell("/usr/bin/zsh", "/bin/bash"), "/usr/bin/zsh");
+  EXPECT_EQ(ChooseShell("", "/bin/bash"), "/bin/bash");
+  EXPECT_EQ(ChooseShell(nullptr, nullptr), "/bin/sh");
+  EXPECT_EQ(ChooseShell(nullptr, ""), "/bin/sh");
+}
+
+// A work directory with a planted program and a proper program directory.
+class ChildProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp_.MakeDir("work");
+    tmp_.MakeDir("bin");
+    Plant("work/tool", "#!/bin/sh\necho planted\n");
+    Plant("bin/tool", "#!/bin/sh\necho real \"$@\"\n");
+    tmp_.WriteFile("bin/notexec", "#!/bin/sh\necho no\n");
+    Plant("bin/garbage", "this is not a program\n");
+    path_ = tmp_.Path("bin") + ":/usr/bin:/bin";
+  }
+  void Plant(const std::string& relative, const std::string& text) {
+    tmp_.WriteFile(relative, text);
+    chmod(tmp_.Path(relative).c_str(), 0755);
+  }
+  // Runs with the output pipe, returning the status and collecting the output.
+  int RunCaptured(ChildSpec spec, std::string& output, const std::string& pathList) {
+    SystemChildRunner runner(pathList, "/bin/sh");
+    ChildHooks hooks;
+    hooks.onOutput = [&](std::string_view bytes) { output.append(bytes); };
+    return runner.Run(spec, hooks);
+  }
+  int RunCaptured(ChildSpec spec, std::string& output) { return RunCaptured(std::move(spec), output, path_); }
+
+  TempDir tmp_;
+  std::string path_;
+};
+
+TEST_F(ChildProgramTest, ProgramsAreFoundAlongAbsolutePathEntriesOnly) {
+  struct Case {
+    std::string word;
+    std::string pathList;
+    std::string found;
+  };
+  std::string work = tmp_.Path("work");
+  std::string bin = tmp_.Path("bin");
+  const Case cases[] = {
+      {"tool", bin, bin + "/tool"},
+      {"tool", bin + "/", bin + "/tool"},
+      {"tool", ".:work::" + bin, bin + "/tool"},  // relative and empty entries skipped
+      {"tool", ".:work:", ""},
+      {"notexec", bin, ""},
+      {"tool", "", ""},
+      {bin + "/tool", "", bin + "/tool"},  // an absolute path needs no search
+      {"work/tool", bin, ""},              // a relative path is refused
+      {"./tool", bin, ""},
+      {"", bin, ""},
+      {"bin", tmp_.root(), ""},  // a directory is not a program
+  };
+  ASSERT_EQ(chdir(work.c_str()), 0);  // the planted program lies in the current directory
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.word + " in " + k.pathList);
+    EXPECT_EQ(FindProgram(k.word, k.pathList), k.found);
+  }
+  ASSERT_EQ(chdir("/"), 0);
+}
+
+TEST_F(ChildProgramTest, PlantedProgramInTheWorkDirectoryIsNeverRun) {
+  std::string out;
+  ChildSpec spec{Words({"tool"}), tmp_.Path("work")};
+  EXPECT_EQ(RunCaptured(spec, out, ".:::work"), kChildNotStarted);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(RunCaptured(spec, out, ".:" + path_), 0);
+  EXPECT_EQ(out, "real\n");
+}
+
+TEST_F(ChildProgramTest, StatusIsTheExitCodeOrMinusOneWhenItCannotStart) {
+  struct Case {
+    std::vector<std::string> argv;
+    std::string workDir;
+    int status;
+  };
+  const Case cases[] = {
+      {Words({"true"}), "", 0},
+      {Words({"sh", "-c", "exit 3"}), "", 3},
+      {Words({"sh", "-c", "kill -TERM $$"}), "", 128 + SIGTERM},
+      {Words({"no-such-program-here"}), "", kChildNotStarted},
+      {Words({"garbage"}), "", kChildNotStarted},  // exec fails: no shell falls in
+      {Words({"true"}), tmp_.Path("missing-dir"), kChildNotStarted},
+      {{}, "", kChildNotStarted},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(JoinWords(k.argv));
+    std::string out;
+    EXPECT_EQ(RunCaptured(ChildSpec{k.argv, k.workDir}, out), k.status);
+  }
+}
+
+TEST_F(ChildProgramTest, OutputAndErrorReachTheCallbackAndThePollHookRuns) {
+  SystemChildRunner runner(path_, "/bin/sh");
+  std::string out;
+  int polls = 0;
+  ChildHooks hooks;
+  hooks.onOutput = [&](std::string_view bytes) { out.append(bytes); };
+  hooks.onPoll = [&] { ++polls; };
+  ChildSpec spec{Words({"sh", "-c", "echo one; echo two >&2; sleep 0.2; echo three"})};
+  EXPECT_EQ(runner.Run(spec, hooks), 0);
+  EXPECT_EQ(out, "one\ntwo\nthree\n");
+  EXPECT_GE(polls, 2);
+  EXPECT_LE(polls, 10);
+}
+
+TEST_F(ChildProgramTest, WaitEndsWithTheChildEvenWhenAProgramItLeftHoldsThePipe) {
+  std::string out;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunCaptured(ChildSpec{Words({"sh", "-c", "sleep 3 & printf done"})}, out), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  EXPECT_EQ(out, "done");
+}
+
+TEST_F(ChildProgramTest, RunsInTheWorkDirectoryWithNullInputAndNoOtherDescriptors) {
+  // A descriptor the door holds open without close-on-exec.
+  int leaked[2];
+  ASSERT_EQ(pipe(leaked), 0);
+  ASSERT_EQ(dup2(leaked[0], 100), 100);
+
+  std::string out;
+  ChildSpec spec{Words({"sh", "-c", "pwd -P; readlink /proc/self/fd/0; ls /proc/self/fd"}), tmp_.Path("work")};
+  EXPECT_EQ(RunCaptured(spec, out), 0);
+  close(100);
+  close(leaked[0]);
+  close(leaked[1]);
+
+  char* real = realpath(tmp_.Path("work").c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  std::istringstream lines(out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, real);
+  free(real);
+  std::getline(lines, line);
+  EXPECT_EQ(line, "/dev/null");
+  // ls itself holds one more descriptor open for the directory it lists.
+  std::set<int> fds;
+  while (std::getline(lines, line)) fds.insert(std::stoi(line));
+  EXPECT_EQ(fds.count(100), 0u);
+  EXPECT_LE(fds.size(), 4u);
+  EXPECT_TRUE(fds.count(0) && fds.count(1) && fds.count(2));
+}
+
+TEST_F(ChildProgramTest, ChildGetsDefaultSignalsAndAnEmptyMask) {
+  IgnoreHangupSignals();
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction oldInt {}, oldTerm {};
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGTERM, &ignore, &oldTerm);
+  sigset_t usr1, oldMask;
+  sigemptyset(&usr1);
+  sigaddset(&usr1, SIGUSR1);
+  sigaddset(&usr1, SIGTERM);
+  sigprocmask(SIG_BLOCK, &usr1, &oldMask);
+
+  std::string out;
+  int status = RunCaptured(ChildSpec{Words({"grep", "-E", "^Sig(Ign|Blk)", "/proc/self/status"})}, out);
+  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGTERM, &oldTerm, nullptr);
+  ASSERT_EQ(status, 0);
+
+  unsigned long long ignored = 0, blocked = 0;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("SigIgn:", 0) == 0) ignored = std::stoull(line.substr(7), nullptr, 16);
+    if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+  }
+  for (int s : {SIGHUP, SIGPIPE, SIGINT, SIGQUIT, SIGTERM}) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(ignored & (1ull << (s - 1)), 0u);
+  }
+  EXPECT_EQ(blocked, 0u);
+}
+
+TEST_F(ChildProgramTest, TransferChildTalksToThePeerOverTheLineAndErrorGoesToThePipe) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  auto line = SystemCallerLine::ForDescriptor(sv[0]);
+  line->SetResumeFlushMs(20);
+  ASSERT_EQ(line->PortOpen("38400N81"), kPortOk);
+  line->PortClose();
+  ASSERT_EQ(write(sv[1], "abc", 3), 3);
+
+  std::string diag;
+  ChildSpec spec{Words({"sh", "-c", "printf 'got:'; head -c 3; printf diag >&2"}), "", line->ChildInputFd(),
+                 line->ChildOutputFd()};
+  EXPECT_EQ(RunCaptured(spec, diag), 0);
+  EXPECT_EQ(diag, "diag");
+  char buffer[16] = {};
+  pollfd p{sv[1], POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 2000), 1);
+  ssize_t n = read(sv[1], buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<size_t>(n) : 0), "got:abc");
+
+  ASSERT_EQ(line->PortOpen("38400N81"), kPortOk);
+  line->PortSend('!');
+  ASSERT_EQ(poll(&p, 1, 2000), 1);
+  EXPECT_EQ(read(sv[1], buffer, 1), 1);
+  EXPECT_EQ(buffer[0], '!');
+  close(sv[1]);
+}
+
+TEST_F(ChildProgramTest, ChildReadsInBlockingModeAndTheDoorsFlagsComeBack) {
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  fcntl(in[0], F_SETFL, O_NONBLOCK);
+  SystemChildRunner runner(path_, "/bin/sh");
+  std::string out;
+  int polls = 0;
+  ChildHooks hooks;
+  hooks.onOutput = [&](std::string_view bytes) { out.append(bytes); };
+  // The input comes only after the child has started waiting for it.
+  hooks.onPoll = [&] {
+    if (++polls == 3) {
+      EXPECT_EQ(write(in[1], "hello", 5), 5);
+      close(in[1]);
+    }
+  };
+  ChildSpec spec{Words({"head", "-c", "5"}), "", in[0]};
+  EXPECT_EQ(runner.Run(spec, hooks), 0);
+  EXPECT_EQ(out, "hello");
+  EXPECT_TRUE(fcntl(in[0], F_GETFL) & O_NONBLOCK);
+  close(in[0]);
+}
+
+TEST_F(ChildProgramTest, ShellRunsInTheGivenDirectoryOnTheGivenTerminal) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  Plant("bin/myshell", "#!/bin/sh\npwd -P\nexit 4\n");
+  SystemChildRunner runner(path_, "myshell");
+  EXPECT_EQ(runner.RunShell(ShellSpec{tmp_.Path("work"), sv[0]}), 4);
+  char buffer[512] = {};
+  pollfd p{sv[1], POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 2000), 1);
+  ssize_t n = read(sv[1], buffer, sizeof buffer - 1);
+  ASSERT_GT(n, 0);
+  char* real = realpath(tmp_.Path("work").c_str(), nullptr);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), std::string(real) + "\n");
+  free(real);
+  close(sv[0]);
+  close(sv[1]);
+
+  EXPECT_EQ(SystemChildRunner(path_, "no-such-shell").RunShell(ShellSpec{}), kChildNotStarted);
+}
+
+TEST(FakeChildRunner, RecordsCommandsAndPlaysScripts) {
+  TempDir tmp;
+  FakeChildRunner runner;
+  runner.Script(ChildScript{0, "packing\n", [&](const ChildSpec& spec) { tmp.WriteFile("PKT.QWK", spec.argv[1]); }});
+  runner.Script(ChildScript{7, "", nullptr});
+
+  std::string out;
+  int polls = 0;
+  ChildHooks hooks{[&](std::string_view b) { out.append(b); }, [&] { ++polls; }};
+  EXPECT_EQ(runner.Run(ChildSpec{Words({"zip", "data"}), "/work", -1, -1, -1}, hooks), 0);
+  EXPECT_EQ(tmp.ReadFile("PKT.QWK"), "data");
+  EXPECT_EQ(out, "packing\n");
+  EXPECT_EQ(polls, 1);
+  EXPECT_EQ(runner.Run(ChildSpec{Words({"sz", "PKT.QWK"}), "/work", 5, 5, -1}, hooks), 7);
+  EXPECT_EQ(runner.RunShell(ShellSpec{"/home", -1}), 0);  // scripts used up
+
+  ASSERT_EQ(runner.runs().size(), 3u);
+  EXPECT_EQ(runner.runs()[1].argv, Words({"sz", "PKT.QWK"}));
+  EXPECT_EQ(runner.runs()[1].stdinFd, 5);
+  EXPECT_EQ(runner.runs()[1].stderrFd, -1);
+  EXPECT_TRUE(runner.runs()[2].shell);
+  EXPECT_EQ(runner.runs()[2].workDir, "/home");
+}
+
+}  // namespace
+}  // namespace tw
