@@ -174,6 +174,11 @@ void KeyDecoder::Feed(std::string_view bytes) {
 }
 
 void KeyDecoder::Feed(uint8_t byte) {
+  if (discarding_) {
+    if (byte >= 0x20 && byte <= 0x3F) return;
+    discarding_ = false;
+    if (byte >= 0x40 && byte <= 0x7E) return;  // its final byte
+  }
   if (held_.empty()) {
     Fresh(byte);
   } else if (held_[0] == kEsc) {
@@ -230,7 +235,10 @@ void KeyDecoder::ContinueEscape(uint8_t byte) {
   }
   switch (ShapeOf(held_, intro)) {
     case Shape::kIncomplete:
-      if (held_.size() > kMaxSequence) held_.clear();
+      if (held_.size() > kMaxSequence) {
+        held_.clear();
+        discarding_ = true;
+      }
       return;
     case Shape::kComplete: {
       uint16_t code = LookUpKeySequence(held_);
@@ -263,6 +271,7 @@ void KeyDecoder::Meta(uint8_t byte) {
 }
 
 void KeyDecoder::Timeout() {
+  discarding_ = false;
   while (!held_.empty()) {
     auto first = static_cast<uint8_t>(held_[0]);
     if (first != kEsc) {  // an unfinished UTF-8 character: meta bytes
@@ -292,6 +301,7 @@ uint16_t KeyDecoder::TakeKey() {
 
 void KeyDecoder::Reset() {
   held_.clear();
+  discarding_ = false;
   keys_.clear();
 }
 

@@ -60,6 +60,7 @@ class KeyDecoder {
   void Emit(uint16_t code);
 
   std::string held_;
+  bool discarding_ = false;  // in the rest of an overlong sequence
   std::deque<uint16_t> keys_;
   bool alternatives_;
 };
