@@ -1,0 +1,86 @@
+// The sysop's keyboard at the local screen, as the door's key fetch sees it:
+// is a key waiting, and read it, in PC BIOS key codes (key_decoder.h).
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string_view>
+
+#include "platform/key_decoder.h"
+
+namespace tw {
+
+class LocalKeyboard {
+ public:
+  virtual ~LocalKeyboard() = default;
+  virtual bool KeyWaiting() = 0;
+  // The next key, 0 when none is waiting. Never blocks.
+  virtual uint16_t ReadKey() = 0;
+};
+
+// The keyboard of the sysop's terminal. While it is held the terminal is raw:
+// no echo, no line buffering, no signals from keys, no CR/LF translation. The
+// modes are put back by the destructor, by Suspend, and also when the program
+// ends by exit() or by a signal (terminal_restore.h).
+class TerminalKeyboard : public LocalKeyboard {
+ public:
+  // Milliseconds of a monotonic clock; tests pass their own.
+  using MsClock = std::function<int64_t()>;
+
+  // fd is not owned; -1 gives a keyboard that never has a key. A descriptor
+  // that is not a terminal (a pipe in a test) is read without mode changes.
+  explicit TerminalKeyboard(int fd, int escapeTimeoutMs = kEscapeTimeoutMs, MsClock nowMs = {},
+                            bool alternativeBindings = true);
+  ~TerminalKeyboard() override;
+  TerminalKeyboard(const TerminalKeyboard&) = delete;
+  TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
+
+  // Reads what has arrived without waiting; a lone Esc counts once no byte
+  // has followed it for the escape timeout.
+  bool KeyWaiting() override;
+  uint16_t ReadKey() override;
+
+  // Gives the terminal to a shell or child program with the modes it had at
+  // the start, and stops reading it; Resume takes it back in raw mode.
+  void Suspend();
+  void Resume();
+
+  bool IsRaw() const { return raw_; }
+  // False without a terminal or once it has hung up.
+  bool Active() const { return fd_ >= 0 && !gone_; }
+
+ private:
+  void Pump();
+  void EnterRaw();
+  void LeaveRaw();
+
+  int fd_ = -1;
+  bool tty_ = false;
+  termios saved_{};
+  bool raw_ = false;
+  bool suspended_ = false;
+  bool gone_ = false;
+  KeyDecoder decoder_;
+  int escapeTimeoutMs_;
+  MsClock nowMs_;
+  int64_t lastByteMs_ = 0;
+};
+
+// Keys queued by a test.
+class FakeKeyboard : public LocalKeyboard {
+ public:
+  void Push(uint16_t key) { keys_.push_back(key); }
+  // Each byte as a plain key (its ASCII code).
+  void PushText(std::string_view text);
+  bool KeyWaiting() override { return !keys_.empty(); }
+  uint16_t ReadKey() override;
+  size_t Waiting() const { return keys_.size(); }
+
+ private:
+  std::deque<uint16_t> keys_;
+};
+
+}  // namespace tw

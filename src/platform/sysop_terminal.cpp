@@ -1,0 +1,25 @@
+#include "platform/sysop_terminal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tw {
+
+bool SameTerminal(int a, int b) {
+  struct stat sa {}, sb {};
+  if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
+}
+
+int OpenSysopTerminal(int callerLineFd) {
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (!isatty(fd) || SameTerminal(fd, callerLineFd)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace tw

@@ -1,0 +1,53 @@
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+
+namespace tw {
+namespace {
+
+TEST(Cp437, GlyphsAsUtf8) {
+  struct Case {
+    uint8_t byte;
+    const char* utf8;
+  } cases[] = {
+      {0x01, "\u263A"},  // smiling face: control codes are shown as glyphs
+      {0x1B, "\u2190"},  // the glyph of ESC
+      {0x7F, "\u2302"},
+      {0xB4, "\u2524"},  // the title's left joint
+      {0xC3, "\u251C"},  // and its right one
+      {0xC4, "\u2500"},
+      {0xFB, "\u221A"},
+      {0x82, "\u00E9"},
+      {0x00, " "},
+      {0xFF, "\u00A0"},
+      {'A', "A"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cp437ToUtf8(c.byte), c.utf8) << std::hex << int(c.byte);
+}
+
+TEST(Cp437, EveryByteHasItsOwnGlyph) {
+  for (int a = 1; a < 256; ++a) {
+    EXPECT_FALSE(Cp437ToUtf8(static_cast<uint8_t>(a)).empty());
+    for (int b = a + 1; b < 256; ++b) {
+      ASSERT_NE(Cp437ToUnicode(static_cast<uint8_t>(a)), Cp437ToUnicode(static_cast<uint8_t>(b)))
+          << std::hex << a << " " << b;
+    }
+  }
+}
+
+TEST(Cp437, PrintableGlyphsMapBackButControlGlyphsDoNot) {
+  for (int b = 0x20; b < 256; ++b) {
+    if (b == 0x7F) continue;
+    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(b))), b) << std::hex << b;
+  }
+  EXPECT_EQ(UnicodeToCp437(U'\u263A'), std::nullopt);  // a typed smiley is not Ctrl-A
+  EXPECT_EQ(UnicodeToCp437(U'\u2190'), std::nullopt);
+  EXPECT_EQ(UnicodeToCp437(U'\u20AC'), std::nullopt);  // the euro sign has no place
+}
+
+TEST(Cp437, TextConversion) {
+  EXPECT_EQ(Cp437TextToUtf8("\xDA\xC4\xBF ok"), "\u250C\u2500\u2510 ok");
+}
+
+}  // namespace
+}  // namespace tw
