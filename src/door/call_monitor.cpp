@@ -5,6 +5,7 @@
 #include "door/output.h"
 #include "door/status_line.h"
 #include "door/sysop_functions.h"
+#include "door/user_data.h"
 
 namespace tw {
 
@@ -25,7 +26,7 @@ int SysopKey(DoorCall& call, uint16_t code) {
     case sysop_key::kAltX:
     case sysop_key::kAltN: {
       char mark = code == sysop_key::kAltX ? 'X' : 'N';
-      call.drop.setNextCallerFlag(call.drop.nextCallerFlag() == mark ? ' ' : mark);
+      call.drop.SetNextCallerFlag(call.drop.NextCallerFlag() == mark ? ' ' : mark);
       DrawStatusLine(call);
       return 0;
     }
@@ -42,13 +43,13 @@ int SysopKey(DoorCall& call, uint16_t code) {
       return 0;
     case sysop_key::kAltF1: {
       int left = MinutesLeft(call, true);
-      call.drop.setCreditMinutes(static_cast<int16_t>(call.drop.creditMinutes() - (left > 5 ? 5 : 1)));
+      call.drop.SetCreditMinutes(static_cast<int16_t>(call.drop.CreditMinutes() - (left > 5 ? 5 : 1)));
       MinutesLeft(call, true);
       DrawStatusLine(call);
       return 0;
     }
     case sysop_key::kAltF2:
-      call.drop.setCreditMinutes(static_cast<int16_t>(call.drop.creditMinutes() + 5));
+      call.drop.SetCreditMinutes(static_cast<int16_t>(call.drop.CreditMinutes() + 5));
       DrawStatusLine(call);
       return 0;
     default:
@@ -107,13 +108,13 @@ int PollKey(DoorCall& call) {
 
 int MinutesUsed(DoorCall& call) {
   int now = call.clock().LocalNow().MinuteOfDay();
-  int logon = call.drop.minuteOfLogon();
+  int logon = call.drop.LogonMinute();
   if (now < logon) now += 1440;
   return now - logon;
 }
 
 int MinutesToEvent(DoorCall& call) {
-  if (!(call.host.flags & kHostEventActive)) return 9999;
+  if (!(call.host.flags & HostConfig::kEventActive)) return 9999;
   int n = call.clock().LocalNow().MinuteOfDay() + 1;
   int e = call.host.eventTime;
   if (n > e) e += 1440;
@@ -123,10 +124,10 @@ int MinutesToEvent(DoorCall& call) {
 int MinutesLeft(DoorCall& call, bool quiet) {
   CallState& st = call.state;
   const HostDropFile& d = call.drop;
-  int left = d.minutesUsedBefore() + d.conferenceMinutes() + d.minutesAllowed() + d.creditMinutes() -
+  int left = d.MinutesUsed() + d.ConferenceMinutes() + d.MinutesAllowed() + d.CreditMinutes() -
              MinutesUsed(call) - 1;
   int ev = MinutesToEvent(call);
-  if (!(call.host.flags & kHostKeepTimeForEvent) && ev < left) {
+  if (!(call.host.flags & HostConfig::kNoEventShortening) && ev < left) {
     if (st.eventNoticePending && !quiet) {
       PrintText(call, "\n@X0CTime Adjusted for Upcoming Event...\n");
       PrintTextColour(call);

@@ -6,6 +6,7 @@
 #include "door/line_input.h"
 #include "door/logoff.h"
 #include "door/output.h"
+#include "door/status_line.h"
 #include "door/user_data.h"
 
 namespace tw {
@@ -26,12 +27,12 @@ void ToggleGraphics(DoorCall& call) {
 
 void ToggleExpert(DoorCall& call) {
   UserTpaRecord& tpa = call.user.tpa;
-  if (tpa.expert()) {
+  if (tpa.Expert()) {
     PrintText(call, "\n\n@X0FExpert Mode OFF\n");
-    tpa.setExpert(false);
+    tpa.SetExpert(false);
   } else {
     PrintText(call, "\n\n@X0FExpert Mode ON\n");
-    tpa.setExpert(true);
+    tpa.SetExpert(true);
   }
   SaveUserFile(call);
 }
@@ -85,7 +86,7 @@ void CommandLoop(DoorCall& call, bool newsShown) {
   bool shown = newsShown;
   bool quiet = false;
   for (;;) {
-    if (!call.user.tpa.expert() && !quiet) {
+    if (!call.user.tpa.Expert() && !quiet) {
       if (shown) {
         PrintText(call, "\nPress (Enter) to Continue?");
         ReadLine(call, 0);
@@ -110,7 +111,7 @@ void ShowHelp(DoorCall& call) {
   PrintTextColour(call);
   std::string answer = ReadLine(call, 2);
   if (!answer.empty()) {
-    std::string name = Format("%s\\TWHLP-%c", TrimTrailingBlanks(call.config.general.helpDir).c_str(), answer[0]);
+    std::string name = Format("%s\\TWHLP-%c", TrimTrailingBlanks(call.config.general.helpFilesDir).c_str(), answer[0]);
     PrintText(call, "\n\n");
     DisplayFile(call, name, false);
   }
@@ -120,13 +121,13 @@ void ShowHelp(DoorCall& call) {
 void PageSysop(DoorCall& call) {
   call.state.sysopPaged = 1;
   DrawStatusLine(call);
-  if (call.user.record.securityLevel() < call.host.pageLevel) {
+  if (call.user.user.SecurityLevel() < call.host.pageLevel) {
     PrintText(call, "@X0C\nSorry, [O] Menu Selection is Not Available...\n\n");
     PrintTextColour(call);
     return;
   }
   int minute = call.clock().LocalNow().MinuteOfDay() + 1;
-  if (call.drop.pageBell() && minute >= call.host.pageStart && minute <= call.host.pageEnd) return;
+  if (call.drop.PageBell() && minute >= call.host.pageStart && minute <= call.host.pageEnd) return;
   PrintText(call, "@X0C\nSorry, Sysop is not available for Chat...\n\n");
   PrintTextColour(call);
 }

@@ -7,25 +7,23 @@ namespace tw {
 void SetUpConferenceAccess(DoorCall& call) {
   HostUserData& user = call.user;
   call.state.usableConferences = 0;
-  // Working field 0 starts from the host's "registered in" field.
-  for (int i = 0; i < user.conferenceAreas(); ++i) {
-    if (user.HostBit(0, i)) user.SetWorkBit(0, i, true);
-  }
-  const bool netSysop = user.tpa.netSysop();
-  const bool newToDoor = !user.tpa.usedDoor();
-  for (int i = 0; i < user.conferenceAreas(); ++i) {
-    const ConferenceInfo& conf = call.conferences->Get(static_cast<unsigned>(i));
-    if (conf.isPublic() && user.record.securityLevel() >= conf.joinLevel()) user.SetWorkBit(0, i, true);
-    if (user.HostBit(1, i) && !user.HostBit(0, i)) user.SetWorkBit(0, i, false);
+  // Working field 0 starts from the host's first conference bit field.
+  user.OrHostFieldIntoWorkField(0, 0);
+  const bool netSysop = user.tpa.NetSysop();
+  const bool newToDoor = !user.tpa.UsedDoor();
+  for (int i = 0; i < static_cast<int>(user.header.conferenceAreas); ++i) {
+    ConferenceInfo conf = call.conferences->GetConference(i);
+    if (conf.IsPublic() && user.user.SecurityLevel() >= conf.JoinLevel()) user.SetWorkBit(0, i);
+    if (user.HostBit(1, i) && !user.HostBit(0, i)) user.ClearWorkBit(0, i);
     uint8_t flags = user.ConferenceFlags(i);
     if (user.WorkBit(0, i)) {
       ++call.state.usableConferences;
-      const ConferenceConfig& cc = call.config.ConferenceFor(i);
-      if (newToDoor && cc.newUser()) flags |= kConfSelected;
-      if (cc.force() && !netSysop) flags = static_cast<uint8_t>((flags & ~(kConfSelected | kConfYours | kConfAll)) | kConfSelected);
-      if (cc.noYourMail()) flags &= static_cast<uint8_t>(~(kConfYours | kConfAll));
+      ConferenceConfig cc = call.config.ConferenceFor(static_cast<size_t>(i));
+      if (newToDoor && cc.NewUserConference()) flags |= kConfSelected;
+      if (cc.ForceConference() && !netSysop) flags = static_cast<uint8_t>((flags & ~(kConfSelected | kConfOnlyToYou | kConfToAll)) | kConfSelected);
+      if (!cc.YourMailAllowed()) flags &= static_cast<uint8_t>(~(kConfOnlyToYou | kConfToAll));
     } else {
-      flags &= static_cast<uint8_t>(~(kConfSelected | kConfYours | kConfAll));
+      flags &= static_cast<uint8_t>(~(kConfSelected | kConfOnlyToYou | kConfToAll));
     }
     user.SetConferenceFlags(i, flags);
   }

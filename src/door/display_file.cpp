@@ -32,7 +32,7 @@ bool Show(DoorCall& call, std::string_view name, bool nonstop, int depth) {
   LineReader reader;
   std::string line;
   int count = 0;
-  const int pageLength = call.user.record.pageLength();
+  const int pageLength = call.user.user.PageLength();
   while (reader.ReadTextLine(file, line, kDisplayLineMax) > 0) {
     if (!line.empty() && line[0] == ';') line[0] = ' ';
     if (!line.empty() && line[0] == '%') {

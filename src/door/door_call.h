@@ -29,8 +29,7 @@ struct DoorServices {
   ChildRunner* children = nullptr;
   // The caller's line, made when a remote call opens its port; null for a local login.
   std::unique_ptr<CallerLine> line;
-  // Environment the door reads (COMSPEC, SHELL) and the value of TARNWICK_PORT.
-  std::string comspec;
+  // TARNWICK_PORT: which line the caller is on.
   std::string portSetting;
 };
 

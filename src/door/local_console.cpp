@@ -61,7 +61,7 @@ void LocalConsole::ClearLocalScreen() { interpreter_.ClearLocalScreen(); }
 int LocalConsole::CursorColumn() const { return interpreter_.LocalCursorColumn(); }
 
 void LocalConsole::Refresh() {
-  if (display_) display_->Draw(screen_);
+  if (display_) display_->Update(screen_);
 }
 
 void LocalConsole::NoteOnStderr(std::string_view text) {
@@ -82,6 +82,19 @@ void LocalConsole::ShowStartupMessage(std::string_view text) {
   }
   Refresh();
   NoteOnStderr(text);
+}
+
+void LocalConsole::Suspend() {
+  if (ownKeyboard_) ownKeyboard_->Suspend();
+  if (display_) display_->Suspend();
+}
+
+void LocalConsole::Resume() {
+  if (ownKeyboard_) ownKeyboard_->Resume();
+  if (display_) {
+    display_->Resume();
+    display_->Redraw(screen_);
+  }
 }
 
 bool LocalConsole::KeyWaiting() { return keyboard_ != nullptr && keyboard_->KeyWaiting(); }

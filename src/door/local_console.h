@@ -41,6 +41,11 @@ class LocalConsole {
   void NoteOnStderr(std::string_view text);
 
   bool HasDisplay() const { return display_ != nullptr; }
+  // Gives the sysop's terminal to a shell or child program, and takes it back.
+  void Suspend();
+  void Resume();
+  // The sysop's terminal descriptor, -1 when there is none.
+  int TerminalFd() const { return ttyFd_; }
   bool KeyWaiting();
   uint16_t ReadKey();
   LocalKeyboard* keyboard() { return keyboard_; }
@@ -52,7 +57,7 @@ class LocalConsole {
   ScreenModel screen_;
   AnsiInterpreter interpreter_;
   std::unique_ptr<TerminalDisplay> display_;
-  std::unique_ptr<LocalKeyboard> ownKeyboard_;
+  std::unique_ptr<TerminalKeyboard> ownKeyboard_;
   LocalKeyboard* keyboard_;
   int ttyFd_ = -1;
   bool allowTerminal_ = false;

@@ -16,7 +16,7 @@ namespace tw {
 
 namespace {
 
-std::string CallerName(DoorCall& call) { return TrimTrailingBlanks(call.user.record.name()); }
+std::string CallerName(DoorCall& call) { return TrimTrailingBlanks(call.user.user.Name()); }
 
 // JOHN SMITH becomes John smith.
 std::string GreetingName(std::string name) {
@@ -49,12 +49,12 @@ void HangUp(DoorCall& call) {
 
 void UpdateUserRecordAtGoodbye(DoorCall& call) {
   LocalTime now = call.clock().LocalNow();
-  HostUserRecord& rec = call.user.record;
-  rec.setLastDateOn(DayNumber(now.month, now.day, now.year - 1900));
+  HostUserRecord& rec = call.user.user;
+  rec.SetLastDateOn(DayNumber(now.month, now.day, now.year - 1900));
   int used = MinutesUsed(call);
   int minuteOfDay = now.MinuteOfDay();
-  rec.setMinutesToday(static_cast<int16_t>(minuteOfDay < used ? minuteOfDay : rec.minutesToday() + used));
-  rec.setLastTimeOn(Format("%02d:%02d", now.hour, now.minute));
+  rec.SetMinutesToday(static_cast<int16_t>(minuteOfDay < used ? minuteOfDay : rec.MinutesToday() + used));
+  rec.SetLastTimeOn(Format("%02d:%02d", now.hour, now.minute));
   SaveUserFile(call);
 }
 
@@ -79,8 +79,8 @@ std::string FormatLogLine(std::string_view text) {
 
 std::string FormatLogoffText(DoorCall& call) {
   LocalTime t = call.clock().LocalNow();
-  std::string name = (call.state.sysopCaller && !(call.host.flags & kHostSysopByName)) ? "SYSOP" : CallerName(call);
-  if (call.host.flags & kHostMultiNode) {
+  std::string name = (call.state.sysopCaller && !(call.host.flags & HostConfig::kUseRealSysopName)) ? "SYSOP" : CallerName(call);
+  if (call.host.flags & HostConfig::kMultiNode) {
     return Format("%02d-%02d-%02d (%02d:%02d) (%d) %s Off Thru Tarnwick Door", t.month, t.day, t.year % 100, t.hour,
                   t.minute, call.host.nodeNumber, name.c_str());
   }
@@ -98,7 +98,7 @@ void LogLogoff(DoorCall& call) {
 
 void Logoff(DoorCall& call, char mode) {
   CallState& st = call.state;
-  call.records.CloseAll();
+  CloseAllRecordFiles(call.records);
   st.loggingOff = true;
   PrintTextColour(call);
   PrintText(call, "\n\nThanks for Using Tarnwick...\n\n");
@@ -106,7 +106,7 @@ void Logoff(DoorCall& call, char mode) {
     PrintText(call, "Returning to PCBoard...\n\n");
     DrainOutput(call);
   } else {
-    DisplayFile(call, call.host.goodbyeFileName, true);
+    DisplayFile(call, call.host.goodbyeFile, true);
     WaitTicks(call, 18);
     PrintText(call, "\n\n");
     PrintTextColour(call);
@@ -117,7 +117,7 @@ void Logoff(DoorCall& call, char mode) {
     PrintText(call, "\n\n");
     LogLine(call, used);
     UpdateUserRecordAtGoodbye(call);
-    MarkCallerGone(call.drop, (call.host.flags & kHostExitAfterCall) != 0);
+    MarkCallerGone(call.drop, (call.host.flags & HostConfig::kExitAfterCall) != 0);
     LogLogoff(call);
     if (!st.local) HangUp(call);
   }

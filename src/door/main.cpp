@@ -14,15 +14,13 @@ int main() {
   DosFileSystem fs = DosFileSystem::FromEnvironment();
   LocalConsole console;
   console.AllowTerminal(true);
-  RealChildRunner children;
+  SystemChildRunner children = SystemChildRunner::FromEnvironment();
 
   DoorCall call;
   call.services.clock = &clock;
   call.services.fs = &fs;
   call.services.console = &console;
   call.services.children = &children;
-  if (const char* v = std::getenv("COMSPEC")) call.services.comspec = v;
-  else if (const char* s = std::getenv("SHELL")) call.services.comspec = s;
   if (const char* p = std::getenv("TARNWICK_PORT")) call.services.portSetting = p;
 
   int code = kExitFatal;

@@ -90,7 +90,7 @@ void EraseChars(DoorCall& call, int n) {
 void PrintTextColour(DoorCall& call) { PrintText(call, call.host.textColour); }
 
 void ClearScreen(DoorCall& call) {
-  if (call.drop.ansiTerminal()) {
+  if (call.drop.AnsiTerminal()) {
     PrintTextColour(call);
     PrintText(call, kAnsiClearScreen);
     DrawStatusLine(call);

@@ -20,8 +20,8 @@ namespace {
 void ReadHostFiles(DoorCall& call) {
   DosFileSystem& fs = call.fs();
   if (Status s = ReadHostConfig(fs, call.host)) FailStartup(call, *s);
-  call.conferences = std::make_unique<ConferenceTable>(fs, call.host.conferenceFileName);
-  call.host.newsFile = call.conferences->Get(0).newsFile();
+  call.conferences = std::make_unique<ConferenceTable>(fs, call.host.conferenceFile);
+  call.host.newsFile = call.conferences->GetConference(0).NewsFile();
   call.conferences->Release();
   if (Status s = ReadUserFile(fs, call.state.startDir, call.user)) FailStartup(call, *s);
   if (Status s = LoadConfig(fs, call.host.homePath, call.host.highestConference, ConfigUser::kDoor, call.config)) {
@@ -32,7 +32,7 @@ void ReadHostFiles(DoorCall& call) {
   const GeneralConfig& g = call.config.general;
   CallState& st = call.state;
   st.params = DeriveCallParameters(call.drop, g.defaultMsgsPerConf, g.defaultMsgsPerPacket,
-                                   call.user.tpa.msgsPerConf(), call.user.tpa.msgsPerPacket());
+                                   call.user.tpa.MsgsPerConf(), call.user.tpa.MsgsPerPacket());
   st.local = st.params.local;
   st.ansi = st.params.ansi;
   st.sysopCaller = st.params.sysopCaller;
@@ -47,12 +47,12 @@ void ShowBanner(DoorCall& call) {
 
 // A compression method whose slot has no name cannot stay chosen.
 void CheckCompressionChoice(DoorCall& call) {
-  int m = call.user.tpa.compressionMethod();
-  if (TrimTrailingBlanks(call.config.general.methodName(m)).empty()) call.user.tpa.setCompressionMethod(0);
+  int m = call.user.tpa.CompressionMethod();
+  if (TrimTrailingBlanks(call.config.general.archivers[static_cast<size_t>(m & 3)].name).empty()) call.user.tpa.SetCompressionMethod(0);
 }
 
 void ShowNewUserFile(DoorCall& call) {
-  if (call.user.tpa.usedDoor()) return;
+  if (call.user.tpa.UsedDoor()) return;
   if (DisplayFile(call, call.config.general.newUserFile, false)) {
     PrintText(call, "\nPress [Enter] to Continue?");
     ReadLine(call, 0);
@@ -63,8 +63,8 @@ void ShowNewUserFile(DoorCall& call) {
 }  // namespace
 
 uint16_t NameCheckCode(const DoorCall& call) {
-  if (!call.user.tpa.netSysop()) return 0x2020;
-  std::string name = call.user.record.name();
+  if (!call.user.tpa.NetSysop()) return 0x2020;
+  std::string name = call.user.user.Name();
   name.resize(25, '\0');
   return Crc16(name.data(), 25, 0);
 }
@@ -73,7 +73,7 @@ void OpenSerialPort(DoorCall& call) {
   CallState& st = call.state;
   if (st.local) return;
   DoorServices& sv = call.services;
-  if (!sv.line) sv.line = MakeCallerLine(sv.portSetting.empty() ? nullptr : sv.portSetting.c_str(), call.drop.comPort());
+  if (!sv.line) sv.line = MakeCallerLine(sv.portSetting.empty() ? nullptr : sv.portSetting.c_str(), call.drop.ComPort());
   int r = sv.line ? sv.line->PortOpen(st.params.portSettings) : -1;
   if (r != 0) {
     call.console().ShowStartupMessage(Format("Error Opening Com Port - Error: %d\nReturning to BBS...\n\n", r));

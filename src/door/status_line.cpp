@@ -18,26 +18,26 @@ std::string Fit(std::string s, size_t width) {
 
 std::string BuildStatusLine(DoorCall& call) {
   const CallState& st = call.state;
-  std::string row1 = (call.host.flags & kHostMultiNode) ? Format("%-2d", call.host.nodeNumber) : "  ";
-  std::string name = TrimTrailingBlanks(call.user.record.name().substr(0, 25));
+  std::string row1 = (call.host.flags & HostConfig::kMultiNode) ? Format("%-2d", call.host.nodeNumber) : "  ";
+  std::string name = TrimTrailingBlanks(call.user.user.Name().substr(0, 25));
   row1 += Format(" %-25s     Tarnwick %-10s      %-10s%4d%c%s  ", name.c_str(), kVersionText,
                  Format("(%s)", st.params.connectSpeed.c_str()).c_str(), MinutesUsed(call),
-                 call.drop.nextCallerFlag(), st.params.logonTime.c_str());
+                 call.drop.NextCallerFlag(), st.params.logonTime.c_str());
   std::string row2;
   if (st.statusHelpShown == 1) {
     row2 = "    Alt-N=Next  Alt-X=DOS  Alt-F1/F2=Time  F5=Shell  F8=Return  F10=Chat      ";
   } else {
     const UserTpaRecord& tpa = call.user.tpa;
-    if (tpa.lastPacketTime() != 0) {
-      LocalTime t = call.clock().ToLocal(static_cast<int64_t>(tpa.lastPacketTime()));
-      row2 = Format("%c  Last QWK on: %02d/%02d/%02d   ", tpa.netSysop() ? '*' : ' ', t.month, t.day, t.year % 100);
+    if (tpa.LastPacketTime() != 0) {
+      LocalTime t = call.clock().ToLocal(static_cast<int64_t>(tpa.LastPacketTime()));
+      row2 = Format("%c  Last QWK on: %02d/%02d/%02d   ", tpa.NetSysop() ? '*' : ' ', t.month, t.day, t.year % 100);
     } else {
       row2 = std::string(26, ' ');
     }
     row2.resize(26);
     LocalTime now = call.clock().LocalNow();
-    row2 += Format("  QWK's: %-4d REP's: %-4d      Alt-H=Help%5d%c%02d:%02d   ", tpa.packetsReceived(),
-                   tpa.repliesSent(), MinutesLeft(call, true), st.sysopPaged ? 'p' : ' ', now.hour, now.minute);
+    row2 += Format("  QWK's: %-4d REP's: %-4d      Alt-H=Help%5d%c%02d:%02d   ", tpa.PacketsReceived(),
+                   tpa.RepliesSent(), MinutesLeft(call, true), st.sysopPaged ? 'p' : ' ', now.hour, now.minute);
   }
   return Fit(row1, 80) + Fit(row2, 80);
 }

@@ -13,10 +13,9 @@ void SysopShell(DoorCall& call) {
   PrintText(call, " has exited to DOS. Please wait ...\n\n");
   DrainOutput(call);
   LocalConsole& console = call.console();
-  if (console.keyboard()) console.keyboard()->Suspend();
-  call.services.children->RunShell(call.services.comspec, call.fs().CurrentHostDirectory());
-  if (console.keyboard()) console.keyboard()->Resume();
-  if (console.display()) console.display()->Invalidate();
+  console.Suspend();
+  call.services.children->RunShell(ShellSpec{call.fs().CurrentHostDirectory(), console.TerminalFd()});
+  console.Resume();
   PrintText(call, "I'm back!  Thanks for waiting...\n\n");
   EnterWorkDir(call);
   ArmInputDeadline(call);

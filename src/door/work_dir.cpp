@@ -21,7 +21,7 @@ void EnterWorkDir(DoorCall& call) {
     call.console().NoteOnStderr(text);
     FatalExit(call);
   }
-  call.state.workDir = WorkDirName(static_cast<char>('A' + drive - 1), (call.host.flags & kHostMultiNode) != 0,
+  call.state.workDir = WorkDirName(static_cast<char>('A' + drive - 1), (call.host.flags & HostConfig::kMultiNode) != 0,
                                    call.host.nodeNumber);
   fs.MakeDirectory(call.state.workDir);
   fs.ChangeDirectory(call.state.workDir);
