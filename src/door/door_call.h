@@ -8,6 +8,7 @@
 
 #include "door/call_state.h"
 #include "door/local_console.h"
+#include "door/packet_state.h"
 #include "platform/caller_line.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
@@ -43,6 +44,8 @@ struct DoorCall {
   BoardIdentity identity;
   std::unique_ptr<ConferenceTable> conferences;
   RecordFileTable records;
+  PacketState packet;
+  CallPackets packets;
   std::string textBuffer;  // shared scratch for formatted texts
 
   Clock& clock() { return *services.clock; }

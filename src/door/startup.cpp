@@ -33,6 +33,8 @@ void ReadHostFiles(DoorCall& call) {
   CallState& st = call.state;
   st.params = DeriveCallParameters(call.drop, g.defaultMsgsPerConf, g.defaultMsgsPerPacket,
                                    call.user.tpa.MsgsPerConf(), call.user.tpa.MsgsPerPacket());
+  call.packets.qwkPacketName = call.identity.QwkPacketName();
+  call.packets.newestFileDate = call.user.lastFileScanDate;
   st.local = st.params.local;
   st.ansi = st.params.ansi;
   st.sysopCaller = st.params.sysopCaller;

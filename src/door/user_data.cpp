@@ -7,6 +7,7 @@ namespace tw {
 
 void ReloadUserFile(DoorCall& call) {
   if (Status s = ReadUserFile(call.fs(), call.state.startDir, call.user)) FailStartup(call, *s);
+  call.packets.newestFileDate = call.user.lastFileScanDate;
 }
 
 void SaveUserFile(DoorCall& call) {

@@ -1,0 +1,33 @@
+// What one packet build keeps while it runs (reset by each D command), and
+// what the packets of a call share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "shared/record_file.h"
+
+namespace tw {
+
+struct PacketState {
+  int32_t total = 0;             // messages packed from all conferences
+  int32_t remaining = 0;         // messages still allowed in this packet
+  uint32_t nextBlockNumber = 2;  // block number the next MESSAGES.DAT block gets
+  int32_t personalTotal = 0;     // PERSONAL.NDX records written
+  int32_t newFilesCount = 0;
+  int32_t bulletinCount = 0;
+  bool newFilesListed = false;   // a new-files scan ran for this packet
+  bool bulletinsListed = false;  // a bulletin list was found
+  bool goodbye = false;          // end the call after a successful download
+  RecordFile messages;           // MESSAGES.DAT, open during the scan
+  RecordFile personal;           // PERSONAL.NDX, not for a network sysop
+};
+
+// Shared by the packets of one call.
+struct CallPackets {
+  std::string qwkPacketName;        // advances K, 0, 1, ... after each download
+  uint16_t newestFileDate = 0;      // DOS packed date; starts as the caller's last scan date
+  bool newFilesHeaderDone = false;  // NEWFILES.DAT's header is written once per run
+};
+
+}  // namespace tw

@@ -1,0 +1,75 @@
+#include "door/output.h"
+
+#include <gtest/gtest.h>
+
+#include "door/line_input.h"
+#include "test_support/door_fixture.h"
+
+namespace tw {
+namespace {
+
+TEST(PrintText, ColourCodesBecomeAnsiOnlyInGraphicsMode) {
+  struct Case {
+    bool ansi;
+    const char* text;
+    const char* sent;
+  } cases[] = {
+      {false, "@X0EHello", "Hello"},
+      {true, "@X0EHello", "\x1b[0;40;1;33mHello"},
+      {false, "@CLS@x", "\x1b[2Jx"},  // clear screen goes out in both modes
+      {false, "@cls@", "@cls@"},
+      {true, "50@ off", "50@ off"},
+      {true, "bad @XZ1 code", "bad @XZ1 code"},  // a code with a bad digit prints as text
+      {true, "cut @X0", "cut @X0"},             // no read past the end of the text
+      {false, "a\nb", "a\r\nb"},
+  };
+  for (const auto& c : cases) {
+    DoorFixture f;
+    FakeCallerLine& line = f.UseRemoteLine();
+    f.call.state.ansi = c.ansi;
+    PrintText(f.call, c.text);
+    EXPECT_EQ(line.output(), c.sent) << c.text;
+  }
+}
+
+TEST(PutChar, BellGoesToTheCallerButNotTheLocalScreen) {
+  DoorFixture f;
+  FakeCallerLine& line = f.UseRemoteLine();
+  PrintText(f.call, "a\ab");
+  EXPECT_EQ(line.output(), "a\ab");
+  EXPECT_EQ(f.ScreenText().substr(0, 2), "ab");
+}
+
+TEST(PutChar, WaitsForQueueSpaceAndEndsTheCallWhenCarrierIsGone) {
+  DoorFixture f;
+  FakeCallerLine& line = f.UseRemoteLine();
+  f.WriteUserFile();
+  line.HoldTxFree(9);
+  line.DropCarrier();
+  EXPECT_EQ(f.RunToEnd([&] { PutChar(f.call, 'x'); }), 0);
+  EXPECT_NE(f.CallerLog().find("Lost Carrier..."), std::string::npos);
+}
+
+TEST(EditLine, TakesPrintableCharactersUpToTheFieldLength) {
+  struct Case {
+    const char* typed;
+    int length;
+    const char* field;
+  } cases[] = {
+      {"dg\r", 2, "dg"},
+      {"abc\r", 2, "ab"},                 // a third character is not taken
+      {"\bx\r", 2, "x"},                  // backspace at the start does nothing
+      {"ab\x7f" "c\r", 2, "ac"},          // DEL is a backspace
+      {"   \r", 3, ""},                   // blanks only come back empty
+      {"\xff\xfb\x01z\x1b[A\r", 4, "z[A"},  // telnet bytes and escapes never overflow the field
+  };
+  for (const auto& c : cases) {
+    DoorFixture f;
+    FakeCallerLine& line = f.UseRemoteLine();
+    line.QueueInput(c.typed);
+    EXPECT_EQ(ReadLine(f.call, c.length), c.field) << c.typed;
+  }
+}
+
+}  // namespace
+}  // namespace tw
