@@ -31,6 +31,9 @@ class TerminalDisplay {
 
   // Cells beyond the terminal's window are not drawn.
   void SetSize(int rows, int columns);
+  // Reads the terminal's window size again (after SIGWINCH, say); the next
+  // Update paints everything.
+  void ReadWindowSize();
 
   // Sends what changed since the last paint and puts the cursor where the
   // model has it. The first call takes the terminal (Start). Nothing is sent
@@ -56,7 +59,6 @@ class TerminalDisplay {
   void Stop();
   void MoveTo(std::string& out, int row, int column);
   void Send(const std::string& bytes);
-  void ReadWindowSize();
 
   int fd_ = -1;
   State state_ = State::kIdle;
