@@ -1,0 +1,149 @@
+#include "door/call_monitor.h"
+
+#include <gtest/gtest.h>
+
+#include "door/output.h"
+#include "door/status_line.h"
+#include "test_support/door_fixture.h"
+
+namespace tw {
+namespace {
+
+struct TimeCase {
+  const char* name;
+  int logonMinute;
+  LocalTime now;
+  int allowed, usedBefore, conference, credit;
+  int eventTime, eventMargin;  // eventTime < 0: no event
+  bool keepTimeForEvent;
+  int expectedUsed, expectedToEvent, expectedLeft;
+};
+
+TEST(CallTime, MinutesUsedToEventAndLeft) {
+  const TimeCase cases[] = {
+      {"plain", 12 * 60, {2026, 12, 22, 12, 20, 0}, 60, -10, 0, 0, -1, 0, false, 20, 9999, 29},
+      {"across midnight", 23 * 60 + 50, {2026, 12, 23, 0, 10, 0}, 60, 0, 0, 0, -1, 0, false, 20, 9999, 39},
+      {"credit and conference minutes", 12 * 60, {2026, 12, 22, 12, 0, 0}, 30, 0, 15, 5, -1, 0, false, 0, 9999, 49},
+      {"event shortens the call", 1 * 60 + 40, {2026, 12, 22, 1, 50, 0}, 40, 0, 0, 0, 2 * 60, 5, false, 10, 4, 4},
+      {"event kept out of the time", 1 * 60 + 40, {2026, 12, 22, 1, 50, 0}, 40, 0, 0, 0, 2 * 60, 5, true, 10, 4, 29},
+  };
+  for (const auto& c : cases) {
+    DoorFixture f;
+    f.call.drop.SetU16(drop_field::kLogonMinute, static_cast<uint16_t>(c.logonMinute));
+    f.call.drop.SetU16(drop_field::kMinutesAllowed, static_cast<uint16_t>(c.allowed));
+    f.call.drop.SetU16(drop_field::kMinutesUsed, static_cast<uint16_t>(c.usedBefore));
+    f.call.drop.SetU16(drop_field::kConferenceMinutes, static_cast<uint16_t>(c.conference));
+    f.call.drop.SetCreditMinutes(static_cast<int16_t>(c.credit));
+    if (c.eventTime >= 0) {
+      f.call.host.flags |= HostConfig::kEventActive;
+      f.call.host.eventTime = static_cast<int16_t>(c.eventTime);
+      f.call.host.eventMargin = static_cast<int16_t>(c.eventMargin);
+    }
+    if (c.keepTimeForEvent) f.call.host.flags |= HostConfig::kNoEventShortening;
+    f.clock.SetLocal(c.now);
+    EXPECT_EQ(MinutesUsed(f.call), c.expectedUsed) << c.name;
+    EXPECT_EQ(MinutesToEvent(f.call), c.expectedToEvent) << c.name;
+    EXPECT_EQ(MinutesLeft(f.call, true), c.expectedLeft) << c.name;
+  }
+}
+
+TEST(CallTime, WarningsPrintOnceOrAtTheirMinute) {
+  DoorFixture f;
+  FakeCallerLine& line = f.UseRemoteLine();
+  f.call.drop.SetU16(drop_field::kMinutesAllowed, 6);  // 5 left at logon
+  MinutesLeft(f.call, false);
+  MinutesLeft(f.call, false);
+  std::string out = line.TakeOutput();
+  EXPECT_EQ(out.find("You have 5 Minutes Remaining..."), out.rfind("You have 5 Minutes Remaining..."));
+  f.clock.AdvanceSeconds(3 * 60);
+  EXPECT_EQ(MinutesLeft(f.call, false), 2);
+  EXPECT_NE(line.TakeOutput().find("Automatic Logoff in 2 Minutes..."), std::string::npos);
+}
+
+TEST(CallTime, TimeUsedUpLogsOff) {
+  DoorFixture f;
+  FakeCallerLine& line = f.UseRemoteLine();
+  f.WriteUserFile();
+  f.call.drop.SetU16(drop_field::kMinutesAllowed, 1);
+  EXPECT_EQ(f.RunToEnd([&] { MinutesLeft(f.call, true); }), 0);
+  EXPECT_NE(line.output().find("Time Expired!!\r\nPerforming Automatic Logoff..."), std::string::npos);
+}
+
+TEST(GetKey, KeyboardTimeoutEndsTheCall) {
+  DoorFixture f;
+  FakeCallerLine& line = f.UseRemoteLine();
+  f.WriteUserFile();
+  ArmInputDeadline(f.call);
+  int code = f.RunToEnd([&] {
+    for (;;) PollKey(f.call);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(line.output().find("Keyboard Timeout\a\a"), std::string::npos);
+  EXPECT_NE(f.CallerLog().find("      Keyboard Timeout..."), std::string::npos);
+}
+
+TEST(GetKey, NulFromTheLineIsNoKey) {
+  DoorFixture f;
+  FakeCallerLine& line = f.UseRemoteLine();
+  line.QueueInput(std::string("\0a", 2));
+  EXPECT_EQ(GetKey(f.call), 0);
+  EXPECT_EQ(GetKey(f.call), 'a');
+}
+
+TEST(SysopKeys, NextCallerFlagAndTimeKeys) {
+  DoorFixture f;
+  f.call.drop.SetNextCallerFlag('X');
+  f.keyboard.Push(sysop_key::kAltN);
+  f.keyboard.Push(sysop_key::kAltN);
+  EXPECT_EQ(GetKey(f.call), 0);
+  EXPECT_EQ(f.call.drop.NextCallerFlag(), 'N');
+  EXPECT_EQ(GetKey(f.call), 0);
+  EXPECT_EQ(f.call.drop.NextCallerFlag(), ' ');
+
+  f.call.drop.SetU16(drop_field::kMinutesAllowed, 4);  // 3 left
+  f.keyboard.Push(sysop_key::kAltF1);
+  GetKey(f.call);
+  EXPECT_EQ(MinutesLeft(f.call, true), 2);
+  f.keyboard.Push(sysop_key::kAltF2);
+  GetKey(f.call);
+  EXPECT_EQ(MinutesLeft(f.call, true), 7);
+}
+
+TEST(SysopKeys, AltF1WithOneMinuteLeftLogsOff) {
+  DoorFixture f;
+  FakeCallerLine& line = f.UseRemoteLine();
+  f.WriteUserFile();
+  f.call.drop.SetU16(drop_field::kMinutesAllowed, 2);  // 1 left
+  f.keyboard.Push(sysop_key::kAltF1);
+  EXPECT_EQ(f.RunToEnd([&] { GetKey(f.call); }), 0);
+  EXPECT_NE(line.output().find("Time Expired!!"), std::string::npos);
+}
+
+TEST(SysopKeys, ForcedLogoffIsLogged) {
+  DoorFixture f;
+  f.WriteUserFile();
+  f.keyboard.Push(sysop_key::kF8);
+  EXPECT_EQ(f.RunToEnd([&] { GetKey(f.call); }), 0);
+  EXPECT_NE(f.CallerLog().find("Sysop Forced Logoff of User..."), std::string::npos);
+}
+
+TEST(StatusLine, LayoutOfBothRows) {
+  DoorFixture f;
+  f.call.host.flags |= HostConfig::kMultiNode;
+  f.call.host.nodeNumber = 3;
+  f.call.drop.SetNextCallerFlag('X');
+  f.clock.AdvanceSeconds(7 * 60);
+  std::string bar = BuildStatusLine(f.call);
+  ASSERT_EQ(bar.size(), 160u);
+  EXPECT_EQ(bar.substr(0, 80),
+            "3  JOHN CALLER                   Tarnwick 2.00\xE1" "27b        (Local)      7X12:00  ");
+  // The second half starts at column 27 and is cut at column 80.
+  EXPECT_EQ(bar.substr(80 + 26), "  QWK's: 0    REP's: 0         Alt-H=Help   52 12:07  ");
+  f.call.state.sysopPaged = 1;
+  EXPECT_EQ(BuildStatusLine(f.call)[80 + 72], 'p');
+  f.call.state.statusHelpShown = 1;
+  EXPECT_EQ(BuildStatusLine(f.call).substr(80, 12), "    Alt-N=Ne");
+}
+
+}  // namespace
+}  // namespace tw

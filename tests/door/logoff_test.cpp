@@ -1,0 +1,110 @@
+#include "door/logoff.h"
+
+#include <gtest/gtest.h>
+
+#include "door/work_dir.h"
+#include "shared/day_number.h"
+#include "shared/user_file.h"
+#include "test_support/door_fixture.h"
+
+namespace tw {
+namespace {
+
+class LogoffTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    f.WriteUserFile();
+    f.tmp.WriteFile("c/PCB/NODE1/PCBOARD.SYS", std::string(142, '\0'));
+    f.tmp.WriteFile("c/PCB/GOODBYE", "@X0FSee you soon\n");
+    f.call.host.goodbyeFile = "C:\\PCB\\GOODBYE";
+    EnterWorkDir(f.call);
+    f.tmp.WriteFile("c/TWORK/MESSAGES.DAT", "x");
+  }
+  std::vector<std::string> LogLines() {
+    std::string log = f.CallerLog();
+    std::vector<std::string> lines;
+    for (size_t i = 0; i + 64 <= log.size(); i += 64) lines.push_back(log.substr(i, 64));
+    EXPECT_EQ(log.size() % 64, 0u);
+    return lines;
+  }
+  DoorFixture f;
+};
+
+TEST_F(LogoffTest, GoodbyeRecordsTheCallAndHangsUp) {
+  FakeCallerLine& line = f.UseRemoteLine();
+  f.clock.AdvanceSeconds(12 * 60);
+  f.call.user.user.SetMinutesToday(5);
+  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, 'G'); }), 0);
+
+  std::string out = line.output();
+  EXPECT_NE(out.find("Thanks for Using Tarnwick..."), std::string::npos);
+  EXPECT_NE(out.find("See you soon"), std::string::npos);
+  EXPECT_NE(out.find("Minutes Used: 12\r\n\r\nThanks for Calling, John caller\r\n"), std::string::npos);
+  EXPECT_EQ(line.stats.dtrDrops, 1);
+
+  auto lines = LogLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "      Minutes Used: 12" + std::string(40, ' ') + "\r\n");
+  EXPECT_EQ(lines[1].substr(0, 50), "12-22-26 (12:12)  JOHN CALLER Off Thru Tarnwick Do");
+  EXPECT_EQ(lines[2], std::string(62, '*') + "\r\n");
+
+  HostUserData back;
+  ASSERT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", back));
+  EXPECT_EQ(back.user.LastDateOn(), DayNumber(12, 22, 126));
+  EXPECT_EQ(back.user.LastTimeOn(), "12:12");
+  EXPECT_EQ(back.user.MinutesToday(), 17);
+
+  std::string drop = f.tmp.ReadFile("c/PCB/NODE1/PCBOARD.SYS");
+  EXPECT_EQ(drop.substr(9, 119), std::string(119, ' '));
+  // The work directory is emptied and removed.
+  EXPECT_FALSE(f.tmp.Exists("c/TWORK"));
+}
+
+TEST_F(LogoffTest, QuitLeavesNoLogLinesAndKeepsTheDropFile) {
+  FakeCallerLine& line = f.UseRemoteLine();
+  f.call.drop.SetNextCallerFlag('N');
+  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, 'Q'); }), 0);
+  EXPECT_NE(line.output().find("Returning to PCBoard..."), std::string::npos);
+  EXPECT_EQ(line.stats.dtrDrops, 0);
+  EXPECT_TRUE(LogLines().empty());
+  std::string drop = f.tmp.ReadFile("c/PCB/NODE1/PCBOARD.SYS");
+  EXPECT_EQ(drop[8], 'N');
+  EXPECT_EQ(drop.substr(18, 5), "Local");
+}
+
+TEST_F(LogoffTest, CallAcrossMidnightCountsTodayFromMidnight) {
+  f.clock.SetLocal({2026, 12, 22, 23, 50, 0});
+  f.call.drop.SetU16(drop_field::kLogonMinute, 23 * 60 + 50);
+  f.call.user.user.SetMinutesToday(5);
+  f.clock.AdvanceSeconds(30 * 60);
+  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, 'G'); }), 0);
+  HostUserData back;
+  ASSERT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", back));
+  EXPECT_EQ(back.user.MinutesToday(), 20);
+}
+
+TEST_F(LogoffTest, MultiNodeLogoffLineNamesTheNodeAndSysop) {
+  f.call.host.flags |= HostConfig::kMultiNode;
+  f.call.host.nodeNumber = 3;
+  f.call.state.sysopCaller = true;
+  EXPECT_EQ(FormatLogoffText(f.call), "12-22-26 (12:00) (3) SYSOP Off Thru Tarnwick Door");
+  f.call.host.flags |= HostConfig::kUseRealSysopName;
+  EXPECT_EQ(FormatLogoffText(f.call), "12-22-26 (12:00) (3) JOHN CALLER Off Thru Tarnwick Door");
+}
+
+TEST_F(LogoffTest, EventDueRenamesEventFileAfterGoodbye) {
+  f.tmp.WriteFile("c/PCB/NODE1/EVENT.SYS", "event");
+  f.call.host.flags |= HostConfig::kEventActive;
+  f.call.host.eventTime = 12 * 60 + 1;
+  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, 'G'); }), 0);
+  EXPECT_TRUE(f.tmp.Exists("c/PCB/NODE1/EVENT.BAT"));
+  EXPECT_NE(f.CallerLog().find("Scheduled Event ran at 12:01"), std::string::npos);
+}
+
+TEST(LogLine, CutsLongTextsTo56Characters) {
+  std::string seventy(70, 'x');
+  EXPECT_EQ(FormatLogLine(seventy), "      " + std::string(56, 'x') + "\r\n");
+}
+
+}  // namespace
+}  // namespace tw
