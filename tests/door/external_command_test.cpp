@@ -115,7 +115,9 @@ class RunExternalTest : public ::testing::Test {
   void SetUp() override {
     EnterWorkDir(f.call);
     ScreenModel& screen = f.console.screen();
-    for (int row = 0; row < kScreenRows; ++row) screen.PutText(row, 0, std::string(80, static_cast<char>('a' + row)), 0x07);
+    for (int row = 0; row < kScreenRows; ++row) {
+      screen.PutText(row, 0, std::string(80, static_cast<char>('a' + row)), 0x07);
+    }
     screen.SetCursor({20, 5});
     before = screen;
     f.call.services.children = &probe;

@@ -44,7 +44,9 @@ TEST(PointerFile, LoadingChangesOnlyWhatTheFileHoldsWhole) {
 
     EXPECT_EQ(LoadPointerFile(f.call), c.present) << c.name;
 
-    for (int conf = 0; conf < 4; ++conf) EXPECT_EQ(f.call.user.Pointer(conf), c.expected[conf]) << c.name << " " << conf;
+    for (int conf = 0; conf < 4; ++conf) {
+      EXPECT_EQ(f.call.user.Pointer(conf), c.expected[conf]) << c.name << " " << conf;
+    }
   }
 }
 

@@ -14,7 +14,8 @@ std::vector<std::string> ScreenProbeRunner::WindowLines() const {
   std::vector<std::string> lines;
   const ScreenRect& t = kChildTextArea;
   for (int row = t.top; row <= t.bottom; ++row) {
-    std::string line = last_.RowText(row).substr(static_cast<size_t>(t.left), static_cast<size_t>(t.right - t.left + 1));
+    std::string line =
+        last_.RowText(row).substr(static_cast<size_t>(t.left), static_cast<size_t>(t.right - t.left + 1));
     while (!line.empty() && line.back() == ' ') line.pop_back();
     if (lines.empty() && line.empty()) continue;
     lines.push_back(line);
