@@ -1,11 +1,13 @@
 #include "door/command_loop.h"
 
 #include "door/call_monitor.h"
+#include "door/compression_choice.h"
 #include "door/display_file.h"
 #include "door/door_call.h"
 #include "door/line_input.h"
 #include "door/logoff.h"
 #include "door/output.h"
+#include "door/protocol_choice.h"
 #include "door/status_line.h"
 #include "door/user_data.h"
 
@@ -65,13 +67,17 @@ bool RunCommand(DoorCall& call, char c, char c2) {
     case 'X':
       ToggleExpert(call);
       return true;
-    case 'B':
     case 'C':
+      ChooseCompression(call);
+      return true;
+    case 'T':
+      ChooseProtocol(call, false);
+      return true;
+    case 'B':
     case 'D':
     case 'F':
     case 'R':
     case 'S':
-    case 'T':
     case 'U':
     case 'V':
     case 'W':

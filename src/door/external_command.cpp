@@ -1,0 +1,115 @@
+#include "door/external_command.h"
+
+#include "door/call_monitor.h"
+#include "door/child_output_window.h"
+#include "door/door_call.h"
+#include "door/output.h"
+
+namespace tw {
+
+MacroResult ExpandMacro(std::string& line, std::string_view macro, std::string_view value, size_t maxLength) {
+  if (macro.empty()) return MacroResult::kAbsent;
+  size_t at = line.find(macro);
+  if (at == std::string::npos) return MacroResult::kAbsent;
+  size_t length = line.size() - macro.size() + value.size();
+  if (length > maxLength) return MacroResult::kTooLong;
+  line.replace(at, macro.size(), value);
+  return MacroResult::kReplaced;
+}
+
+std::optional<std::string> BuildTransferCommand(const DoorCall& call, const ProtocolEntry& entry,
+                                                TransferDirection direction, std::string_view fileName) {
+  bool sending = direction == TransferDirection::kSend;
+  std::string line = sending ? entry.transmitCommand : entry.receiveCommand;
+  if (line.size() > kTransferCommandMax) return std::nullopt;
+  // The speeds are the drop file's five characters, padding included.
+  std::string portSpeed = call.drop.PortSpeed();
+  std::string connectSpeed = call.drop.ConnectSpeed();
+  char port = call.drop.ComPort();
+  const std::string node = Format("%d", call.host.nodeNumber);
+  struct Macro {
+    std::string_view name;
+    std::string_view value;
+  };
+  const Macro macros[] = {
+      {"#N#", node},
+      {sending ? "#S#" : "#C#", sending ? portSpeed : connectSpeed},
+      {sending ? "#C#" : "#S#", sending ? connectSpeed : portSpeed},
+      {"#F#", fileName},
+      {"#P#", port != '\0' ? std::string_view(&port, 1) : std::string_view()},
+  };
+  for (const Macro& m : macros) {
+    if (ExpandMacro(line, m.name, m.value, kTransferCommandMax) == MacroResult::kTooLong) return std::nullopt;
+  }
+  return line;
+}
+
+std::optional<std::string> BuildArchiverCommand(const DoorCall& call, int slot, ArchiveDirection direction,
+                                                std::string_view fileName) {
+  if (slot < 0 || static_cast<size_t>(slot) >= kArchiverSlots) return std::nullopt;
+  const ArchiverSlot& a = call.config.general.archivers[static_cast<size_t>(slot)];
+  std::string command = TrimTrailingBlanks(direction == ArchiveDirection::kPack ? a.compressCommand
+                                                                                : a.uncompressCommand);
+  std::string line = command + " " + std::string(fileName);
+  if (line.size() > kArchiverCommandMax) return std::nullopt;
+  return line;
+}
+
+std::string ArchiverName(const DoorCall& call, int slot) {
+  if (slot < 0 || static_cast<size_t>(slot) >= kArchiverSlots) return "";
+  return TrimTrailingBlanks(call.config.general.archivers[static_cast<size_t>(slot)].name);
+}
+
+std::string CompressTitle(std::string_view fileName, std::string_view archiverName) {
+  return FrameTitle(" File Compress of: " + std::string(fileName) + "  Using: " + std::string(archiverName) + " ");
+}
+
+std::string UncompressTitle(std::string_view fileName, std::string_view archiverName) {
+  return FrameTitle(" UnCompress of: " + std::string(fileName) + "  Using: " + std::string(archiverName) + " ");
+}
+
+std::string SendTitle(std::string_view fileName, int64_t bytes, std::string_view protocolName) {
+  return FrameTitle(" File Send of: " + std::string(fileName) + "  Bytes: " + std::to_string(bytes) +
+                    "  Using: " + std::string(protocolName) + " ");
+}
+
+std::string ReceiveTitle(std::string_view fileName, std::string_view protocolName) {
+  return FrameTitle(" File Receive of: " + std::string(fileName) + "  Using: " + std::string(protocolName) + " ");
+}
+
+int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view title, ExternalKind kind) {
+  LocalConsole& console = call.console();
+  ChildOutputWindow window(console.screen());
+  window.Open(title);
+  console.Refresh();
+
+  // Built in the current, work, directory; the program itself comes from
+  // PATH only, never from there (the runner sees to that).
+  ChildSpec spec{SplitCommandLine(commandLine, kMaxCommandWords), call.fs().CurrentHostDirectory()};
+  bool runnable = !spec.argv.empty();
+  if (kind == ExternalKind::kTransfer) {
+    CallerLine* line = call.line();
+    if (line != nullptr && line->ChildInputFd() >= 0 && line->ChildOutputFd() >= 0) {
+      spec.stdinFd = line->ChildInputFd();
+      spec.stdoutFd = line->ChildOutputFd();
+    } else {
+      runnable = false;  // a protocol without the caller's line has nobody to talk to
+    }
+  }
+
+  int status = kChildNotStarted;
+  if (runnable) {
+    ChildHooks hooks;
+    hooks.onOutput = [&](std::string_view bytes) { window.Put(bytes); };
+    hooks.onPoll = [&] { console.Refresh(); };
+    status = call.services.children->Run(spec, hooks);
+    console.Refresh();
+  }
+
+  WaitTicks(call, kExternalLingerTicks);
+  window.Close();
+  console.Refresh();
+  return status;
+}
+
+}  // namespace tw
