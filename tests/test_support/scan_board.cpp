@@ -25,6 +25,7 @@ ScanBoard::ScanBoard(DoorFixture& fixture, int count) : f(fixture) {
   f.tmp.MakeDir("c/PCB/MSGS");
   f.tmp.MakeDir("c/TWORK");
   if (!f.fs.ChangeDirectory("C:\\TWORK")) throw std::runtime_error("no work directory");
+  f.call.state.workDir = "C:\\TWORK";
   for (int c = 0; c < count; ++c) {
     ConferenceRecordFields r;
     r.name = "CONF" + std::to_string(c);
