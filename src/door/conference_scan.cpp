@@ -1,6 +1,5 @@
 #include "door/conference_scan.h"
 
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "door/output.h"
 #include "door/qwk_packet_files.h"
 #include "shared/message_base.h"
+#include "shared/text_numbers.h"
 
 namespace tw {
 
@@ -44,8 +44,10 @@ int ToGroup(const DoorCall& call, int level, MessageHeader& header) {
   if (to == "@USER@                   ") {
     result = kGroupMail;
   } else {
-    int a = -999, b = -999;
-    std::sscanf(to.c_str(), "@%d-%d", &a, &b);
+    // "@%d-%d"; what is not read stays -999
+    int levels[2] = {-999, -999};
+    ReadSeparatedNumbers(std::string_view(to).substr(1), '-', levels);
+    const int a = levels[0], b = levels[1];
     if (a == -999) return kNotSelected;
     bool inGroup = b == -999 ? a == level : a <= level && level <= b;
     if (inGroup) result = kGroupMail;

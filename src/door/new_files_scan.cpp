@@ -1,7 +1,6 @@
 #include "door/new_files_scan.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "shared/day_number.h"
 #include "shared/le.h"
 #include "shared/line_reader.h"
+#include "shared/text_numbers.h"
 
 namespace tw {
 
@@ -54,9 +54,9 @@ uint64_t WholeRecords(const DosFile& list, size_t size) {
 
 bool FileEntryDate(std::string_view line, uint16_t& packedDate) {
   if (line.size() < kShortestEntry || line[25] != '-' || line[28] != '-') return false;
-  std::string from(line.substr(kDateColumn));
-  int month = 0, day = 0, yy = 0;
-  if (std::sscanf(from.c_str(), "%d-%d-%d", &month, &day, &yy) != 3) return false;
+  int mdy[3] = {};
+  if (ReadSeparatedNumbers(line.substr(kDateColumn), '-', mdy) != 3) return false;
+  const int month = mdy[0], day = mdy[1], yy = mdy[2];
   if (month < 1 || month > 12 || day < 1 || day > 31) return false;
   packedDate = PackDosDate(1900 + WindowTwoDigitYear(yy), month, day);
   return true;
