@@ -318,6 +318,30 @@ TEST_F(ScanTest, PrivateMessagesConferenceKeepsThePointerAtTheLastPacked) {
   }
 }
 
+TEST_F(ScanTest, LevelInTheConferenceDecidesOnPrivateMail) {
+  struct Case {
+    int16_t addedLevel;
+    bool conferenceSysop;
+    int32_t packed;
+  } cases[] = {
+      {0, false, 0},   // level 20 is below the private read level 30
+      {10, false, 1},  // 20 + 10 added in the conference
+      {0, true, 1},    // a conference sysop reads at the host's sysop level
+  };
+  for (const Case& c : cases) {
+    DoorFixture fx;
+    ScanBoard b(fx);
+    fx.call.host.privateReadLevel = 30;
+    fx.call.host.sysopLevel = 100;
+    fx.call.user.SetConferenceFlags(1, kConfSelected);
+    fx.call.user.SetHostBit(3, 1, c.conferenceSysop);
+    b.conferences[1].addedLevel = c.addedLevel;
+    b.WriteBase(1, {TestMessage(1, "BOB", "MARY", '*')});
+    b.OpenPacket();
+    EXPECT_EQ(ScanConference(fx.call, 1, 10), c.packed) << c.addedLevel << " " << c.conferenceSysop;
+  }
+}
+
 TEST_F(ScanTest, IndexGapsAdvanceTheMessageNumber) {
   std::vector<NewMessage> m = {TestMessage(1), TestMessage(2), TestMessage(5), TestMessage(6)};
   board.WriteBase(1, m);
