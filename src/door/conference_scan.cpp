@@ -1,0 +1,263 @@
+#include "door/conference_scan.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "door/door_call.h"
+#include "door/logoff.h"
+#include "door/new_files_scan.h"
+#include "door/output.h"
+#include "door/qwk_packet_files.h"
+#include "shared/message_base.h"
+#include "shared/text_numbers.h"
+
+namespace tw {
+
+namespace {
+
+constexpr size_t kNameCompare = HostUserData::kPaddedNameLength;
+constexpr size_t kSysopCompare = 5;
+
+char UpperAscii(uint8_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
+
+// The field equals text (blank-padded to n) over n characters, letter case aside.
+bool FieldMatches(const MessageHeader& header, size_t offset, std::string_view text, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t want = i < text.size() ? static_cast<uint8_t>(text[i]) : ' ';
+    if (UpperAscii(header.bytes[offset + i]) != UpperAscii(want)) return false;
+  }
+  return true;
+}
+
+bool CallerIsRecordOne(const DoorCall& call) { return call.user.user.RecordNumber() == 1; }
+
+bool FromCaller(const DoorCall& call, const MessageHeader& header) {
+  return FieldMatches(header, msghdr::kFrom, call.user.paddedName, kNameCompare) ||
+         (CallerIsRecordOne(call) && FieldMatches(header, msghdr::kFrom, "SYSOP", kSysopCompare));
+}
+
+int ToGroup(const DoorCall& call, int level, MessageHeader& header) {
+  const std::string to = header.to();
+  int result = kNotSelected;
+  if (to == "@USER@                   ") {
+    result = kGroupMail;
+  } else {
+    // "@%d-%d"; what is not read stays -999
+    int levels[2] = {-999, -999};
+    ReadSeparatedNumbers(std::string_view(to).substr(1), '-', levels);
+    const int a = levels[0], b = levels[1];
+    if (a == -999) return kNotSelected;
+    bool inGroup = b == -999 ? a == level : a <= level && level <= b;
+    if (inGroup) result = kGroupMail;
+  }
+  if (result == kGroupMail) header.SetTo(call.user.paddedName);
+  return result;
+}
+
+int ByStatus(const DoorCall& call, int level, char status) {
+  switch (status) {
+    case ' ':
+    case '-':
+      return kGeneralMail;
+    case '~':
+    case '`':
+      return level >= call.host.commentReadLevel ? kGeneralMail : kNotSelected;
+    case '*':
+    case '+':
+      return level >= call.host.privateReadLevel ? kGeneralMail : kNotSelected;
+    default:
+      return kNotSelected;
+  }
+}
+
+[[noreturn]] void CannotContinue(DoorCall& call, std::string_view logText) {
+  PrintText(call, "Error!!\nTarnwick Cannot Continue...\n\n");
+  LogLine(call, logText);
+  Logoff(call, 'Q');
+}
+
+// The read date yymmdd and time "hh:mm" that MarkReceived stores.
+struct ReadStamp {
+  int32_t yymmdd = 0;
+  std::string time;
+};
+
+ReadStamp ReadStampOf(DoorCall& call) {
+  LocalTime t = call.clock().ToLocal(call.state.callStartTime);
+  return ReadStamp{((t.year % 100) * 100 + t.month) * 100 + t.day, Format("%02d:%02d", t.hour, t.minute)};
+}
+
+int LevelIn(DoorCall& call, int conference, const ConferenceInfo& info) {
+  if (call.user.HostBit(3, conference)) return call.host.sysopLevel;
+  return call.user.user.SecurityLevel() + info.AddedLevel();
+}
+
+std::string FlagsText(DoorCall& call, int conference) {
+  if (call.config.ConferenceFor(static_cast<size_t>(conference)).ForceConference()) return "FORCE";
+  uint8_t f = call.user.ConferenceFlags(conference);
+  return Format(" %c%c%c ", (f & kConfOnlyToYou) ? 'Y' : ' ', (f & kConfToAll) ? 'A' : ' ',
+                (f & kConfPriority) ? 'P' : ' ');
+}
+
+std::string NetworkName(const DoorCall& call, int conference) {
+  size_t n = call.config.ConferenceFor(static_cast<size_t>(conference)).network;
+  return n < call.config.networks.size() ? call.config.networks[n].name : std::string();
+}
+
+// The new-files and bulletin scans of a conference run once per call.
+void ScanFilesAndBulletins(DoorCall& call, int conference) {
+  if (call.user.WorkBit(3, conference)) return;
+  ConferenceConfig cc = call.config.ConferenceFor(static_cast<size_t>(conference));
+  if (cc.fileMapLength != 0 && call.user.tpa.NewFilesScan()) {
+    PrintText(call, "@X0EScanning New Files...");
+    ScanNewFiles(call, conference);
+    EraseChars(call, 21);
+    PrintTextColour(call);
+  }
+  if (cc.bulletinMapLength != 0 && call.user.tpa.BulletinScan()) {
+    PrintText(call, "@X0EScanning New Bulletins...");
+    ScanBulletins(call, conference);
+    EraseChars(call, 25);
+    PrintTextColour(call);
+  }
+  call.user.SetWorkBit(3, conference);
+}
+
+bool LimitReached(DoorCall& call, int32_t count, int32_t limit) {
+  const PacketState& pk = call.packet;
+  if (count >= limit) return true;
+  if (pk.personalTotal >= call.state.params.maxMsgsPerConf) return true;
+  // k x 8 blocks of 128 bytes make k kilobytes; formed in 32 bits so large limits hold.
+  uint32_t k = call.user.tpa.PacketSizeLimit();
+  return k != 0 && pk.nextBlockNumber >= k * 8u;
+}
+
+}  // namespace
+
+int SelectMessage(DoorCall& call, int level, int conference, MessageHeader& header) {
+  const UserTpaRecord& tpa = call.user.tpa;
+  if (!tpa.OwnMessages() && FromCaller(call, header)) return kNotSelected;
+
+  if (tpa.NetSysop()) {
+    // Messages that the network sysop's own replies created do not go back.
+    if (header.networkTag() == call.state.nameCheckCode) return kNotSelected;
+    if (!header.IsEcho() && !call.config.ConferenceFor(static_cast<size_t>(conference)).IgnoreEcho()) {
+      return kNotSelected;
+    }
+  }
+
+  if (header.bytes[msghdr::kTo] == '@') return ToGroup(call, level, header);
+
+  const std::string& name = call.user.paddedName;
+  if (FieldMatches(header, msghdr::kTo, name, kNameCompare)) return kPersonalMail;
+  if (CallerIsRecordOne(call) && FieldMatches(header, msghdr::kTo, "SYSOP", kSysopCompare)) return kPersonalMail;
+  if (FieldMatches(header, msghdr::kFrom, name, kNameCompare)) return kGeneralMail;
+  if (CallerIsRecordOne(call) && FieldMatches(header, msghdr::kFrom, "SYSOP", kSysopCompare)) return kGeneralMail;
+  uint8_t flags = call.user.ConferenceFlags(conference);
+  if ((flags & kConfToAll) && FieldMatches(header, msghdr::kTo, "ALL", kNameCompare)) return kGeneralMail;
+  if (flags & kConfOnlyToYou) return kNotSelected;
+  return ByStatus(call, level, header.status());
+}
+
+int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
+  const int c = conference;
+  const ReadStamp stamp = ReadStampOf(call);
+  const ConferenceInfo info = call.conferences->GetConference(c);
+  const int level = LevelIn(call, c, info);
+  const bool netSysop = call.user.tpa.NetSysop();
+  const std::string messageFile = info.MessageBase();
+
+  std::optional<BaseCounts> counts = ReadBaseHeader(call.fs(), messageFile);
+  if (!counts) CannotContinue(call, "Memory Error: InFile");
+  const int32_t high = counts->high;
+  const ScanStart start = StartScan(*counts, call.user.Pointer(c));
+  int32_t p = start.pointer;
+  call.user.SetPointer(c, p);
+
+  const std::string flags = FlagsText(call, c);
+  PrintText(call, Format("%5d  %-14s  @X02%-15s%s  ", c, info.Name().c_str(), NetworkName(call, c).c_str(),
+                         call.host.textColour.c_str()));
+  ScanFilesAndBulletins(call, c);
+  PrintText(call, Format("%s  %6ld  %6ld  ", flags.c_str(), static_cast<long>(high), static_cast<long>(p)));
+  if (p == high) {
+    PrintText(call, "     0       0\n");
+    call.user.SetWorkBit(1, c);
+    return 0;
+  }
+
+  const std::string ndxName = Format("%03d.NDX", c);
+  RecordFile ndx;
+  if (!netSysop) {
+    EnsureFileExists(call.fs(), ndxName);
+    ndx = OpenRecordFile(call.records, call.fs(), ndxName, kQwkIndexBufferRecords, kQwkIndexRecordSize);
+    if (!ndx.IsOpen()) CannotContinue(call, "Memory Error: OutNdx");
+    SeekRecord(ndx, 0);
+  }
+  MessageBaseReader base = OpenMessageBase(call.records, call.fs(), messageFile);
+  if (!base.messages.IsOpen()) CannotContinue(call, "Memory Error: InFile");
+  if (!base.index.IsOpen()) CannotContinue(call, "Memory Error: InNdx");
+  SeekRecord(base.index, start.indexRecord);
+
+  PacketState& pk = call.packet;
+  int32_t lastPacked = p;
+  int32_t count = 0;
+  int32_t personal = 0;
+  bool limitEnd = false;
+  // Message numbers and index records advance together; a short index ends
+  // the scan as the high number would.
+  while (p < high) {
+    ++p;
+    NextMessageResult next = ReadNextMessageHeader(base);
+    if (next.kind == NextMessage::kEndOfIndex) break;
+    if (next.kind != NextMessage::kMessage) continue;
+    // Records that are not a whole message of this number are passed over.
+    if (!LooksLikeMessageHeader(next.header, p, next.headerRecord, base.messages.RecordsInFile())) continue;
+    MessageHeader& header = next.header;
+    int r = SelectMessage(call, level, c, header);
+    if (r == kNotSelected) continue;
+
+    QwkBlock block;
+    lastPacked = MakeQwkHeader(call, c, block, header);
+    WriteRecord(pk.messages, block.data());
+    if (!netSysop) {
+      QwkIndexRecord entry = MakeIndexRecord(pk.nextBlockNumber, c);
+      WriteRecord(ndx, entry.data());
+      if (r > kGeneralMail) {
+        WriteRecord(pk.personal, entry.data());
+        ++personal;
+        ++pk.personalTotal;
+      }
+    }
+    ++pk.nextBlockNumber;
+    ReadMessageText(base, header, [&](const uint8_t* record) {
+      WriteRecord(pk.messages, record);
+      ++pk.nextBlockNumber;
+    });
+    if (r == kPersonalMail) MarkReceived(base, header, next.headerRecord, stamp.yymmdd, stamp.time);
+
+    ++count;
+    if (LimitReached(call, count, limit)) {
+      limitEnd = true;
+      break;
+    }
+  }
+
+  if (limitEnd) {
+    call.user.SetPointer(c, lastPacked);
+  } else {
+    call.user.SetWorkBit(1, c);
+    call.user.SetPointer(c, info.PrivateMessages() ? lastPacked : high);
+  }
+  PrintText(call, Format("%6ld  %6ld\n", static_cast<long>(personal), static_cast<long>(count)));
+
+  CloseMessageBase(base);
+  if (!netSysop) {
+    CloseRecordFile(ndx);
+    if (count == 0) call.fs().Delete(ndxName);
+  }
+  return count;
+}
+
+}  // namespace tw
