@@ -7,6 +7,7 @@
 #include "door/line_input.h"
 #include "door/logoff.h"
 #include "door/output.h"
+#include "door/packet_scan.h"
 #include "door/protocol_choice.h"
 #include "door/status_line.h"
 #include "door/user_data.h"
@@ -48,7 +49,6 @@ void NotAvailableYet(DoorCall& call, char c) {
 }  // namespace
 
 bool RunCommand(DoorCall& call, char c, char c2) {
-  (void)c2;
   switch (c) {
     case '?':
     case 'H':
@@ -73,8 +73,10 @@ bool RunCommand(DoorCall& call, char c, char c2) {
     case 'T':
       ChooseProtocol(call, false);
       return true;
-    case 'B':
     case 'D':
+      BuildPacket(call, c2);
+      return true;
+    case 'B':
     case 'F':
     case 'R':
     case 'S':

@@ -1,0 +1,228 @@
+#include "door/packet_scan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "door/call_monitor.h"
+#include "door/conference_scan.h"
+#include "door/door_call.h"
+#include "door/external_command.h"
+#include "door/line_input.h"
+#include "door/logoff.h"
+#include "door/output.h"
+#include "door/packet_send.h"
+#include "door/pointer_file.h"
+#include "door/qwk_packet_files.h"
+#include "door/user_data.h"
+#include "door/work_dir.h"
+
+namespace tw {
+
+namespace {
+
+constexpr int kCtrlK = 11;
+
+enum class ScanEnd { kComplete, kEarly, kAborted };
+
+// A packet file left by an earlier D of this call, if it is whole.
+std::optional<DirEntry> WaitingPacket(DoorCall& call) {
+  auto e = call.fs().Stat(call.packets.qwkPacketName);
+  if (e && !e->isDirectory && e->size > 0) return e;
+  return std::nullopt;
+}
+
+[[noreturn]] void CannotContinue(DoorCall& call, const char* logText) {
+  PrintText(call, "Error!!\nTarnwick Cannot Continue...\n\n");
+  LogLine(call, logText);
+  Logoff(call, 'Q');
+}
+
+void ShowCallerHeading(DoorCall& call) {
+  const CallState& st = call.state;
+  PrintFormat(call, "   User Name: %s\n", TrimTrailingBlanks(call.user.user.Name()).c_str());
+  uint32_t last = call.user.tpa.LastPacketTime();
+  if (last != 0) {
+    LocalTime t = call.clock().ToLocal(static_cast<int64_t>(last));
+    PrintFormat(call, "Last Date on: %02d/%02d/%02d             Messages per Conference: %d\n", t.month, t.day,
+                t.year % 100, st.params.maxMsgsPerConf);
+    PrintFormat(call, "Last Time on: %02d:%02d                   Maximum this Session: %d\n", t.hour, t.minute,
+                st.params.maxMsgsPerPacket);
+  } else {
+    PrintFormat(call, "Last Date on: N/A                        Messages per Conference: %d\n",
+                st.params.maxMsgsPerConf);
+    PrintFormat(call, "Last Time on: N/A                           Maximum this Session: %d\n",
+                st.params.maxMsgsPerPacket);
+  }
+  PrintText(call, "\nScanning Messages, Ctrl-K to Abort...\n\n");
+}
+
+void OpenPacketFiles(DoorCall& call) {
+  PacketState& pk = call.packet;
+  EnsureFileExists(call.fs(), "Messages.Dat");
+  pk.messages = OpenRecordFile(call.records, call.fs(), "Messages.Dat", 200, 128);
+  if (!pk.messages.IsOpen()) CannotContinue(call, "Memory Error: OutFile");
+  SeekRecord(pk.messages, 0);
+  if (!call.user.tpa.NetSysop()) {
+    EnsureFileExists(call.fs(), "Personal.Ndx");
+    pk.personal = OpenRecordFile(call.records, call.fs(), "Personal.Ndx", 100, 5);
+    if (!pk.personal.IsOpen()) CannotContinue(call, "Memory Error: Personal");
+  }
+}
+
+void ResetPacketValues(DoorCall& call, bool goodbye) {
+  PacketState& pk = call.packet;
+  pk.total = 0;
+  pk.remaining = call.state.params.maxMsgsPerPacket;
+  pk.nextBlockNumber = 2;
+  pk.personalTotal = 0;
+  pk.newFilesCount = pk.bulletinCount = 0;
+  pk.newFilesListed = pk.bulletinsListed = false;
+  pk.goodbye = goodbye;
+}
+
+// Scans one conference; true when the packet is full.
+bool ScanOne(DoorCall& call, int c) {
+  PacketState& pk = call.packet;
+  const CallParameters& p = call.state.params;
+  int32_t count = ScanConference(call, c, std::min(p.maxMsgsPerConf, pk.remaining));
+  pk.total += count;
+  pk.remaining = p.maxMsgsPerPacket - pk.total;
+  uint32_t sizeLimit = call.user.tpa.PacketSizeLimit();
+  if (pk.remaining <= 0) {
+    PrintText(call, "\nScan Completed Early Due to Message Count...\n");
+  } else if (pk.personalTotal >= p.maxMsgsPerConf) {
+    PrintText(call, "\nScan Completed Early Due to Size of Personal Conference...\n");
+  } else if (sizeLimit != 0 && pk.nextBlockNumber >= sizeLimit * 8) {
+    PrintText(call, "\nScan Completed Early Due to Packet Size...\n");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Priority conferences first, then the other selected ones; conferences
+// already delivered in this call are skipped.
+ScanEnd ScanSelectedConferences(DoorCall& call) {
+  HostUserData& user = call.user;
+  const int areas = user.header.conferenceAreas;
+  for (bool priorityPass : {true, false}) {
+    for (int c = 0; c < areas; ++c) {
+      ArmInputDeadline(call);
+      if (GetKey(call) == kCtrlK) return ScanEnd::kAborted;
+      uint8_t flags = user.ConferenceFlags(c);
+      bool wanted = (flags & kConfSelected) && ((flags & kConfPriority) != 0) == priorityPass;
+      if (!wanted || user.WorkBit(2, c)) continue;
+      if (ScanOne(call, c)) return ScanEnd::kEarly;
+    }
+  }
+  user.user.SetLastFileScanDate(call.packets.newestFileDate);
+  return ScanEnd::kComplete;
+}
+
+void ClosePacketFiles(DoorCall& call) {
+  PacketState& pk = call.packet;
+  if (!call.user.tpa.NetSysop()) {
+    CloseRecordFile(pk.personal);
+    if (pk.personalTotal == 0) call.fs().Delete("PERSONAL.NDX");
+  }
+  CloseRecordFile(pk.messages);
+}
+
+void ShowTotals(DoorCall& call) {
+  const PacketState& pk = call.packet;
+  const char* colour = call.host.textColour.c_str();
+  PrintFormat(call, "         Total Messages: @X0A%4ld%s\n", static_cast<long>(pk.total), colour);
+  PrintFormat(call, "      Personal Messages: @X0A%4ld%s\n", static_cast<long>(pk.personalTotal), colour);
+  if (pk.newFilesListed) PrintFormat(call, "        New Files Found: @X0A%4ld%s\n", static_cast<long>(pk.newFilesCount), colour);
+  if (pk.bulletinsListed) {
+    PrintFormat(call, "    New Bulletins Found: @X0A%4ld%s\n", static_cast<long>(pk.bulletinCount), colour);
+  }
+}
+
+// 'Y', 'N' or 'G'.
+char AskForPacket(DoorCall& call) {
+  for (;;) {
+    PrintText(call, "\n@X0EDo you want to Receive this Packet,\n[@X0CY@X0E]es, [@X0CN@X0E]o, [@X0CG@X0E]oodbye When Done? ");
+    PrintTextColour(call);
+    std::string answer = ReadLine(call, 1);
+    char c = answer.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(answer[0])));
+    if (c == 'Y' || c == 'N' || c == 'G') return c;
+  }
+}
+
+// Packs the packet; false when no whole packet came out.
+bool CompressPacket(DoorCall& call) {
+  PrintText(call, "\nCompressing Packet...");
+  const std::string& name = call.packets.qwkPacketName;
+  int slot = call.user.tpa.CompressionMethod();
+  auto command = BuildArchiverCommand(call, slot, ArchiveDirection::kPack, name);
+  int status = -1;
+  if (command) status = RunExternal(call, *command, CompressTitle(name, ArchiverName(call, slot)));
+  PrintText(call, "\n\n");
+  auto packet = call.fs().Stat(name);
+  if (status == 0 && packet && !packet->isDirectory && packet->size > 0) return true;
+  // A packet the archiver did not finish is never offered.
+  call.fs().Delete(name);
+  LogLine(call, "Error Creating Packet...");
+  PrintText(call, "Error Creating Packet!\n\n");
+  ReloadUserFile(call);
+  return false;
+}
+
+}  // namespace
+
+void BuildPacket(DoorCall& call, char option) {
+  bool goodbye = option == 'G';
+  std::optional<DirEntry> packet = WaitingPacket(call);
+  if (!packet) {
+    ClearWorkDir(call);
+    call.user.ClearWorkField(1);
+    ClearScreen(call);
+    ShowCallerHeading(call);
+    OpenPacketFiles(call);
+    WriteFirstBlock(call);
+    PrintText(call, "@X0F                                                High    Last    Your    Total\n");
+    PrintText(call, " Num     Conference        Network      Flags   Msg     Read    Msgs    Msgs\n");
+    PrintText(call, "-----  --------------  ---------------  -----  ------  ------  ------  ------\n");
+    PrintTextColour(call);
+    ResetPacketValues(call, goodbye);
+    if (ScanSelectedConferences(call) == ScanEnd::kAborted) {
+      ClosePacketFiles(call);
+      PrintText(call, "\nScan Aborted by User...\n\n");
+      ReloadUserFile(call);
+      return;
+    }
+    call.conferences->Release();
+    ClosePacketFiles(call);
+    PrintText(call, "\n\n");
+    const PacketState& pk = call.packet;
+    if (pk.total == 0 && !call.user.tpa.EmptyPackets()) {
+      LogLine(call, "Message Scan: None Found...");
+      PrintText(call, "         Sorry, No Messages Found...\n\n");
+      return;
+    }
+    LogLine(call, Format("Scan: %ld Msgs  %ld Personal  %ld Blts  %ld Files", static_cast<long>(pk.total),
+                         static_cast<long>(pk.personalTotal), static_cast<long>(pk.bulletinCount),
+                         static_cast<long>(pk.newFilesCount)));
+    ShowTotals(call);
+    char answer = goodbye ? 'G' : AskForPacket(call);
+    if (answer == 'N') {
+      LogLine(call, "Packet Rejected by User...");
+      PrintText(call, "\n\n");
+      ReloadUserFile(call);
+      return;
+    }
+    goodbye = answer == 'G';
+    PrintText(call, "\n\nPreparing Packet...");
+    call.user.user.SetMessagesRead(call.user.user.MessagesRead() + pk.total);
+    WriteControlFile(call);
+    WriteDoorId(call);
+    WritePointerFile(call);
+    if (!CompressPacket(call)) return;
+    packet = call.fs().Stat(call.packets.qwkPacketName);
+  }
+  if (SendPacket(call, goodbye, *packet) != 0 && goodbye) GoodbyeCountdown(call);
+}
+
+}  // namespace tw

@@ -1,0 +1,14 @@
+// The D command: scans the caller's selected conferences into a new QWK
+// packet, shows what was found, asks whether the caller wants it, packs it
+// and hands it to the transfer. Pointers move in memory only; they become
+// permanent when the transfer succeeds.
+#pragma once
+
+namespace tw {
+
+struct DoorCall;
+
+// option: the second character of the command line ('G' = log off after the download).
+void BuildPacket(DoorCall& call, char option);
+
+}  // namespace tw
