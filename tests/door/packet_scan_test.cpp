@@ -1,0 +1,178 @@
+#include "door/packet_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "door/call_end.h"
+#include "door/qwk_packet_files.h"
+#include "shared/user_file.h"
+#include "test_support/scan_board.h"
+
+namespace tw {
+namespace {
+
+std::vector<NewMessage> Messages(int from, int to) {
+  std::vector<NewMessage> v;
+  for (int n = from; n <= to; ++n) v.push_back(TestMessage(n));
+  return v;
+}
+
+// A local login with a working archiver (the fake child writes the packet)
+// and a downloads directory the packet is copied to.
+class BuildPacketTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int c = 0; c < 4; ++c) {
+      board.WriteBase(c, {});
+      f.call.user.SetConferenceFlags(c, kConfSelected);
+    }
+    f.call.config.general.archivers[0].name = "ZIP";
+    f.call.config.general.archivers[0].compressCommand = "7zz a -tzip";
+    f.call.config.general.localDownloadsDir = "C:\\DOWN\\";
+    f.tmp.MakeDir("c/DOWN");
+    f.WriteUserFile();
+  }
+  void ArchiverMakesPacket(int status = 0, bool writes = true) {
+    ChildScript s;
+    s.status = status;
+    s.action = [writes, this](const ChildSpec& spec) {
+      if (writes) std::ofstream(spec.workDir + "/" + f.call.packets.qwkPacketName) << "PK packet bytes";
+    };
+    f.children.Script(s);
+  }
+  // Conference numbers of the header blocks in MESSAGES.DAT, in packing order.
+  std::vector<int> PackedConferences() {
+    std::string dat = board.WorkFile("MESSAGES.DAT");
+    std::vector<int> confs;
+    for (size_t b = 128; b + 128 <= dat.size();) {
+      const auto* p = reinterpret_cast<const uint8_t*>(dat.data() + b);
+      confs.push_back(p[123] | (p[124] << 8));
+      b += 128 * static_cast<size_t>(std::stoi(std::string(dat, b + 116, 6)));
+    }
+    return confs;
+  }
+  HostUserData Stored() {
+    HostUserData d;
+    EXPECT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", d));
+    return d;
+  }
+  // The scan takes one key before each conference number of both passes, so
+  // what the caller types for the questions after it must come later.
+  int Run(char option, const std::string& typed) {
+    for (int i = 0; i < 2 * f.call.user.header.conferenceAreas; ++i) f.keyboard.Push(0);
+    f.keyboard.PushText(typed);
+    return f.RunToEnd([&] { BuildPacket(f.call, option); });
+  }
+  DoorFixture f;
+  ScanBoard board{f, 4};
+};
+
+TEST_F(BuildPacketTest, PriorityConferencesComeFirst) {
+  board.WriteBase(1, Messages(1, 2));
+  board.WriteBase(2, Messages(1, 2));
+  board.WriteBase(3, Messages(1, 2));
+  f.call.user.SetConferenceFlags(2, kConfSelected | kConfPriority);
+  ArchiverMakesPacket();
+  EXPECT_EQ(Run(' ', "N\r"), -1);
+  EXPECT_EQ(PackedConferences(), (std::vector<int>{2, 2, 1, 1, 3, 3}));
+}
+
+TEST_F(BuildPacketTest, PacketLimitCutsTheLastConference) {
+  for (int c = 1; c <= 3; ++c) board.WriteBase(c, Messages(1, 50));
+  f.call.state.params.maxMsgsPerPacket = 100;
+  f.call.state.params.maxMsgsPerConf = 40;
+  EXPECT_EQ(Run(' ', "N\r"), -1);
+  auto confs = PackedConferences();
+  EXPECT_EQ(std::count(confs.begin(), confs.end(), 1), 40);
+  EXPECT_EQ(std::count(confs.begin(), confs.end(), 2), 40);
+  EXPECT_EQ(std::count(confs.begin(), confs.end(), 3), 20);
+  EXPECT_NE(f.ScreenText().find("Scan Completed Early Due to Message Count..."), std::string::npos);
+}
+
+TEST_F(BuildPacketTest, RefusedPacketDropsThePointerChanges) {
+  board.WriteBase(1, Messages(1, 5));
+  EXPECT_EQ(Run(' ', "x\rN\r"), -1);  // anything but Y, N or G asks again
+  EXPECT_EQ(f.call.user.Pointer(1), 0);
+  EXPECT_NE(f.CallerLog().find("Packet Rejected by User..."), std::string::npos);
+  EXPECT_TRUE(f.children.runs().empty());
+}
+
+TEST_F(BuildPacketTest, NothingNewEndsWithoutAPacket) {
+  board.WriteBase(1, Messages(1, 3));
+  f.call.user.SetPointer(1, 3);
+  EXPECT_EQ(Run(' ', ""), -1);
+  EXPECT_NE(f.CallerLog().find("Message Scan: None Found..."), std::string::npos);
+}
+
+TEST_F(BuildPacketTest, AnArchiverThatMakesNothingWholeGivesNoPacket) {
+  struct Case {
+    int status;
+    bool writes;
+  } cases[] = {{0, false}, {2, true}};
+  for (const auto& c : cases) {
+    DoorFixture g;
+    ScanBoard b(g, 2);
+    b.WriteBase(1, Messages(1, 3));
+    g.call.user.SetConferenceFlags(1, kConfSelected);
+    g.call.config.general.archivers[0].compressCommand = "7zz a -tzip";
+    g.WriteUserFile();
+    ChildScript s;
+    s.status = c.status;
+    s.action = [&](const ChildSpec& spec) {
+      if (c.writes) std::ofstream(spec.workDir + "/" + g.call.packets.qwkPacketName) << "partial";
+    };
+    g.children.Script(s);
+    for (int i = 0; i < 2 * g.call.user.header.conferenceAreas; ++i) g.keyboard.Push(0);
+    g.keyboard.PushText("Y\r");
+    EXPECT_EQ(g.RunToEnd([&] { BuildPacket(g.call, ' '); }), -1);
+    EXPECT_NE(g.CallerLog().find("Error Creating Packet..."), std::string::npos);
+    EXPECT_FALSE(b.WorkHas(g.call.packets.qwkPacketName));
+    EXPECT_EQ(g.call.user.Pointer(1), 0);
+  }
+}
+
+TEST_F(BuildPacketTest, DeliveredPacketMovesPointersAndTheNextSkipsItsConferences) {
+  board.WriteBase(1, Messages(1, 3));
+  board.WriteBase(2, Messages(1, 2));
+  f.call.user.SetConferenceFlags(3, 0);
+  ArchiverMakesPacket();
+  EXPECT_EQ(Run(' ', "Y\r\r"), -1);
+  EXPECT_TRUE(f.tmp.Exists("c/DOWN/TARNWICK.QWK"));
+  HostUserData stored = Stored();
+  EXPECT_EQ(stored.Pointer(1), 3);
+  EXPECT_EQ(stored.Pointer(2), 2);
+  EXPECT_EQ(stored.tpa.PacketsReceived(), 1);
+  EXPECT_NE(stored.tpa.LastPacketTime(), 0u);
+  EXPECT_EQ(f.call.packets.qwkPacketName, "TARNWICK.QW0");
+  // Conferences delivered by the first packet are not scanned again in this call.
+  board.WriteBase(1, Messages(1, 5));
+  ArchiverMakesPacket();
+  f.call.user.SetConferenceFlags(3, kConfSelected);
+  board.WriteBase(3, Messages(1, 1));
+  EXPECT_EQ(Run(' ', "Y\r\r"), -1);
+  EXPECT_TRUE(f.tmp.Exists("c/DOWN/TARNWICK.QW0"));
+  EXPECT_EQ(Stored().Pointer(1), 3);
+  EXPECT_EQ(Stored().Pointer(3), 1);
+}
+
+TEST_F(BuildPacketTest, CtrlKAbortsBeforeTheNextConference) {
+  board.WriteBase(1, Messages(1, 3));
+  f.keyboard.Push(0);
+  f.keyboard.Push(11);  // before conference 1
+  EXPECT_EQ(f.RunToEnd([&] { BuildPacket(f.call, ' '); }), -1);
+  EXPECT_NE(f.ScreenText().find("Scan Aborted by User..."), std::string::npos);
+  EXPECT_EQ(f.call.user.Pointer(1), 0);
+}
+
+TEST_F(BuildPacketTest, DownloadAndGoodbyeSkipsTheQuestionAndLogsOff) {
+  board.WriteBase(1, Messages(1, 3));
+  ArchiverMakesPacket();
+  f.tmp.WriteFile("c/PCB/NODE1/PCBOARD.SYS", std::string(142, '\0'));
+  EXPECT_EQ(Run('G', ""), 0);  // no question, no destination asked; the countdown ends the call
+  EXPECT_TRUE(f.tmp.Exists("c/DOWN/TARNWICK.QWK"));
+  EXPECT_EQ(Stored().Pointer(1), 3);
+}
+
+}  // namespace
+}  // namespace tw
