@@ -1,0 +1,137 @@
+#include "shared/message_base.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "shared/mbf.h"
+
+namespace tw {
+
+BaseCounts ParseBaseHeader(const uint8_t* p) {
+  return BaseCounts{MbfToLong(p + kBaseHighOffset), MbfToLong(p + kBaseLowOffset), MbfToLong(p + kBaseActiveOffset)};
+}
+
+std::array<uint8_t, kBaseHeaderSize> BaseHeaderBytes(const BaseCounts& counts) {
+  std::array<uint8_t, kBaseHeaderSize> out{};
+  auto put = [&](size_t offset, int32_t v) {
+    auto m = LongToMbf(v);
+    std::copy(m.begin(), m.end(), out.begin() + static_cast<std::ptrdiff_t>(offset));
+  };
+  put(kBaseHighOffset, counts.high);
+  put(kBaseLowOffset, counts.low);
+  put(kBaseActiveOffset, counts.active);
+  return out;
+}
+
+std::optional<BaseCounts> ReadBaseHeader(const DosFileSystem& fs, std::string_view messageFile) {
+  DosFile f = DosFile::Open(fs, messageFile, kOpenReadWrite | kOpenReadOnlyFallback);
+  if (!f) return std::nullopt;
+  uint8_t head[kBaseHeaderSize];
+  if (f.ReadFully(head, sizeof head) != static_cast<int64_t>(sizeof head)) return std::nullopt;
+  return ParseBaseHeader(head);
+}
+
+bool WriteBaseHeader(DosFile& messageFile, const BaseCounts& counts) {
+  auto bytes = BaseHeaderBytes(counts);
+  return messageFile.Seek(0) && messageFile.Write(bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size());
+}
+
+std::string IndexFileName(std::string_view messageFile) { return std::string(messageFile) + ".NDX"; }
+
+std::array<uint8_t, kIndexRecordSize> IndexEntryFor(uint32_t headerRecord) {
+  return LongToMbf(static_cast<int32_t>(std::min<uint64_t>(uint64_t{headerRecord} + 1, INT32_MAX)));
+}
+
+bool WriteIndexEntry(DosFile& indexFile, int32_t number, int32_t low, uint32_t headerRecord) {
+  if (low == 0) low = 1;
+  if (number < low) return false;
+  auto entry = IndexEntryFor(headerRecord);
+  int64_t offset = (int64_t{number} - low) * kIndexRecordSize;
+  return indexFile.Seek(offset) && indexFile.Write(entry.data(), entry.size()) == static_cast<int64_t>(entry.size());
+}
+
+uint32_t IndexPositionAfter(int32_t p, int32_t low) {
+  if (p < low) return 0;
+  return static_cast<uint32_t>(std::min<int64_t>(int64_t{p} - low + 1, UINT32_MAX));
+}
+
+ScanStart StartScan(const BaseCounts& counts, int32_t pointer) {
+  ScanStart s;
+  s.pointer = std::min(pointer, counts.high);
+  if (s.pointer < counts.low) {
+    s.pointer = counts.low == INT32_MIN ? counts.low : counts.low - 1;
+    s.indexRecord = 0;
+  } else {
+    s.indexRecord = IndexPositionAfter(s.pointer, counts.low);
+  }
+  return s;
+}
+
+MessageBaseReader OpenMessageBase(RecordFileTable& table, const DosFileSystem& fs, std::string_view messageFile) {
+  MessageBaseReader r;
+  r.messages = OpenRecordFile(table, fs, messageFile, kMessageBufferRecords, kMessageRecordSize);
+  r.index = OpenRecordFile(table, fs, IndexFileName(messageFile), kIndexBufferRecords, kIndexRecordSize);
+  return r;
+}
+
+void CloseMessageBase(MessageBaseReader& reader) {
+  CloseRecordFile(reader.index);
+  CloseRecordFile(reader.messages);
+}
+
+NextMessageResult ReadNextMessageHeader(MessageBaseReader& reader) {
+  NextMessageResult r;
+  uint8_t entry[kIndexRecordSize];
+  if (ReadRecord(reader.index, entry) != 0) return r;
+  r.kind = NextMessage::kNoMessage;
+  r.indexValue = MbfToLong(entry);
+  if (r.indexValue <= 1) return r;
+  uint32_t record = static_cast<uint32_t>(r.indexValue - 1);
+  // An entry beyond the file is as good as none: seeking there would only end the file.
+  if (record >= reader.messages.RecordsInFile()) return r;
+  SeekRecord(reader.messages, record);
+  if (ReadRecord(reader.messages, r.header.bytes.data()) != 0) return r;
+  r.kind = NextMessage::kMessage;
+  r.headerRecord = record;
+  return r;
+}
+
+uint32_t ReadMessageText(MessageBaseReader& reader, const MessageHeader& header,
+                         const std::function<void(const uint8_t* record)>& eachRecord) {
+  uint32_t wanted = header.blockCount() > 0 ? header.blockCount() - 1u : 0u;
+  uint8_t record[kMessageRecordSize];
+  uint32_t read = 0;
+  while (read < wanted && ReadRecord(reader.messages, record) == 0) {
+    eachRecord(record);
+    ++read;
+  }
+  return read;
+}
+
+uint32_t ReadMessageText(MessageBaseReader& reader, const MessageHeader& header, std::span<uint8_t> out) {
+  size_t room = out.size() / kMessageRecordSize;
+  size_t copied = 0;
+  return ReadMessageText(reader, header, [&](const uint8_t* record) {
+    if (copied < room) std::memcpy(out.data() + copied++ * kMessageRecordSize, record, kMessageRecordSize);
+  });
+}
+
+bool LooksLikeMessageHeader(const MessageHeader& header, int32_t expectedNumber, uint32_t headerRecord,
+                            uint64_t fileRecords) {
+  return header.blockCount() >= 1 && headerRecord >= 1 && uint64_t{headerRecord} + header.blockCount() <= fileRecords &&
+         header.number() == expectedNumber;
+}
+
+bool MarkReceived(MessageBaseReader& reader, MessageHeader& header, uint32_t headerRecord, int32_t yymmdd,
+                  std::string_view time) {
+  if (!reader.messages.IsOpen()) return false;
+  header.SetStatus(ReceivedForm(header.status()));
+  header.SetReceivedDate(yymmdd);
+  header.SetReceivedTime(time);
+  SeekRecord(reader.messages, headerRecord);
+  WriteRecord(reader.messages, header.bytes.data());
+  SeekRecord(reader.messages, headerRecord);
+  return ReadRecord(reader.messages, header.bytes.data()) == 0;
+}
+
+}  // namespace tw

@@ -1,0 +1,177 @@
+#include "shared/record_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace tw {
+
+RecordFileTable::~RecordFileTable() {
+  for (RecordFile*& slot : slots_) {
+    if (slot != nullptr) slot->table_ = nullptr;
+    slot = nullptr;
+  }
+}
+
+int RecordFileTable::OpenCount() const {
+  return static_cast<int>(std::count_if(slots_.begin(), slots_.end(), [](const RecordFile* f) { return f; }));
+}
+
+int RecordFileTable::FreeSlot() const {
+  for (int i = 0; i < kSlots; ++i) {
+    if (slots_[i] == nullptr) return i;
+  }
+  return -1;
+}
+
+void RecordFileTable::Replace(const RecordFile* from, RecordFile* to) {
+  for (RecordFile*& slot : slots_) {
+    if (slot == from) slot = to;
+  }
+}
+
+RecordFile::~RecordFile() { CloseRecordFile(*this); }
+
+RecordFile::RecordFile(RecordFile&& other) noexcept { TakeFrom(other); }
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+  if (this != &other) {
+    CloseRecordFile(*this);
+    TakeFrom(other);
+  }
+  return *this;
+}
+
+void RecordFile::TakeFrom(RecordFile& other) {
+  file_ = std::move(other.file_);
+  table_ = std::exchange(other.table_, nullptr);
+  if (table_ != nullptr) table_->Replace(&other, this);
+  capacity_ = other.capacity_;
+  recordSize_ = other.recordSize_;
+  buffer_ = std::move(other.buffer_);
+  other.buffer_.clear();
+  base_ = other.base_;
+  position_ = other.position_;
+  count_ = other.count_;
+  dirty_ = std::exchange(other.dirty_, false);
+  writeFailed_ = other.writeFailed_;
+}
+
+void RecordFile::Release() {
+  if (table_ != nullptr) table_->Replace(this, nullptr);
+  table_ = nullptr;
+  file_.Close();
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  base_ = position_ = count_ = 0;
+  dirty_ = false;
+}
+
+uint64_t RecordFile::RecordsInFile() const {
+  if (!IsOpen()) return 0;
+  int64_t size = file_.Size();
+  uint64_t onDisk = size > 0 ? static_cast<uint64_t>(size) / recordSize_ : 0;
+  uint64_t buffered = dirty_ ? uint64_t{base_} + count_ : 0;
+  return std::max(onDisk, buffered);
+}
+
+namespace {
+int64_t Offset(uint32_t record, uint32_t recordSize) { return static_cast<int64_t>(record) * recordSize; }
+}  // namespace
+
+RecordFile OpenRecordFile(RecordFileTable& table, const DosFileSystem& fs, std::string_view dosPath,
+                          uint32_t capacity, uint32_t recordSize) {
+  RecordFile f;
+  if (capacity == 0 || recordSize == 0 || uint64_t{capacity} * recordSize > kMaxRecordBufferBytes) return f;
+  int slot = table.FreeSlot();
+  if (slot < 0) return f;
+  f.file_ = DosFile::Open(fs, dosPath, kOpenReadWrite);
+  if (!f.file_) return f;
+  f.capacity_ = capacity;
+  f.recordSize_ = recordSize;
+  f.buffer_.assign(static_cast<size_t>(capacity) * recordSize, 0);
+  f.table_ = &table;
+  table.slots_[slot] = &f;
+  return f;
+}
+
+bool EnsureFileExists(const DosFileSystem& fs, std::string_view dosPath) {
+  DosFile f = DosFile::Open(fs, dosPath, kOpenReadWrite | kOpenCreate);
+  return f.IsOpen();
+}
+
+bool FlushRecordFile(RecordFile& f) {
+  if (!f.IsOpen()) return false;
+  bool ok = true;
+  if (f.dirty_) {
+    size_t bytes = static_cast<size_t>(f.count_) * f.recordSize_;
+    ok = f.file_.Seek(Offset(f.base_, f.recordSize_)) &&
+         f.file_.Write(f.buffer_.data(), bytes) == static_cast<int64_t>(bytes);
+    if (!ok) f.writeFailed_ = true;
+    f.dirty_ = false;
+  }
+  f.base_ += f.position_;
+  f.position_ = 0;
+  f.count_ = 0;
+  return ok;
+}
+
+bool RecordFile::Fill() {
+  if (position_ < count_) return true;
+  if (dirty_) FlushRecordFile(*this);
+  base_ += count_;
+  position_ = 0;
+  count_ = 0;
+  if (!file_.Seek(Offset(base_, recordSize_))) return false;
+  int64_t got = file_.ReadFully(buffer_.data(), buffer_.size());
+  count_ = got > 0 ? static_cast<uint32_t>(static_cast<uint64_t>(got) / recordSize_) : 0;
+  return count_ > 0;
+}
+
+int ReadRecord(RecordFile& f, void* destination) {
+  if (!f.IsOpen() || !f.Fill()) return -1;
+  std::memcpy(destination, f.buffer_.data() + static_cast<size_t>(f.position_) * f.recordSize_, f.recordSize_);
+  ++f.position_;
+  return 0;
+}
+
+int WriteRecord(RecordFile& f, const void* source) {
+  if (!f.IsOpen()) return -1;
+  bool ok = true;
+  // A write never joins records that were only read: it starts a fresh buffer
+  // at the current record, so the write-back covers written records only.
+  if (!f.dirty_ || f.position_ >= f.capacity_) ok = FlushRecordFile(f);
+  std::memcpy(f.buffer_.data() + static_cast<size_t>(f.position_) * f.recordSize_, source, f.recordSize_);
+  ++f.position_;
+  f.count_ = std::max(f.count_, f.position_);
+  f.dirty_ = true;
+  return ok ? 0 : -1;
+}
+
+void SeekRecord(RecordFile& f, uint32_t record) {
+  if (!f.IsOpen()) return;
+  if (record >= f.base_ && uint64_t{record} <= uint64_t{f.base_} + f.count_) {
+    f.position_ = record - f.base_;
+    return;
+  }
+  if (f.dirty_) FlushRecordFile(f);
+  f.base_ = record;
+  f.position_ = 0;
+  f.count_ = 0;
+}
+
+int CloseRecordFile(RecordFile& f) {
+  if (!f.IsOpen()) return -1;
+  FlushRecordFile(f);
+  f.Release();
+  return 0;
+}
+
+void CloseAllRecordFiles(RecordFileTable& table) {
+  for (RecordFile* f : table.slots_) {
+    if (f != nullptr) f->Release();
+  }
+  table.slots_.fill(nullptr);
+}
+
+}  // namespace tw

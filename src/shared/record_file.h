@@ -1,0 +1,127 @@
+// A buffered file of fixed-size records, moved through by record number: one
+// buffer holds a run of consecutive records, sequential reads read ahead a
+// whole buffer at a time, and the buffer is written back only when it holds
+// changes. Message bases, their indexes, the QWK files and the reply file are
+// all streamed through it.
+//
+// Every open file is registered in a RecordFileTable of 10 slots that the
+// caller owns (the door keeps one per call), so that all of them can be
+// closed at once at logoff.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_file.h"
+#include "platform/dos_path.h"
+
+namespace tw {
+
+class RecordFile;
+
+class RecordFileTable {
+ public:
+  static constexpr int kSlots = 10;
+
+  RecordFileTable() = default;
+  // Files still open stay open, no longer registered anywhere.
+  ~RecordFileTable();
+  RecordFileTable(const RecordFileTable&) = delete;
+  RecordFileTable& operator=(const RecordFileTable&) = delete;
+
+  int OpenCount() const;
+
+ private:
+  friend class RecordFile;
+  friend RecordFile OpenRecordFile(RecordFileTable&, const DosFileSystem&, std::string_view, uint32_t, uint32_t);
+  friend void CloseAllRecordFiles(RecordFileTable&);
+
+  int FreeSlot() const;
+  void Replace(const RecordFile* from, RecordFile* to);
+
+  std::array<RecordFile*, kSlots> slots_{};
+};
+
+// The buffer of one file holds at most this many bytes (capacity x record size).
+inline constexpr uint32_t kMaxRecordBufferBytes = 64 * 1024;
+
+class RecordFile {
+ public:
+  RecordFile() = default;
+  // Flushes and closes.
+  ~RecordFile();
+  RecordFile(RecordFile&& other) noexcept;
+  RecordFile& operator=(RecordFile&& other) noexcept;
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  // False after a failed open and after closing (the null buffer of old).
+  bool IsOpen() const { return !buffer_.empty(); }
+  uint32_t capacity() const { return capacity_; }
+  uint32_t recordSize() const { return recordSize_; }
+  uint32_t base() const { return base_; }
+  uint32_t position() const { return position_; }
+  uint32_t count() const { return count_; }
+  bool dirty() const { return dirty_; }
+  uint32_t CurrentRecord() const { return base_ + position_; }
+  // Whole records in the file, counting those written to the buffer but not yet to disk.
+  uint64_t RecordsInFile() const;
+  // Set when a write to disk failed (or stored fewer bytes than asked); it
+  // stays set until the next open, so a caller can tell after closing that
+  // data did not reach the file.
+  bool writeFailed() const { return writeFailed_; }
+
+ private:
+  friend RecordFile OpenRecordFile(RecordFileTable&, const DosFileSystem&, std::string_view, uint32_t, uint32_t);
+  friend int ReadRecord(RecordFile&, void*);
+  friend int WriteRecord(RecordFile&, const void*);
+  friend void SeekRecord(RecordFile&, uint32_t);
+  friend bool FlushRecordFile(RecordFile&);
+  friend int CloseRecordFile(RecordFile&);
+  friend void CloseAllRecordFiles(RecordFileTable&);
+  friend class RecordFileTable;
+
+  void TakeFrom(RecordFile& other);
+  void Release();  // closes without flushing and leaves the table
+  bool Fill();
+
+  DosFile file_;
+  RecordFileTable* table_ = nullptr;
+  uint32_t capacity_ = 0;
+  uint32_t recordSize_ = 0;
+  std::vector<uint8_t> buffer_;  // capacity x record size bytes while open
+  uint32_t base_ = 0;      // file record number of the first buffered record
+  uint32_t position_ = 0;  // current record, relative to base
+  uint32_t count_ = 0;     // valid records in the buffer
+  bool dirty_ = false;
+  bool writeFailed_ = false;
+};
+
+// Opens an existing file for reading and writing, shared, and registers it.
+// Fails (IsOpen false) when the file cannot be opened, when all slots of the
+// table are taken, or when capacity or record size is 0 or the buffer would
+// exceed kMaxRecordBufferBytes.
+RecordFile OpenRecordFile(RecordFileTable& table, const DosFileSystem& fs, std::string_view dosPath,
+                          uint32_t capacity, uint32_t recordSize);
+// Creates the file when missing; an existing file keeps its contents.
+bool EnsureFileExists(const DosFileSystem& fs, std::string_view dosPath);
+// Copies the current record (recordSize bytes) and advances: 0, or -1 at the
+// end of the file (a trailing partial record is not a record) or when not open.
+int ReadRecord(RecordFile& file, void* destination);
+// Stores recordSize bytes as the current record and advances: 0, or -1 when
+// not open or when the write-back this store caused failed.
+int WriteRecord(RecordFile& file, const void* source);
+// Makes the record current; within the buffered run without disk access.
+void SeekRecord(RecordFile& file, uint32_t record);
+// Writes the buffer back if it holds changes and restarts buffering at the
+// current record. False when the write failed.
+bool FlushRecordFile(RecordFile& file);
+// Flushes, closes and frees the slot: 0, or -1 when nothing was open.
+int CloseRecordFile(RecordFile& file);
+// Closes every registered file without flushing its buffer (logoff).
+void CloseAllRecordFiles(RecordFileTable& table);
+
+}  // namespace tw

@@ -1,0 +1,315 @@
+#include "shared/record_file.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/dos_file.h"
+#include "test_support/temp_dir.h"
+
+namespace tw {
+namespace {
+
+constexpr uint32_t kSize = 128;
+
+// Record n of a test file: its number in the first bytes, then a fill byte.
+std::string Record(uint32_t n, char fill = '.') {
+  std::string r(kSize, fill);
+  std::string tag = std::to_string(n);
+  r.replace(0, tag.size(), tag);
+  return r;
+}
+
+std::string Records(uint32_t from, uint32_t to, char fill = '.') {
+  std::string all;
+  for (uint32_t n = from; n < to; ++n) all += Record(n, fill);
+  return all;
+}
+
+// Changes a record on disk behind the record file's back.
+void Overwrite(const TempDir& tmp, const std::string& name, uint32_t record, const std::string& bytes) {
+  DosFile f = DosFile::OpenHost(tmp.Path(name), kOpenReadWrite);
+  ASSERT_TRUE(f.Seek(int64_t{record} * kSize));
+  ASSERT_EQ(f.Write(bytes), static_cast<int64_t>(bytes.size()));
+}
+
+std::string ReadOne(RecordFile& f) {
+  std::string r(f.recordSize(), '\0');
+  if (ReadRecord(f, r.data()) != 0) return "<end>";
+  return r;
+}
+
+class RecordFileTest : public ::testing::Test {
+ protected:
+  RecordFile Open(const std::string& name, uint32_t capacity, uint32_t size = kSize) {
+    return OpenRecordFile(table, fs, tmp.Path(name), capacity, size);
+  }
+  TempDir tmp;
+  DosFileSystem fs;
+  RecordFileTable table;
+};
+
+TEST_F(RecordFileTest, WritesAFullBufferWhenTheNextRecordArrivesAndTheRestAtClose) {
+  tmp.WriteFile("OUT", "");
+  RecordFile f = Open("OUT", 200);
+  ASSERT_TRUE(f.IsOpen());
+  for (uint32_t n = 0; n < 200; ++n) ASSERT_EQ(WriteRecord(f, Record(n).data()), 0);
+  EXPECT_EQ(tmp.ReadFile("OUT").size(), 0u);
+  ASSERT_EQ(WriteRecord(f, Record(200).data()), 0);
+  EXPECT_EQ(tmp.ReadFile("OUT"), Records(0, 200));
+  for (uint32_t n = 201; n < 250; ++n) ASSERT_EQ(WriteRecord(f, Record(n).data()), 0);
+  EXPECT_EQ(tmp.ReadFile("OUT").size(), 200u * kSize);
+  EXPECT_EQ(f.RecordsInFile(), 250u);  // buffered records count as part of the file
+  EXPECT_EQ(CloseRecordFile(f), 0);
+  EXPECT_EQ(tmp.ReadFile("OUT"), Records(0, 250));
+  EXPECT_FALSE(f.writeFailed());
+}
+
+TEST_F(RecordFileTest, SeekWithinTheBufferUsesNoDiskAccess) {
+  tmp.WriteFile("IN", Records(0, 300));
+  RecordFile f = Open("IN", 100);
+  for (uint32_t n = 0; n < 30; ++n) ASSERT_EQ(ReadOne(f), Record(n));
+  EXPECT_EQ(f.base(), 0u);
+  EXPECT_EQ(f.count(), 100u);
+  // Changed on disk: a read from the buffer still shows the old record.
+  Overwrite(tmp, "IN", 10, Record(10, 'X'));
+  Overwrite(tmp, "IN", 150, Record(150, 'X'));
+  SeekRecord(f, 10);
+  EXPECT_EQ(f.position(), 10u);
+  EXPECT_EQ(ReadOne(f), Record(10));
+  // Outside the buffer the record comes from the disk.
+  SeekRecord(f, 150);
+  EXPECT_EQ(f.base(), 150u);
+  EXPECT_EQ(ReadOne(f), Record(150, 'X'));
+  EXPECT_EQ(ReadOne(f), Record(151));
+  // The last buffered record and the file's end.
+  SeekRecord(f, 299);
+  EXPECT_EQ(ReadOne(f), Record(299));
+  EXPECT_EQ(ReadOne(f), "<end>");
+}
+
+TEST_F(RecordFileTest, SequentialReadsCrossBuffers) {
+  tmp.WriteFile("IN", Records(0, 250));
+  RecordFile f = Open("IN", 100);
+  for (uint32_t n = 0; n < 250; ++n) ASSERT_EQ(ReadOne(f), Record(n)) << n;
+  EXPECT_EQ(ReadOne(f), "<end>");
+  EXPECT_EQ(f.base(), 250u);
+}
+
+TEST_F(RecordFileTest, EndsOfFile) {
+  struct Case {
+    const char* what;
+    std::string contents;
+    uint32_t records;
+  };
+  const Case cases[] = {
+      {"empty", "", 0},
+      {"shorter than one record", std::string(100, 'x'), 0},
+      {"trailing partial record", Records(0, 2) + std::string(64, 'x'), 2},
+  };
+  for (const Case& c : cases) {
+    tmp.WriteFile("F", c.contents);
+    RecordFile f = Open("F", 10);
+    ASSERT_TRUE(f.IsOpen()) << c.what;
+    for (uint32_t n = 0; n < c.records; ++n) EXPECT_EQ(ReadOne(f), Record(n)) << c.what;
+    EXPECT_EQ(ReadOne(f), "<end>") << c.what;
+    EXPECT_EQ(ReadOne(f), "<end>") << c.what;
+    EXPECT_EQ(f.RecordsInFile(), c.records) << c.what;
+  }
+}
+
+TEST_F(RecordFileTest, AFileThatGrowsIsReadOnAfterItsOldEnd) {
+  tmp.WriteFile("F", Records(0, 2) + std::string(64, 'x'));
+  RecordFile f = Open("F", 10);
+  EXPECT_EQ(ReadOne(f), Record(0));
+  EXPECT_EQ(ReadOne(f), Record(1));
+  EXPECT_EQ(ReadOne(f), "<end>");
+  Overwrite(tmp, "F", 2, Records(2, 4));  // the partial record is completed by another node
+  EXPECT_EQ(ReadOne(f), Record(2));
+  EXPECT_EQ(ReadOne(f), Record(3));
+}
+
+TEST_F(RecordFileTest, AWriteStartsAFreshBufferAndNeverWritesBackReadRecords) {
+  tmp.WriteFile("F", Records(0, 10));
+  RecordFile f = Open("F", 100);
+  for (uint32_t n = 0; n < 5; ++n) ReadOne(f);
+  // Another node changes a record this file has read: it must survive.
+  Overwrite(tmp, "F", 2, Record(2, 'X'));
+  ASSERT_EQ(WriteRecord(f, Record(5, 'W').data()), 0);
+  EXPECT_EQ(f.base(), 5u);
+  EXPECT_EQ(f.count(), 1u);
+  // Reading on writes the change first and continues from the disk.
+  EXPECT_EQ(ReadOne(f), Record(6));
+  EXPECT_EQ(CloseRecordFile(f), 0);
+  EXPECT_EQ(tmp.ReadFile("F"), Records(0, 2) + Record(2, 'X') + Records(3, 5) + Record(5, 'W') + Records(6, 10));
+}
+
+TEST_F(RecordFileTest, SeekAndRewriteInsideADirtyBuffer) {
+  tmp.WriteFile("F", "");
+  RecordFile f = Open("F", 10);
+  for (uint32_t n = 0; n < 5; ++n) WriteRecord(f, Record(n).data());
+  SeekRecord(f, 5);  // the end of the buffered run: the next write appends to it
+  WriteRecord(f, Record(5).data());
+  EXPECT_EQ(f.count(), 6u);
+  SeekRecord(f, 2);
+  WriteRecord(f, Record(2, 'W').data());
+  EXPECT_EQ(f.count(), 6u);
+  SeekRecord(f, 1);
+  EXPECT_EQ(ReadOne(f), Record(1));  // read back from the buffer before any write-back
+  EXPECT_EQ(ReadOne(f), Record(2, 'W'));
+  EXPECT_EQ(tmp.ReadFile("F"), "");
+  SeekRecord(f, 40);  // leaving the buffer writes it back
+  EXPECT_EQ(tmp.ReadFile("F"), Records(0, 2) + Record(2, 'W') + Records(3, 6));
+  EXPECT_EQ(f.base(), 40u);
+  EXPECT_EQ(CloseRecordFile(f), 0);
+}
+
+TEST_F(RecordFileTest, FlushRestartsAtTheCurrentRecord) {
+  tmp.WriteFile("F", Records(0, 10));
+  RecordFile f = Open("F", 4);
+  ReadOne(f);
+  ReadOne(f);
+  ASSERT_TRUE(FlushRecordFile(f));
+  EXPECT_EQ(f.base(), 2u);
+  EXPECT_EQ(f.position(), 0u);
+  EXPECT_EQ(f.count(), 0u);
+  EXPECT_EQ(ReadOne(f), Record(2));
+}
+
+TEST_F(RecordFileTest, FailedOpensAndClosing) {
+  struct Case {
+    const char* what;
+    const char* name;
+    uint32_t capacity, size;
+  };
+  tmp.WriteFile("THERE", Records(0, 3));
+  const Case cases[] = {
+      {"missing file", "MISSING", 10, kSize},
+      {"directory", "", 10, kSize},
+      {"zero capacity", "THERE", 0, kSize},
+      {"zero record size", "THERE", 10, 0},
+      {"buffer over 64 KB", "THERE", 513, kSize},
+      {"product wraps in 32 bits", "THERE", 0x10000, 0x10000},
+  };
+  for (const Case& c : cases) {
+    RecordFile f = Open(c.name, c.capacity, c.size);
+    EXPECT_FALSE(f.IsOpen()) << c.what;
+    EXPECT_EQ(table.OpenCount(), 0) << c.what;
+    std::string buf(kSize, '\0');
+    EXPECT_EQ(ReadRecord(f, buf.data()), -1) << c.what;
+    EXPECT_EQ(WriteRecord(f, buf.data()), -1) << c.what;
+    EXPECT_EQ(CloseRecordFile(f), -1) << c.what;
+  }
+  RecordFile largest = Open("THERE", 512, kSize);  // exactly 64 KB
+  EXPECT_TRUE(largest.IsOpen());
+  EXPECT_EQ(CloseRecordFile(largest), 0);
+  EXPECT_EQ(CloseRecordFile(largest), -1);
+  EXPECT_EQ(table.OpenCount(), 0);
+  EXPECT_EQ(tmp.ReadFile("THERE"), Records(0, 3));  // opening and closing changes nothing
+}
+
+TEST_F(RecordFileTest, TenSlotsAtMost) {
+  tmp.WriteFile("F", Records(0, 3));
+  std::vector<RecordFile> files;
+  files.reserve(11);
+  for (int i = 0; i < RecordFileTable::kSlots; ++i) {
+    files.push_back(Open("F", 10));
+    ASSERT_TRUE(files.back().IsOpen()) << i;
+  }
+  EXPECT_EQ(table.OpenCount(), 10);
+  RecordFile eleventh = Open("F", 10);
+  EXPECT_FALSE(eleventh.IsOpen());
+  EXPECT_EQ(CloseRecordFile(files[3]), 0);
+  EXPECT_EQ(table.OpenCount(), 9);
+  RecordFile again = Open("F", 10);
+  EXPECT_TRUE(again.IsOpen());
+  EXPECT_EQ(ReadOne(again), Record(0));
+}
+
+TEST_F(RecordFileTest, MovedAndDestroyedFilesKeepTheTableRight) {
+  tmp.WriteFile("F", "");
+  {
+    RecordFile a = Open("F", 10);
+    WriteRecord(a, Record(0).data());
+    RecordFile b = std::move(a);
+    EXPECT_FALSE(a.IsOpen());
+    EXPECT_EQ(table.OpenCount(), 1);
+    CloseAllRecordFiles(table);  // must reach b, not the moved-from a
+    EXPECT_FALSE(b.IsOpen());
+  }
+  EXPECT_EQ(tmp.ReadFile("F"), "");  // closing all does not flush
+  {
+    RecordFile c = Open("F", 10);
+    WriteRecord(c, Record(7).data());
+  }  // going out of scope flushes and frees the slot
+  EXPECT_EQ(tmp.ReadFile("F"), Record(7));
+  EXPECT_EQ(table.OpenCount(), 0);
+}
+
+TEST_F(RecordFileTest, CloseAllClosesEveryFileWithoutWritingBuffers) {
+  tmp.WriteFile("A", Records(0, 3));
+  tmp.WriteFile("B", "");
+  RecordFile a = Open("A", 10);
+  RecordFile b = Open("B", 10);
+  ReadOne(a);
+  WriteRecord(b, Record(0).data());
+  CloseAllRecordFiles(table);
+  EXPECT_EQ(table.OpenCount(), 0);
+  EXPECT_FALSE(a.IsOpen());
+  EXPECT_FALSE(b.IsOpen());
+  EXPECT_EQ(CloseRecordFile(a), -1);
+  EXPECT_EQ(CloseRecordFile(b), -1);
+  EXPECT_EQ(tmp.ReadFile("B"), "");
+}
+
+TEST_F(RecordFileTest, FilesMayOutliveTheirTable) {
+  tmp.WriteFile("F", "");
+  RecordFile f;
+  {
+    RecordFileTable shortLived;
+    f = OpenRecordFile(shortLived, fs, tmp.Path("F"), 10, kSize);
+    ASSERT_TRUE(f.IsOpen());
+  }
+  WriteRecord(f, Record(1).data());
+  EXPECT_EQ(CloseRecordFile(f), 0);
+  EXPECT_EQ(tmp.ReadFile("F"), Record(1));
+}
+
+TEST_F(RecordFileTest, AFailedWriteIsRecorded) {
+  RecordFile f = OpenRecordFile(table, fs, "/dev/full", 2, kSize);
+  if (!f.IsOpen()) GTEST_SKIP() << "no /dev/full";
+  EXPECT_EQ(WriteRecord(f, Record(0).data()), 0);
+  EXPECT_EQ(WriteRecord(f, Record(1).data()), 0);
+  EXPECT_FALSE(f.writeFailed());
+  EXPECT_EQ(WriteRecord(f, Record(2).data()), -1);  // the full buffer could not be written
+  EXPECT_TRUE(f.writeFailed());
+  EXPECT_FALSE(FlushRecordFile(f));
+  EXPECT_EQ(CloseRecordFile(f), 0);
+  EXPECT_TRUE(f.writeFailed());  // still visible after closing
+}
+
+TEST_F(RecordFileTest, EnsureFileExistsCreatesButNeverTruncates) {
+  EXPECT_TRUE(EnsureFileExists(fs, tmp.Path("NEW")));
+  EXPECT_TRUE(tmp.Exists("NEW"));
+  EXPECT_EQ(tmp.ReadFile("NEW"), "");
+  tmp.WriteFile("OLD", "keep");
+  EXPECT_TRUE(EnsureFileExists(fs, tmp.Path("OLD")));
+  EXPECT_EQ(tmp.ReadFile("OLD"), "keep");
+  EXPECT_FALSE(EnsureFileExists(fs, tmp.Path("NO/SUCH/DIR")));
+}
+
+TEST_F(RecordFileTest, SmallRecordsOfAnIndex) {
+  tmp.WriteFile("NDX", std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9));
+  RecordFile f = Open("NDX", 100, 4);
+  std::array<uint8_t, 4> r{};
+  ASSERT_EQ(ReadRecord(f, r.data()), 0);
+  EXPECT_EQ(r, (std::array<uint8_t, 4>{1, 2, 3, 4}));
+  ASSERT_EQ(ReadRecord(f, r.data()), 0);
+  EXPECT_EQ(r, (std::array<uint8_t, 4>{5, 6, 7, 8}));
+  EXPECT_EQ(ReadRecord(f, r.data()), -1);
+}
+
+}  // namespace
+}  // namespace tw
