@@ -156,7 +156,9 @@ TEST_P(DropFileTest, GivesTheCallParameters) {
   bool stdioPort = false;
   for (const auto& [name2, value] : b.layout.environment) {
     if (name2 == "TARNWICK_PORT") stdioPort = value == "stdio";
-    if (name2 == "TARNWICK_DRIVE_C") EXPECT_EQ(value, b.layout.driveC);
+    if (name2 == "TARNWICK_DRIVE_C") {
+      EXPECT_EQ(value, b.layout.driveC);
+    }
   }
   EXPECT_EQ(stdioPort, c.remote);
 }
@@ -487,13 +489,17 @@ MailSeen ReadAllMail(BuiltBoard& b) {
       } else {
         EXPECT_NE(conf.number, 2) << "every message of the echo conference is an echo message";
       }
-      if (conf.number == 3) EXPECT_TRUE(status == '*' || status == '+') << "private-messages conference";
+      if (conf.number == 3) {
+        EXPECT_TRUE(status == '*' || status == '+') << "private-messages conference";
+      }
       if (h.replyTo() != 0) {
         seen.kinds.insert("reply");
         EXPECT_TRUE(numbers.count(h.replyTo())) << "reply " << number << " to " << h.replyTo();
       }
       // Mail to the caller was taken exactly when the caller has read past it.
-      if (to == caller) EXPECT_EQ(status != ReceivedForm(status), number > conf.pointer) << number;
+      if (to == caller) {
+        EXPECT_EQ(status != ReceivedForm(status), number > conf.pointer) << number;
+      }
     }
     EXPECT_EQ(number - 1, counts->high);
     EXPECT_EQ(active, counts->active);

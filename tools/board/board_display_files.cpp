@@ -139,7 +139,7 @@ Screen NewUser() {
   s.graphics = {"@CLS@@X1F\xC9" + kDoubleBar + "\xBB@X07"};
   for (const std::string& line : body) {
     s.plain.push_back(line);
-    s.graphics.push_back("@X0F" + line + "@X07");
+    s.graphics.push_back(line.empty() ? line : "@X0F" + line + "@X07");
   }
   s.graphics.push_back("@X1F\xC8" + kDoubleBar + "\xBC@X07");
   return s;
@@ -151,7 +151,7 @@ Screen TextScreen(const std::string& name, const std::string& title, const std::
   s.graphics = {"@CLS@@X4F " + title + " @X07", "@X0C" + kDoubleBar + "@X07"};
   for (const std::string& line : body) {
     s.plain.push_back(line);
-    s.graphics.push_back("@X0E" + line + "@X07");
+    s.graphics.push_back(line.empty() ? line : "@X0E" + line + "@X07");
   }
   return s;
 }

@@ -73,12 +73,26 @@ const std::vector<FileEntry>& Uploads() {
   return kUploads;
 }
 
-const char* const kBulletins[][2] = {
-    {"BLT1", "Board rules"},
-    {"BLT2", "How to use the mail door"},
-    {"BLT3", "Club meeting schedule"},
-    {"BLT4", "Old news (not in packets)"},
+struct Bulletin {
+  const char* file;  // under C:\PCB\GEN
+  const char* title;
+  std::vector<const char*> lines;
 };
+
+const std::vector<Bulletin>& Bulletins() {
+  static const std::vector<Bulletin> kBulletins = {
+      {"BLT1", "Board rules",
+       {"1. Be friendly; there are new callers every day.", "2. One account per person.",
+        "3. Uploads must be yours to give away."}},
+      {"BLT2", "How to use the mail door",
+       {"Choose your conferences with S, then download a packet with D.",
+        "Read it off-line, then send your replies back with U."}},
+      {"BLT3", "Club meeting schedule",
+       {"The club meets on the first Tuesday of the month at 19:30,", "in the back room of the public library."}},
+      {"BLT4", "Old news", {"This bulletin is not selected for packets."}},
+  };
+  return kBulletins;
+}
 
 std::string FileLine(const FileEntry& f, int64_t now) {
   std::string date = f.fixedDate ? f.fixedDate : DateText(now - f.daysAgo * kDay);
@@ -120,15 +134,16 @@ Status WriteBulletins(const BoardPlan& plan) {
   const ConferencePlan& main = plan.conferences.front();
   std::string list;
   int n = 0;
-  for (const auto& [file, title] : kBulletins) {
+  for (const Bulletin& bulletin : Bulletins()) {
     ++n;
-    std::string path = std::string(kGeneralDir) + file;
+    std::string path = std::string(kGeneralDir) + bulletin.file;
     uint8_t rec[kBulletinRecordSize];
     le::PutChars(rec, sizeof rec, path);
     list.append(reinterpret_cast<const char*>(rec), sizeof rec);
-    std::string text = "@CLS@@X0FBulletin " + std::to_string(n) + ": " + title + "\r\n@X07" +
-                       std::string(60, '-') + "\r\n  " + std::string(kBoardName) + ", " + kBoardCity +
-                       "\r\n  Posted by the sysop.\r\n";
+    std::string text = "@CLS@@X0FBulletin " + std::to_string(n) + ": " + bulletin.title + "\r\n@X07" +
+                       std::string(60, '-') + "\r\n";
+    for (const char* line : bulletin.lines) text += std::string("  ") + line + "\r\n";
+    text += "@X0B  -- the sysop of " + std::string(kBoardName) + "@X07\r\n";
     if (Status s = WriteDosFile(plan.fs, path, text)) return s;
     // Bulletin 1 is older than the caller's last packet; the others changed since.
     int64_t changed = n == 1 ? plan.now - 30 * kDay : plan.now - 2 * kDay;
