@@ -41,6 +41,23 @@ std::string Summary(const BoardPlan& plan, const BoardLayout& layout) {
   return s;
 }
 
+// Directories first; the message bases before USERS.SYS, which holds the pointers into them.
+Status WriteFiles(BoardPlan& plan) {
+  if (Status s = WriteDirectories(plan)) return s;
+  if (Status s = WriteHostConfigFiles(plan)) return s;
+  if (Status s = WriteDropFile(plan)) return s;
+  if (Status s = WriteConferenceNames(plan)) return s;
+  if (Status s = WriteMessageBases(plan)) return s;
+  if (Status s = WriteUserExchangeFile(plan)) return s;
+  if (Status s = WriteHostUserFiles(plan)) return s;
+  if (Status s = WriteCallerLog(plan)) return s;
+  if (Status s = WriteDoorConfig(plan)) return s;
+  if (Status s = WriteBoardIdentity(plan)) return s;
+  if (Status s = WriteDisplayFiles(plan)) return s;
+  if (Status s = WriteFileDirectories(plan)) return s;
+  return WriteBulletins(plan);
+}
+
 }  // namespace
 
 std::optional<uint8_t> ConferenceFlagsFromLetters(std::string_view letters) {
@@ -67,22 +84,9 @@ BoardLayout BuildBoard(const BoardOptions& options) {
     layout.error = bad->text;
     return layout;
   }
-  using Step = Status (*)(BoardPlan&);
-  // Directories first; the message bases before USERS.SYS, which holds the pointers into them.
-  const Step steps[] = {
-      [](BoardPlan& p) { return WriteDirectories(p); },      [](BoardPlan& p) { return WriteHostConfigFiles(p); },
-      [](BoardPlan& p) { return WriteDropFile(p); },         [](BoardPlan& p) { return WriteConferenceNames(p); },
-      [](BoardPlan& p) { return WriteMessageBases(p); },     [](BoardPlan& p) { return WriteUserExchangeFile(p); },
-      [](BoardPlan& p) { return WriteHostUserFiles(p); },    [](BoardPlan& p) { return WriteCallerLog(p); },
-      [](BoardPlan& p) { return WriteDoorConfig(p); },       [](BoardPlan& p) { return WriteBoardIdentity(p); },
-      [](BoardPlan& p) { return WriteDisplayFiles(p); },     [](BoardPlan& p) { return WriteFileDirectories(p); },
-      [](BoardPlan& p) { return WriteBulletins(p); },
-  };
-  for (Step step : steps) {
-    if (Status bad = step(plan)) {
-      layout.error = bad->text;
-      return layout;
-    }
+  if (Status bad = WriteFiles(plan)) {
+    layout.error = bad->text;
+    return layout;
   }
 
   layout.root = plan.root;

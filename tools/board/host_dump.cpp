@@ -743,11 +743,8 @@ void DumpMessageBase(const std::string& path, const DumpOptions& options, Out& o
     if (h.networkTag() != 0x2020) extra += ", network tag " + Hex(h.networkTag(), 4);
     if (!Trimmed(h.password()).empty()) extra += ", password " + Quote(Trimmed(h.password()));
     out.Field("  details", extra);
-    if (h.status() != ReceivedForm(h.status()) || h.receivedDate() == 0) {
-      // not received
-    } else {
-      out.Field("  received", Num(h.receivedDate()) + " " + Quote(h.receivedTime()));
-    }
+    const bool received = h.status() == ReceivedForm(h.status()) && h.receivedDate() != 0;
+    if (received) out.Field("  received", Num(h.receivedDate()) + " " + Quote(h.receivedTime()));
     if (options.messageText && h.blockCount() > 1) {
       std::string text(size_t{h.blockCount() - 1u} * kMessageRecordSize, ' ');
       int64_t got = msgs.ReadFully(text.data(), text.size());
