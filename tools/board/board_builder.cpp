@@ -1,0 +1,129 @@
+#include "board/board_builder.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "board/board_plan.h"
+#include "shared/board_identity.h"
+#include "shared/door_config.h"
+
+namespace tw {
+
+namespace {
+
+using namespace board;
+
+std::string Summary(const BoardPlan& plan, const BoardLayout& layout) {
+  const BoardOptions& o = plan.options;
+  std::string s = std::string(kBoardName) + " (" + kBoardId + "), " +
+                  (o.multiNode ? "multi-node board, node " + std::to_string(plan.node) : "single-node board") + "\n";
+  s += "Caller: " + plan.caller.name + " (user record " + std::to_string(plan.caller.record) + ", level " +
+       std::to_string(plan.caller.securityLevel) + (plan.caller.sysop ? ", the sysop" : "") + "), ";
+  s += o.remote ? "remote call at " + o.connectSpeed + (o.errorCorrected ? " with error correction" : "")
+                : std::string("local login");
+  s += std::string(", graphics ") + (o.graphics ? "on" : "off") + ", " +
+       (o.usedDoorBefore ? "has used the door before" : "new to the door") + "\n";
+  s += "Node directory: " + layout.nodeDosDir + " = " + layout.nodeDir + "\n";
+  s += std::to_string(layout.conferences.size()) + " conferences, " + std::to_string(layout.totalMessages) +
+       " messages:\n";
+  s += "   #  Name            Messages     Low    High  Pointer  Flags  Caller may use\n";
+  for (const BoardConference& c : layout.conferences) {
+    std::string letters;
+    if (c.callerFlags & 0x04) letters = "A";
+    else if (c.callerFlags & 0x02) letters = "Y";
+    else if (c.callerFlags & 0x01) letters = "S";
+    if (c.callerFlags & 0x08) letters += "P";
+    char line[128];
+    std::snprintf(line, sizeof line, "%4d  %-14s %9d %7d %7d %8d  %-5s  %s\n", c.number, c.name.c_str(), c.active,
+                  c.low, c.high, c.pointer, letters.c_str(), c.usable ? "yes" : "no");
+    s += line;
+  }
+  return s;
+}
+
+// Directories first; the message bases before USERS.SYS, which holds the pointers into them.
+Status WriteFiles(BoardPlan& plan) {
+  if (Status s = WriteDirectories(plan)) return s;
+  if (Status s = WriteHostConfigFiles(plan)) return s;
+  if (Status s = WriteDropFile(plan)) return s;
+  if (Status s = WriteConferenceNames(plan)) return s;
+  if (Status s = WriteMessageBases(plan)) return s;
+  if (Status s = WriteUserExchangeFile(plan)) return s;
+  if (Status s = WriteHostUserFiles(plan)) return s;
+  if (Status s = WriteCallerLog(plan)) return s;
+  if (Status s = WriteDoorConfig(plan)) return s;
+  if (Status s = WriteBoardIdentity(plan)) return s;
+  if (Status s = WriteDisplayFiles(plan)) return s;
+  if (Status s = WriteFileDirectories(plan)) return s;
+  return WriteBulletins(plan);
+}
+
+}  // namespace
+
+std::optional<uint8_t> ConferenceFlagsFromLetters(std::string_view letters) {
+  uint8_t flags = 0;
+  bool priority = false;
+  for (char c : letters) {
+    switch (std::toupper(static_cast<unsigned char>(c))) {
+      case 'S': flags |= 0x01; break;
+      case 'Y': flags |= 0x03; break;
+      case 'A': flags |= 0x07; break;
+      case 'P': priority = true; break;
+      case '-': case ' ': break;
+      default: return std::nullopt;
+    }
+  }
+  if (priority && (flags & 0x01)) flags |= 0x08;
+  return flags;
+}
+
+BoardLayout BuildBoard(const BoardOptions& options) {
+  BoardLayout layout;
+  BoardPlan plan;
+  if (Status bad = MakePlan(options, plan)) {
+    layout.error = bad->text;
+    return layout;
+  }
+  if (Status bad = WriteFiles(plan)) {
+    layout.error = bad->text;
+    return layout;
+  }
+
+  layout.root = plan.root;
+  layout.driveC = plan.driveC;
+  layout.nodeDosDir = plan.nodeDir;
+  layout.nodeDir = HostPathOf(plan, plan.nodeDir);
+  layout.homeDosDir = kHomeDir;
+  layout.hostConfig = layout.nodeDir + "/PCBOARD.DAT";
+  layout.dropFile = layout.nodeDir + "/PCBOARD.SYS";
+  layout.userFile = layout.nodeDir + "/USERS.SYS";
+  layout.doorConfig = HostPathOf(plan, std::string(kHomeDir) + kConfigFileName);
+  layout.boardIdentity = HostPathOf(plan, std::string(kHomeDir) + kBoardIdentityFileName);
+  layout.conferenceFile = HostPathOf(plan, std::string(kConferenceNames) + ".@@@");
+  layout.callerLog = HostPathOf(plan, CallerLogName(plan));
+  layout.hostUsers = HostPathOf(plan, kHostUsers);
+  layout.hostUserInfo = HostPathOf(plan, kHostUserInfo);
+  layout.callerName = plan.caller.name;
+  layout.callerRecord = plan.caller.record;
+  for (const ConferencePlan& c : plan.conferences) {
+    BoardConference b;
+    b.number = c.number;
+    b.name = c.name;
+    b.messageBase = c.messageBase;
+    b.messageBaseHost = HostPathOf(plan, c.messageBase);
+    b.low = c.low;
+    b.high = c.high;
+    b.active = c.active;
+    b.pointer = c.pointer;
+    b.usable = c.usable;
+    b.callerFlags = c.callerFlags;
+    layout.totalMessages += c.active;
+    layout.conferences.push_back(std::move(b));
+  }
+  layout.environment.emplace_back("TARNWICK_DRIVE_C", layout.driveC);
+  if (options.remote) layout.environment.emplace_back("TARNWICK_PORT", "stdio");
+  layout.summary = Summary(plan, layout);
+  return layout;
+}
+
+}  // namespace tw

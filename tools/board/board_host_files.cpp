@@ -1,0 +1,355 @@
+// The host's own files: PCBOARD.DAT, PCBOARD.SYS, USERS.SYS, the conference
+// file, the caller log, and the host's user file with its information file
+// and name indexes.
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "board/board_plan.h"
+#include "board/board_random.h"
+#include "board/board_text.h"
+#include "shared/conference_table.h"
+#include "shared/drop_file.h"
+#include "shared/host_config.h"
+#include "shared/le.h"
+#include "shared/user_file.h"
+
+namespace tw::board {
+
+namespace {
+
+constexpr int kHostConfigLines = 200;
+constexpr uint16_t kUserRecordSize = 240;  // USERS.SYS user record: the used fields and some room
+constexpr size_t kHostUserRecordSize = 400;  // USERS
+constexpr size_t kInfHeaderSize = 16;        // USERS.INF
+constexpr size_t kInfAppEntrySize = 34;
+constexpr size_t kInfNamePart = 218;    // the start of a caller's information record
+constexpr size_t kCallbackArea = 16;    // the other application's area
+constexpr size_t kIndexRecordSize = 27;  // PCBNDX.x
+
+std::string Flag(bool on) { return on ? "-1" : "0"; }
+
+// The board's callers in the host user file: the sysop first, the chosen
+// caller at record 7, the others around.
+struct HostUser {
+  std::string name;
+  int level = 0;
+  bool isCaller = false;
+};
+
+std::vector<HostUser> HostUsers(const BoardPlan& plan) {
+  static constexpr int kLevels[] = {10, 20, 20, 30, 20, 50, 20, 10, 40, 20, 30, 20};
+  std::vector<HostUser> users;
+  users.push_back({kSysopName, kSysopLevel, plan.caller.sysop});
+  size_t i = 0;
+  for (const std::string& name : plan.otherUsers) {
+    if (!plan.caller.sysop && static_cast<int>(users.size()) + 1 == plan.caller.record) {
+      users.push_back({plan.caller.name, plan.caller.securityLevel, true});
+    }
+    users.push_back({name, kLevels[i++ % std::size(kLevels)], false});
+  }
+  return users;
+}
+
+// Where the door's area lies in USERS.INF.
+struct InfLayout {
+  uint16_t extraConferences = 0;  // conferences beyond the first 40
+  size_t confPart = 40;
+  size_t recordSize = 0;
+  size_t doorAreaOffset = 0;  // inside a caller's record
+  size_t RecordStart(int record) const {
+    return kInfHeaderSize + 2 * kInfAppEntrySize + static_cast<size_t>(record - 1) * recordSize;
+  }
+};
+
+InfLayout InfLayoutFor(const BoardPlan& plan) {
+  InfLayout l;
+  int n = static_cast<int>(plan.conferences.size());
+  l.extraConferences = static_cast<uint16_t>(std::max(0, n - 40));
+  l.confPart = 40u + l.extraConferences;
+  l.doorAreaOffset = kInfNamePart + kCallbackArea;
+  l.recordSize = l.doorAreaOffset + kUserTpaRecordSize + l.confPart;
+  return l;
+}
+
+// The door's record of the chosen caller, as USERS.SYS and USERS.INF hold it.
+UserTpaRecord CallerTpa(const BoardPlan& plan) {
+  UserTpaRecord tpa;
+  tpa.bytes.assign(kUserTpaRecordSize, 0);
+  if (plan.options.usedDoorBefore) {
+    tpa.SetLastPacketTime(plan.lastPacketTime);
+    tpa.SetDefaultProtocol('Z');
+    tpa.SetPacketsReceived(12);
+    tpa.SetRepliesSent(5);
+    tpa.SetUsedDoor(true);
+    tpa.SetNewFilesScan(true);
+    tpa.SetBulletinScan(true);
+  }
+  tpa.SetExpert(plan.caller.expert);
+  tpa.SetNetSysop(plan.caller.netSysop);
+  return tpa;
+}
+
+}  // namespace
+
+Status WriteDirectories(const BoardPlan& plan) {
+  const std::string dirs[] = {kHomeDir,     plan.nodeDir,   kMessageDir,     kGeneralDir,    kDoorDir,
+                              kHelpDir,     kFilesDir,      kUserIndexDir,   kLocalUploads,  kLocalDownloads,
+                              kPacketStorage, std::string(kFilesDir) + "UTIL", std::string(kFilesDir) + "COMM",
+                              std::string(kFilesDir) + "GAMES"};
+  for (const std::string& dir : dirs) {
+    std::error_code ec;
+    std::filesystem::create_directories(HostPathOf(plan, dir), ec);
+    if (ec) return BoardFailure("cannot make " + dir + ": " + ec.message());
+  }
+  return std::nullopt;
+}
+
+Status WriteHostConfigFiles(const BoardPlan& plan) {
+  namespace hl = host_line;
+  std::map<int, std::string> lines = {
+      {1, "*** PCBoard data file (Tarnwick demo board) ***"},
+      {hl::kSysopName, kSysopName},
+      {hl::kUseRealSysopName, Flag(false)},
+      {hl::kCommentReadLevel, std::to_string(kCommentReadLevel)},
+      {hl::kPrivateReadLevel, std::to_string(kPrivateReadLevel)},
+      {hl::kSysopLevel, std::to_string(kSysopLevel)},
+      {hl::kUserIndexDir, kUserIndexDir},
+      {hl::kUserFile, kHostUsers},
+      {hl::kCallerLog, kCallerLogBase},
+      {hl::kConferenceFile, kConferenceNames},
+      {hl::kWelcomeFile, std::string(kGeneralDir) + "WELCOME"},
+      {hl::kGoodbyeFile, std::string(kGeneralDir) + "BYE"},
+      {hl::kModemString, "ATZ"},
+      {hl::kExitAfterCall, Flag(false)},
+      {hl::kNewsOnlyWhenChanged, Flag(false)},
+      {hl::kKeyboardTimeout, "5"},
+      {hl::kMultiNode, Flag(plan.options.multiNode)},
+      {hl::kNodeNumber, std::to_string(plan.node)},
+      {hl::kLockRetryTime, "10"},
+      {hl::kHighestConference, std::to_string(plan.conferences.size() - 1)},
+      {hl::kTextColour, "37"},
+      {hl::kTextIntensity, "0"},
+      {hl::kEventActive, Flag(false)},
+      {hl::kEventTime, "04:00"},
+      {hl::kEventMargin, "5"},
+      {hl::kNoEventShortening, Flag(false)},
+      {hl::kPageLevel, std::to_string(kPageLevel)},
+      {hl::kPortIrq, "4"},
+      {hl::kPortAddress, "3F8"},
+      {hl::kUserInfoFile, kHostUserInfo},
+      {hl::kPageStart, "08:00"},
+      {hl::kPageEnd, "22:00"},
+  };
+  for (const std::string& where : {std::string(kHomeDir), plan.nodeDir + "\\"}) {
+    if (!WriteHostConfigFile(plan.fs, where + "PCBOARD.DAT", lines, kHostConfigLines)) {
+      return BoardFailure("cannot write " + where + "PCBOARD.DAT");
+    }
+  }
+  return std::nullopt;
+}
+
+Status WriteDropFile(const BoardPlan& plan) {
+  namespace f = drop_field;
+  const CallerPlan& c = plan.caller;
+  const bool remote = plan.options.remote;
+  HostDropFile drop;
+  drop.SetFlagText(1, true);   // display on
+  drop.SetFlagText(f::kPrinter, false);
+  drop.SetFlagText(f::kPageBell, true);
+  drop.SetFlagText(7, true);   // alarm on
+  drop.SetByte(f::kNextCaller, ' ');
+  drop.SetFlagText(f::kErrorCorrected, remote && plan.options.errorCorrected);
+  drop.SetByte(f::kGraphics, plan.options.graphics ? 'Y' : 'N');
+  drop.SetByte(12, ' ');
+  drop.SetText(f::kPortSpeed, f::kPortSpeedSize, remote ? "38400" : "Local");
+  drop.SetText(f::kConnectSpeed, f::kConnectSpeedSize, remote ? plan.options.connectSpeed : "Local");
+  drop.SetU16(f::kRecordNumber, static_cast<uint16_t>(c.record));
+  drop.SetText(f::kFirstName, f::kFirstNameSize, c.firstName);
+  drop.SetText(40, 12, "");  // password, not passed on
+  const int64_t logon = plan.now - 2 * 60;
+  Moment at = MomentAt(logon);
+  drop.SetU16(f::kLogonMinute, static_cast<uint16_t>(at.hour * 60 + at.minute));
+  drop.SetU16(f::kMinutesUsed, static_cast<uint16_t>(-5));
+  drop.SetText(f::kLogonTime, f::kLogonTimeSize, ClockText(logon));
+  drop.SetU16(f::kMinutesAllowed, static_cast<uint16_t>(plan.options.minutesAllowed));
+  drop.SetU16(f::kDownloadAllowance, c.sysop ? 32767 : 2048);
+  drop.SetU16(f::kConferenceMinutes, 0);
+  drop.SetU16(f::kCreditMinutes, 0);
+  drop.SetText(f::kFullName, f::kFullNameSize, c.name);
+  drop.SetByte(f::kComPort, remote ? '1' : '0');
+  drop.SetByte(f::kAnsi, plan.options.graphics ? 1 : 0);
+  std::string bytes(drop.bytes.begin(), drop.bytes.end());
+  return WriteDosFile(plan.fs, plan.nodeDir + "\\PCBOARD.SYS", bytes);
+}
+
+Status WriteConferenceNames(const BoardPlan& plan) {
+  std::vector<ConferenceRecordFields> records;
+  for (const ConferencePlan& c : plan.conferences) {
+    ConferenceRecordFields r;
+    r.name = c.name;
+    r.isPublic = c.traits.isPublic;
+    r.privateMessages = c.traits.privateMessages;
+    r.echo = c.traits.echo;
+    r.joinLevel = c.traits.joinLevel;
+    r.addedLevel = c.traits.addedLevel;
+    r.messageBase = c.messageBase;
+    r.newsFile = c.newsFile;
+    r.uploadDir = c.uploadDir;
+    r.bulletinList = c.bulletinList;
+    r.directoryList = c.directoryList;
+    records.push_back(std::move(r));
+  }
+  std::string path = std::string(kConferenceNames) + ".@@@";
+  if (!WriteConferenceFile(plan.fs, path, records)) return BoardFailure("cannot write " + path);
+  return std::nullopt;
+}
+
+Status WriteUserExchangeFile(const BoardPlan& plan) {
+  const CallerPlan& c = plan.caller;
+  const auto areas = static_cast<uint16_t>(plan.conferences.size());
+  const InfLayout inf = InfLayoutFor(plan);
+  HostUserData data;
+  UserFileHeader& h = data.header;
+  h.hostVersion = 150;
+  h.recordNumber = c.record;
+  h.userRecordSize = kUserRecordSize;
+  h.conferenceAreas = areas;
+  h.bitFieldCount = kBitFieldCount;
+  h.bitFieldSize = static_cast<uint16_t>((areas + 7) / 8);
+  h.SetApplicationName(kTpaName);
+  h.applicationVersion = 200;
+  h.applicationRecordSize = kUserTpaRecordSize;
+  h.applicationConfRecordSize = 1;
+  h.applicationDataOffset = static_cast<int32_t>(inf.RecordStart(c.record) + inf.doorAreaOffset);
+  data.ShapeFromHeader();
+
+  HostUserRecord& u = data.user;
+  u.SetName(c.name);
+  u.SetCity(c.city);
+  u.SetBusinessPhone(c.businessPhone);
+  u.SetHomePhone(c.homePhone);
+  u.SetLastDateOn(DayNumberAt(plan.now - kDay));
+  u.SetLastTimeOn("19:42");
+  u.SetLastFileScanDate(plan.lastFileScanDate);
+  u.SetSecurityLevel(static_cast<int16_t>(c.securityLevel));
+  u.SetNumberOfCalls(c.sysop ? 1234 : 42);
+  u.SetPageLength(static_cast<uint8_t>(c.pageLength));
+  u.SetUploads(c.sysop ? 88 : 3);
+  u.SetDownloads(c.sysop ? 0 : 17);
+  u.SetBytesToday(c.sysop ? 0 : 51200);
+  u.SetMinutesToday(5);
+  u.SetExpiryDate(DayNumberAt(plan.now + 365 * kDay));
+  u.SetCurrentConference(0);
+  u.SetTotalDownloadBytes(c.sysop ? 0 : 2500000);
+  u.SetTotalUploadBytes(c.sysop ? 12000000 : 340000);
+  u.SetRecordNumber(c.record);
+  u.SetMessagesRead(812);
+  u.SetMessagesLeft(57);
+
+  for (const ConferencePlan& conf : plan.conferences) {
+    data.SetPointer(conf.number, conf.pointer);
+    data.SetHostBit(0, conf.number, conf.registered);
+    data.SetHostBit(1, conf.number, conf.expelled);
+    data.SetHostBit(2, conf.number, conf.registered);
+    data.SetHostBit(3, conf.number, conf.conferenceSysop);
+    data.SetConferenceFlags(conf.number, conf.callerFlags);
+  }
+  data.tpa = CallerTpa(plan);
+  if (!CreateUserFile(plan.fs, plan.nodeDir + "\\USERS.SYS", data)) {
+    return BoardFailure("cannot write " + plan.nodeDir + "\\USERS.SYS");
+  }
+  return std::nullopt;
+}
+
+Status WriteHostUserFiles(const BoardPlan& plan) {
+  const std::vector<HostUser> users = HostUsers(plan);
+  const InfLayout inf = InfLayoutFor(plan);
+  BoardRandom random = BoardRandom(plan.options.seed).Fork(7);
+
+  // USERS: 400-byte records, name, level, record in USERS.INF.
+  std::string usersFile;
+  // USERS.INF: header, two application entries, one record per caller.
+  std::string infFile(kInfHeaderSize + 2 * kInfAppEntrySize, '\0');
+  auto* infHead = reinterpret_cast<uint8_t*>(infFile.data());
+  le::PutU16(infHead + 2, inf.extraConferences);
+  le::PutU16(infHead + 10, 2);
+  le::PutU32(infHead + 12, static_cast<uint32_t>(inf.recordSize));
+  struct App {
+    const char* name;
+    uint16_t recordSize, confRecordSize;
+    const char* keyword;
+    size_t offset;
+  };
+  const App apps[] = {{"CALLBACK", kCallbackArea, 0, "VERIFY", kInfNamePart},
+                      {"TARNWICK", kUserTpaRecordSize, 1, "QWK", inf.doorAreaOffset}};
+  for (size_t a = 0; a < 2; ++a) {
+    uint8_t* e = infHead + kInfHeaderSize + a * kInfAppEntrySize;
+    le::PutCString(e, 15, apps[a].name);
+    le::PutU16(e + 15, 100);
+    le::PutU16(e + 17, apps[a].recordSize);
+    le::PutU16(e + 19, apps[a].confRecordSize);
+    le::PutCString(e + 21, 9, apps[a].keyword);
+    le::PutU32(e + 30, static_cast<uint32_t>(apps[a].offset));
+  }
+
+  std::map<char, std::vector<std::pair<std::string, uint16_t>>> index;  // first letter -> names
+  for (size_t i = 0; i < users.size(); ++i) {
+    const HostUser& user = users[i];
+    const auto record = static_cast<uint16_t>(i + 1);
+    std::string rec(kHostUserRecordSize, '\0');
+    auto* r = reinterpret_cast<uint8_t*>(rec.data());
+    le::PutChars(r, 25, user.name);
+    r[107] = static_cast<uint8_t>(user.level);
+    le::PutU32(r + 385, record);
+    usersFile += rec;
+
+    std::string info(inf.recordSize, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(info.data());
+    le::PutChars(p, 25, user.name);
+    UserTpaRecord tpa;
+    std::vector<uint8_t> confs(inf.confPart, 0);
+    if (user.isCaller) {
+      tpa = CallerTpa(plan);
+      for (const ConferencePlan& c : plan.conferences) {
+        if (static_cast<size_t>(c.number) < confs.size()) confs[static_cast<size_t>(c.number)] = c.callerFlags;
+      }
+    } else {
+      tpa.bytes.assign(kUserTpaRecordSize, 0);
+      if (random.Percent(60)) {
+        tpa.SetUsedDoor(true);
+        tpa.SetNewFilesScan(random.Percent(50));
+        tpa.SetPacketsReceived(static_cast<uint16_t>(random.Between(1, 80)));
+        tpa.SetRepliesSent(static_cast<uint16_t>(random.Between(0, 30)));
+        tpa.SetLastPacketTime(static_cast<uint32_t>(plan.now - random.Between(1, 60) * kDay));
+        tpa.SetDefaultProtocol('Z');
+        confs[0] = 0x07;
+        if (confs.size() > 1) confs[1] = 0x01;
+      }
+    }
+    std::copy(tpa.bytes.begin(), tpa.bytes.end(), p + inf.doorAreaOffset);
+    std::copy(confs.begin(), confs.end(), p + inf.doorAreaOffset + kUserTpaRecordSize);
+    infFile += info;
+    index[user.name[0]].emplace_back(user.name, record);
+  }
+  if (Status s = WriteDosFile(plan.fs, kHostUsers, usersFile)) return s;
+  if (Status s = WriteDosFile(plan.fs, kHostUserInfo, infFile)) return s;
+
+  // PCBNDX.x: the names beginning with x, sorted, each with its record number.
+  for (auto& [letter, names] : index) {
+    std::sort(names.begin(), names.end());
+    std::string bytes;
+    for (const auto& [name, record] : names) {
+      uint8_t rec[kIndexRecordSize];
+      le::PutU16(rec, record);
+      le::PutChars(rec + 2, 25, name);
+      bytes.append(reinterpret_cast<const char*>(rec), sizeof rec);
+    }
+    if (Status s = WriteDosFile(plan.fs, std::string(kUserIndexDir) + "PCBNDX." + letter, bytes)) return s;
+  }
+  return std::nullopt;
+}
+
+Status WriteCallerLog(const BoardPlan& plan) { return WriteDosFile(plan.fs, CallerLogName(plan), ""); }
+
+}  // namespace tw::board
