@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 tw_ensure_packages
 
-cmake -S . -B build -G Ninja -DTARNWICK_TESTS=OFF >/dev/null
+cmake -S . -B build -G Ninja >/dev/null
 cmake --build build --target tarnwick sysman mkboard hostdump >/dev/null
 board="$PWD/demo"
 mkdir -p "$board"

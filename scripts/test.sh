@@ -8,6 +8,6 @@ cd "$(dirname "$0")/.."
 tw_ensure_packages
 
 build="${TW_BUILD_DIR:-build}"
-cmake -S . -B "$build" -G Ninja ${TW_CMAKE_ARGS:-} >/dev/null
+cmake -S . -B "$build" -G Ninja -DTARNWICK_TESTS=ON ${TW_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -7,23 +7,21 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/sysop_terminal.h"
+
 namespace tw {
 
 namespace {
 
-// The device behind the caller's line as TARNWICK_PORT names it.
-bool LineIsTerminal(int ttyFd, const std::string& portSetting) {
-  struct stat tty, other;
-  if (fstat(ttyFd, &tty) != 0) return false;
-  int fd = -1;
-  if (portSetting == "stdio") {
-    fd = 0;
-  } else if (portSetting.rfind("fd:", 0) == 0) {
-    fd = std::atoi(portSetting.c_str() + 3);
-  }
-  if (fd >= 0) return fstat(fd, &other) == 0 && S_ISCHR(other.st_mode) && other.st_rdev == tty.st_rdev;
-  if (!portSetting.empty()) return stat(portSetting.c_str(), &other) == 0 && other.st_rdev == tty.st_rdev;
-  return false;
+// The descriptor of the caller's line as TARNWICK_PORT names it (-1 when it
+// names none); a device is opened just to look at it.
+int CallerLineFd(const std::string& portSetting, bool& opened) {
+  opened = false;
+  if (portSetting == "stdio") return 0;
+  if (portSetting.rfind("fd:", 0) == 0) return std::atoi(portSetting.c_str() + 3);
+  if (portSetting.empty()) return -1;
+  opened = true;
+  return open(portSetting.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
 }
 
 }  // namespace
@@ -38,12 +36,11 @@ LocalConsole::~LocalConsole() {
 
 void LocalConsole::AttachTerminal(bool localLogin, const std::string& portSetting) {
   if (!allowTerminal_ || display_) return;
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  bool opened = false;
+  int lineFd = localLogin ? -1 : CallerLineFd(portSetting, opened);
+  int fd = OpenSysopTerminal(lineFd);
+  if (opened && lineFd >= 0) close(lineFd);
   if (fd < 0) return;
-  if (!localLogin && LineIsTerminal(fd, portSetting)) {
-    close(fd);
-    return;
-  }
   ttyFd_ = fd;
   display_ = std::make_unique<TerminalDisplay>(fd);
   ownKeyboard_ = std::make_unique<TerminalKeyboard>(fd);
@@ -66,12 +63,7 @@ void LocalConsole::Refresh() {
 
 void LocalConsole::NoteOnStderr(std::string_view text) {
   if (display_ || text.empty()) return;
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  ssize_t ignored = write(2, out.data(), out.size());
+  ssize_t ignored = write(2, text.data(), text.size());
   (void)ignored;
 }
 

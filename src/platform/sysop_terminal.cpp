@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace tw {
@@ -12,7 +13,15 @@ bool SameTerminal(int a, int b) {
   return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
 }
 
+// The caller's line is this process's controlling terminal: /dev/tty would
+// open the line itself. (fstat of a /dev/tty descriptor describes /dev/tty,
+// not the terminal behind it, so device numbers cannot tell.)
+static bool IsControllingTerminal(int fd) {
+  return fd >= 0 && isatty(fd) && tcgetsid(fd) == getsid(0);
+}
+
 int OpenSysopTerminal(int callerLineFd) {
+  if (IsControllingTerminal(callerLineFd)) return -1;
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;
   if (!isatty(fd) || SameTerminal(fd, callerLineFd)) {

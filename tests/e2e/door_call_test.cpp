@@ -1,0 +1,187 @@
+// The real door on a pty as a remote caller (TARNWICK_PORT=stdio): what the
+// caller receives and the files the call leaves behind.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "e2e/door_run.h"
+#include "shared/day_number.h"
+
+namespace tw {
+namespace {
+
+constexpr char kPrompt[] = "min. left) Tarnwick Command?";
+
+constexpr char kPause[] = "Press (Enter) to Continue?";
+
+// Runs a command; the menu comes back after the pause, then the prompt.
+bool Command(DoorRun& run, const std::string& typed, const std::string& expect) {
+  if (!run.Type(typed, kPause)) return false;
+  bool seen = run.door->SinceMark().find(expect) != std::string::npos;
+  std::string output = run.door->SinceMark();
+  if (!run.Type("\r", kPrompt)) return false;
+  if (!seen) ADD_FAILURE() << "missing \"" << expect << "\" in: " << output;
+  return seen;
+}
+
+// Starts the call and answers the news pause: the menu and the prompt follow.
+void StartToPrompt(DoorRun& run) {
+  PtySession& door = run.Start();
+  ASSERT_TRUE(door.WaitFor("Press (Enter) to Continue?")) << door.Output();
+  ASSERT_TRUE(run.Type("\r", kPrompt)) << door.Output();
+}
+
+TEST(DoorCall, StartShowsBannerNewsMenuAndPrompt) {
+  BoardOptions o = RemoteCallerBoard();
+  o.graphics = false;
+  DoorRun run(o);
+  StartToPrompt(run);
+  const std::string& out = run.door->Output();
+  std::string banner = std::string(30, ' ') + "T a r n w i c k\r\n" + std::string(34, ' ') + "2.00\xE1" "27b\r\n\r\n" +
+                       "\r\n\r\n\r\nInitializing...";
+  EXPECT_NE(out.find(banner), std::string::npos) << out.substr(0, 300);
+  std::string erase;
+  for (int i = 0; i < 15; ++i) erase += "\b \b";
+  EXPECT_NE(out.find("Initializing..." + erase), std::string::npos);
+  EXPECT_NE(out.find("Mail Door News"), std::string::npos);
+  EXPECT_NE(out.find("D  Download a mail packet"), std::string::npos);  // the menu
+  // Not in graphics mode: no colour sequences reach the caller.
+  EXPECT_EQ(out.find("\x1b[0;"), std::string::npos);
+}
+
+TEST(DoorCall, HelpGraphicsExpertAndUnknownCommands) {
+  DoorRun run(RemoteCallerBoard());
+  StartToPrompt(run);
+  ASSERT_TRUE(run.Type("?\r", "Enter Letter you need help with (Enter)=none? "));
+  EXPECT_TRUE(Command(run, "d\r", "Help for D: Download a mail packet"));
+  EXPECT_TRUE(Command(run, "m\r", "\r\n\r\nGraphics Mode OFF\r\n"));
+  EXPECT_TRUE(Command(run, "M\r", "\r\n\r\n\x1b[0;40;1;37mGraphics Mode ON\r\n"));
+
+  ASSERT_TRUE(run.Type("x\r", kPrompt));
+  std::string since = run.door->SinceMark();
+  EXPECT_NE(since.find("Expert Mode ON"), std::string::npos);
+  EXPECT_EQ(since.find("Download a mail packet"), std::string::npos);  // no menu in expert mode
+  // An unknown command or an empty line: the prompt again at once.
+  ASSERT_TRUE(run.Type("Z\r", kPrompt));
+  EXPECT_EQ(run.door->SinceMark().find("Press (Enter)"), std::string::npos);
+  // Commands of later steps say so plainly.
+  ASSERT_TRUE(run.Type("U\r", kPrompt));
+  EXPECT_NE(run.door->SinceMark().find("not available yet"), std::string::npos);
+  ASSERT_TRUE(run.Type("Q\r", "Returning to PCBoard..."));
+  EXPECT_EQ(run.door->Wait(), 0);
+  // X saved expert mode at once.
+  std::string users = run.File(run.layout.userFile);
+  ASSERT_GE(users.size(), 40u);
+}
+
+TEST(DoorCall, PageSysop) {
+  DoorRun run(RemoteCallerBoard());
+  StartToPrompt(run);
+  ASSERT_TRUE(run.Type("o\r", kPause));
+  std::time_t t = std::time(nullptr);
+  std::tm lt{};
+  localtime_r(&t, &lt);
+  int minute = lt.tm_hour * 60 + lt.tm_min + 1;
+  bool inHours = minute >= 8 * 60 && minute <= 22 * 60;  // the demo board's page hours
+  EXPECT_EQ(run.door->SinceMark().find("Sorry, Sysop is not available for Chat...") == std::string::npos, inHours)
+      << run.door->SinceMark();
+}
+
+TEST(DoorCall, GoodbyeRecordsTheCall) {
+  DoorRun run(RemoteCallerBoard());
+  std::string dropBefore = run.File(run.layout.dropFile);
+  StartToPrompt(run);
+  ASSERT_TRUE(run.Type("g\r", "Thanks for Calling, "));
+  EXPECT_EQ(run.door->Wait(), 0);
+  const std::string out = run.door->Output();
+  EXPECT_NE(out.find("Thanks for Using Tarnwick..."), std::string::npos);
+  EXPECT_NE(out.find("Thanks for calling!"), std::string::npos);  // the goodbye file
+  EXPECT_NE(out.find("Minutes Used: "), std::string::npos);
+  EXPECT_NE(out.find("Thanks for Calling, Rosa martinez\r\n"), std::string::npos);
+
+  std::string log = run.CallerLog();
+  ASSERT_EQ(log.size() % 64, 0u);
+  ASSERT_GE(log.size(), 3 * 64u);
+  std::string tail = log.substr(log.size() - 3 * 64);
+  EXPECT_EQ(tail.substr(0, 20), "      Minutes Used: ");
+  EXPECT_NE(tail.find("ROSA MARTINEZ Off Thru Tarnwick Door"), std::string::npos);
+  EXPECT_EQ(tail.substr(128), std::string(62, '*') + "\r\n");
+
+  std::string drop = run.File(run.layout.dropFile);
+  ASSERT_EQ(drop.size(), 142u);
+  EXPECT_EQ(drop.substr(0, 8), dropBefore.substr(0, 8));
+  EXPECT_EQ(drop.substr(9, 119), std::string(119, ' '));
+  EXPECT_EQ(drop.substr(128), dropBefore.substr(128));
+
+  std::string users = run.File(run.layout.userFile);
+  std::time_t t = std::time(nullptr);
+  std::tm lt{};
+  localtime_r(&t, &lt);
+  uint16_t today = DayNumber(lt.tm_mon + 1, lt.tm_mday, lt.tm_year);
+  const auto* rec = reinterpret_cast<const uint8_t*>(users.data() + 40);
+  EXPECT_EQ(rec[92] | (rec[93] << 8), today);
+  EXPECT_EQ(static_cast<uint8_t>(users[39]), 1);  // updated
+  // The work directory is gone.
+  EXPECT_FALSE(std::filesystem::exists(run.layout.driveC + "/TWORK"));
+}
+
+TEST(DoorCall, QuitLeavesTheCallerOnLine) {
+  DoorRun run(RemoteCallerBoard());
+  std::string dropBefore = run.File(run.layout.dropFile);
+  std::string logBefore = run.CallerLog();
+  StartToPrompt(run);
+  ASSERT_TRUE(run.Type("q\r", "Returning to PCBoard...\r\n\r\n"));
+  EXPECT_EQ(run.door->Wait(), 0);
+  EXPECT_EQ(run.CallerLog(), logBefore);
+  EXPECT_EQ(run.File(run.layout.dropFile), dropBefore);
+}
+
+TEST(DoorCall, HangUpEndsTheCallThroughLogoff) {
+  DoorRun run(RemoteCallerBoard());
+  StartToPrompt(run);
+  run.door->HangUp();
+  EXPECT_EQ(run.door->Wait(), 0);
+  std::string log = run.CallerLog();
+  EXPECT_NE(log.find("      Lost Carrier..."), std::string::npos);
+  EXPECT_NE(log.find("Off Thru Tarnwick Door"), std::string::npos);
+  std::string drop = run.File(run.layout.dropFile);
+  EXPECT_EQ(drop.substr(9, 119), std::string(119, ' '));
+}
+
+TEST(DoorCall, StartUpFailuresSayWhyAndExitWithTheirCode) {
+  struct Case {
+    const char* name;
+    std::function<void(DoorRun&)> damage;
+    const char* message;
+    int code;
+  } cases[] = {
+      {"PCBOARD.DAT", [](DoorRun& r) { std::filesystem::remove(r.layout.hostConfig); },
+       "Error opening PCBOARD.DAT\r\nReturning to BBS...", 3},
+      {"PCBOARD.SYS", [](DoorRun& r) { std::filesystem::remove(r.layout.dropFile); },
+       "Error Opening PCBOARD.SYS...\r\nReturning to BBS...", 255},
+      {"USERS.SYS", [](DoorRun& r) { std::filesystem::remove(r.layout.userFile); },
+       "Error Opening USERS.SYS...\r\nReturning to PCBoard", 255},
+      {"TARNWICK.DAT", [](DoorRun& r) { std::filesystem::remove(r.layout.doorConfig); },
+       "Error Opening TARNWICK.DAT!\r\nReturning to BBS...", 255},
+      {"TPA name",
+       [](DoorRun& r) {
+         std::FILE* f = std::fopen(r.layout.userFile.c_str(), "r+b");
+         std::fseek(f, 14, SEEK_SET);
+         std::fwrite("OTHERDOOR\0\0\0\0\0\0", 1, 15, f);
+         std::fclose(f);
+       },
+       "Wrong TPA Name!\r\nReturning to BBS...", 255},
+  };
+  for (const auto& c : cases) {
+    DoorRun run(RemoteCallerBoard());
+    c.damage(run);
+    PtySession& door = run.Start();
+    EXPECT_TRUE(door.WaitFor(c.message)) << c.name << ": " << door.Output();
+    EXPECT_EQ(door.Wait(), c.code) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,46 @@
+#include "e2e/door_run.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace tw {
+
+BoardOptions RemoteCallerBoard() {
+  BoardOptions o;
+  o.remote = true;
+  o.conferences = 5;
+  o.messagesPerConference = 12;
+  o.linesPerMessage = 6;
+  return o;
+}
+
+DoorRun::DoorRun(BoardOptions options, bool remoteCall) : remote(remoteCall) {
+  options.dir = tmp.Path("board");
+  options.remote = remoteCall;
+  layout = BuildBoard(options);
+  if (!layout.ok()) throw std::runtime_error("board: " + layout.error);
+}
+
+PtySession& DoorRun::Start(const std::map<std::string, std::string>& extraEnv) {
+  std::map<std::string, std::string> env;
+  for (const auto& [k, v] : layout.environment) env[k] = v;
+  if (remote) env["TARNWICK_PORT"] = "stdio";
+  for (const auto& [k, v] : extraEnv) env[k] = v;
+  door = std::make_unique<PtySession>(std::vector<std::string>{std::string(TW_BIN_DIR) + "/tarnwick"}, env,
+                                      layout.nodeDir);
+  return *door;
+}
+
+bool DoorRun::Type(const std::string& text, const std::string& expect, int timeoutMs) {
+  door->Mark();
+  door->Send(text);
+  return door->WaitFor(expect, timeoutMs);
+}
+
+std::string DoorRun::File(const std::string& hostPath) const {
+  std::ifstream in(hostPath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace tw

@@ -1,0 +1,35 @@
+// End-to-end runs of the real tarnwick program: a board built with the demo
+// board builder in a scratch directory, and the door started on a pty in the
+// board's node directory, as the host starts it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "board/board_builder.h"
+#include "test_support/pty_session.h"
+#include "test_support/temp_dir.h"
+
+namespace tw {
+
+struct DoorRun {
+  // remote: the caller is on the pty (TARNWICK_PORT=stdio); otherwise a local login on it.
+  explicit DoorRun(BoardOptions options, bool remote = true);
+
+  // Starts the door; extraEnv is added to the board's environment.
+  PtySession& Start(const std::map<std::string, std::string>& extraEnv = {});
+  // Types text and waits for the next expected text.
+  bool Type(const std::string& text, const std::string& expect, int timeoutMs = 5000);
+  std::string File(const std::string& hostPath) const;
+  std::string CallerLog() const { return File(layout.callerLog); }
+
+  TempDir tmp;
+  BoardLayout layout;
+  std::unique_ptr<PtySession> door;
+  bool remote;
+};
+
+BoardOptions RemoteCallerBoard();
+
+}  // namespace tw
