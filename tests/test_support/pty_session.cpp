@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +104,60 @@ void PtySession::Drain(int ms) {
   int64_t deadline = NowMs() + ms;
   while (NowMs() < deadline && ReadSome(10)) {
   }
+}
+
+int PtySession::RunPeer(const std::vector<std::string>& argv, const std::string& workDir, int timeoutMs) {
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return -1;
+  pid_t peer = fork();
+  if (peer == 0) {
+    dup2(sv[1], 0);
+    dup2(sv[1], 1);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    close(sv[0]);
+    if (chdir(workDir.c_str()) != 0) _exit(126);
+    std::vector<std::string> copy = argv;
+    std::vector<char*> args;
+    for (auto& a : copy) args.push_back(a.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(sv[1]);
+  fcntl(sv[0], F_SETFL, fcntl(sv[0], F_GETFL) | O_NONBLOCK);
+  int64_t deadline = NowMs() + timeoutMs;
+  int status = -1;
+  std::string toPeer, toLine;
+  for (;;) {
+    int st = 0;
+    if (waitpid(peer, &st, WNOHANG) == peer) {
+      status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      break;
+    }
+    if (NowMs() > deadline) {
+      kill(peer, SIGKILL);
+      waitpid(peer, nullptr, 0);
+      break;
+    }
+    pollfd p[2] = {{master_, POLLIN, 0}, {sv[0], POLLIN, 0}};
+    poll(p, 2, 10);
+    char buf[4096];
+    ssize_t n;
+    if (master_ >= 0 && (n = read(master_, buf, sizeof buf)) > 0) {
+      output_.append(buf, static_cast<size_t>(n));
+      toPeer.append(buf, static_cast<size_t>(n));
+    }
+    if ((n = read(sv[0], buf, sizeof buf)) > 0) toLine.append(buf, static_cast<size_t>(n));
+    if (!toPeer.empty() && (n = write(sv[0], toPeer.data(), toPeer.size())) > 0) toPeer.erase(0, static_cast<size_t>(n));
+    if (!toLine.empty() && master_ >= 0 && (n = write(master_, toLine.data(), toLine.size())) > 0) {
+      toLine.erase(0, static_cast<size_t>(n));
+    }
+  }
+  // What the peer said last still goes out.
+  if (!toLine.empty() && master_ >= 0) Send(toLine);
+  close(sv[0]);
+  return status;
 }
 
 void PtySession::HangUp() {

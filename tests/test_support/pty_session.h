@@ -30,6 +30,10 @@ class PtySession {
   const std::string& Output() const { return output_; }
   std::string SinceMark() const { return output_.substr(mark_); }
   void Mark() { mark_ = output_.size(); }
+  // Runs a program on the caller's side of the line (a ZMODEM receiver, say)
+  // in workDir, relaying between it and the line until it ends. What the line
+  // carries meanwhile is kept in the output too. Its exit status, -1 on timeout.
+  int RunPeer(const std::vector<std::string>& argv, const std::string& workDir, int timeoutMs = 60000);
   // Hangs up: closes the master side, as a caller dropping the line.
   void HangUp();
   // Waits for the program to end; its exit code, or -1 on timeout (it is then killed), 128+n for a signal.

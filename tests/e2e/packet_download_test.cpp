@@ -1,0 +1,165 @@
+// The D command end to end: the real door on a pty as a remote caller, and
+// the real ZMODEM receiver (rz) on the test's side of the line.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <cstring>
+#include <thread>
+
+#include "e2e/door_run.h"
+#include "shared/user_file.h"
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kPrompt[] = "min. left) Tarnwick Command?";
+constexpr char kPause[] = "Press (Enter) to Continue?";
+constexpr char kQuestion[] = "[Y]es, [N]o, [G]oodbye When Done? ";
+constexpr char kTransferReady[] = "(Ctrl-X) Aborts Transfer";
+
+bool HaveProgram(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// rz on the caller's side of the line, receiving into dir.
+int ReceiveWithRz(PtySession& door, const std::string& dir) {
+  fs::create_directories(dir);
+  return door.RunPeer({"rz", "-b", "-y"}, dir);
+}
+
+std::string Unpack(const std::string& packet, const std::string& dir) {
+  fs::create_directories(dir);
+  std::string cmd = "cd '" + dir + "' && 7zz x -y -bso0 -bsp0 '" + packet + "' >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0 ? dir : "";
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class PacketDownload : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveProgram("sz") || !HaveProgram("rz") || !HaveProgram("7zz")) GTEST_SKIP() << "needs lrzsz and 7zz";
+    BoardOptions o = RemoteCallerBoard();
+    o.graphics = false;  // plain texts, so the test can look for the questions whole
+    run = std::make_unique<DoorRun>(o);
+    // A small packet limit, so that one call takes two packets.
+    board.MapDrive('C', run->layout.driveC);
+    board.SetCurrentFromHost(run->layout.nodeDir);
+    HostUserData user;
+    ASSERT_FALSE(ReadUserFile(board, run->layout.nodeDosDir, user));
+    user.tpa.SetMsgsPerPacket(10);
+    ASSERT_FALSE(WriteUserFile(board, run->layout.nodeDosDir, user));
+    storedBefore = ReadAll(run->layout.userFile);
+    PtySession& door = run->Start();
+    ASSERT_TRUE(door.WaitFor(kPause)) << door.Output();
+    ASSERT_TRUE(run->Type("\r", kPrompt));
+  }
+  HostUserData Stored() {
+    HostUserData user;
+    EXPECT_FALSE(ReadUserFile(board, run->layout.nodeDosDir, user));
+    return user;
+  }
+  // Answers the pause that follows a command and waits for the prompt.
+  void BackToPrompt() {
+    ASSERT_TRUE(run->door->WaitFor(kPause, 15000)) << run->door->SinceMark();
+    ASSERT_TRUE(run->Type("\r", kPrompt));
+  }
+  std::unique_ptr<DoorRun> run;
+  DosFileSystem board;
+  std::string storedBefore;
+};
+
+TEST_F(PacketDownload, RefusedAbortedThenTwoPacketsOverZmodem) {
+  PtySession& door = *run->door;
+  // Refused: nothing changes.
+  ASSERT_TRUE(run->Type("d\r", kQuestion, 15000)) << door.SinceMark();
+  EXPECT_NE(door.SinceMark().find("Scan Completed Early Due to Message Count..."), std::string::npos);
+  ASSERT_TRUE(run->Type("n\r", kPause));
+  ASSERT_TRUE(run->Type("\r", kPrompt));
+  EXPECT_EQ(ReadAll(run->layout.userFile), storedBefore);
+
+  // Accepted, then aborted by the caller: the stored record stays as it was.
+  ASSERT_TRUE(run->Type("d\r", kQuestion, 15000));
+  ASSERT_TRUE(run->Type("y\r", kTransferReady, 30000)) << door.SinceMark();
+  EXPECT_NE(door.SinceMark().find("Packet Name: DEMOBBS.QWK"), std::string::npos) << door.SinceMark();
+  // Once the sender is talking, the caller cancels it.
+  ASSERT_TRUE(door.WaitFor("B00000000000000", 15000)) << door.SinceMark();
+  door.Mark();
+  door.Send(std::string(10, '\x18'));
+  ASSERT_TRUE(door.WaitFor("Message Pointers NOT Updated...", 30000)) << door.SinceMark();
+  BackToPrompt();
+  EXPECT_EQ(ReadAll(run->layout.userFile), storedBefore);
+
+  // D again sends the same packet at once, without a new scan.
+  ASSERT_TRUE(run->Type("d\r", kTransferReady, 15000));
+  EXPECT_EQ(door.SinceMark().find("Scanning Messages"), std::string::npos);
+  std::string first = run->tmp.Path("got1");
+  door.Mark();
+  EXPECT_EQ(ReceiveWithRz(door, first), 0);
+  ASSERT_TRUE(door.WaitFor("Download was Successful!", 30000)) << door.SinceMark();
+  BackToPrompt();
+
+  ASSERT_TRUE(fs::exists(first + "/DEMOBBS.QWK"));
+  std::string unpacked = Unpack(first + "/DEMOBBS.QWK", run->tmp.Path("qwk1"));
+  ASSERT_FALSE(unpacked.empty());
+  for (const char* name : {"MESSAGES.DAT", "CONTROL.DAT", "DOOR.ID", "PERSONAL.NDX", "DEMOBBS.PTR"}) {
+    EXPECT_TRUE(fs::exists(unpacked + "/" + name)) << name;
+  }
+  std::string control = ReadAll(unpacked + "/CONTROL.DAT");
+  EXPECT_EQ(control.substr(0, control.find("\r\n")), "Harbour Lights BBS");
+  EXPECT_NE(control.find("Morgan Pike, Sysop\r\n0,DEMOBBS\r\n"), std::string::npos);
+  EXPECT_NE(ReadAll(unpacked + "/DOOR.ID").find("CONTROLNAME = TARNWICK\r\nCONTROLTYPE = ADD\r\nCONTROLTYPE = DROP\r\n"),
+            std::string::npos);
+  std::string messages = ReadAll(unpacked + "/MESSAGES.DAT");
+  ASSERT_GT(messages.size(), 128u);
+  EXPECT_EQ(messages.size() % 128, 0u);
+  EXPECT_EQ(messages.substr(0, 38), "Produced by Tarnwick offline mail door");
+
+  // The pointers of the packet's pointer file are now the stored ones.
+  HostUserData stored = Stored();
+  std::string ptr = ReadAll(unpacked + "/DEMOBBS.PTR");
+  ASSERT_EQ(ptr.size(), 4u * stored.header.conferenceAreas);
+  for (int c = 0; c < stored.header.conferenceAreas; ++c) {
+    int32_t p;
+    std::memcpy(&p, ptr.data() + 4 * c, 4);
+    EXPECT_EQ(stored.Pointer(c), p) << c;
+  }
+  HostUserData before;
+  before = stored;
+  EXPECT_GT(stored.tpa.LastPacketTime(), 0u);
+
+  // A second packet in the same call: the rest of the mail, named ...QW0.
+  ASSERT_TRUE(run->Type("d\r", kQuestion, 15000)) << door.SinceMark();
+  ASSERT_TRUE(run->Type("y\r", kTransferReady, 30000));
+  std::string second = run->tmp.Path("got2");
+  door.Mark();
+  EXPECT_EQ(ReceiveWithRz(door, second), 0);
+  ASSERT_TRUE(door.WaitFor("Download was Successful!", 30000)) << door.SinceMark();
+  BackToPrompt();
+  ASSERT_TRUE(fs::exists(second + "/DEMOBBS.QW0"));
+  std::string unpacked2 = Unpack(second + "/DEMOBBS.QW0", run->tmp.Path("qwk2"));
+  std::string newFiles = ReadAll(unpacked2 + "/NEWFILES.DAT");
+  EXPECT_EQ(newFiles.find("T a r n w i c k  -  The Logical Choice!"), std::string::npos);
+  EXPECT_GE(Stored().tpa.PacketsReceived(), 2);
+
+  ASSERT_TRUE(run->Type("g\r", "Thanks for Calling, "));
+  EXPECT_EQ(door.Wait(), 0);
+  std::string log = run->CallerLog();
+  EXPECT_NE(log.find("(D) DEMOBBS.QWK  Aborted using Z"), std::string::npos);
+  EXPECT_NE(log.find("(D) DEMOBBS.QWK  Completed using Z"), std::string::npos);
+  EXPECT_NE(log.find("(D) DEMOBBS.QW0  Completed using Z"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tw
