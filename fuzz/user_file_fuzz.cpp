@@ -57,7 +57,7 @@ void TouchUserRecord(HostUserData& d) {
   (void)u.TotalDownloadBytes();
   (void)u.TotalUploadBytes();
   (void)u.RecordNumber();
-  u.SetMessagesRead(u.MessagesRead() + 1 > 0 ? u.MessagesRead() + 1 : 0);
+  if (u.MessagesRead() < INT32_MAX) u.SetMessagesRead(u.MessagesRead() + 1);
   (void)u.MessagesLeft();
 
   tw::UserTpaRecord& t = d.tpa;
