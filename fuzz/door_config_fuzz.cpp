@@ -26,7 +26,8 @@ void CheckShape(const DoorConfig& c, unsigned highest, ConfigUser who) {
   TW_FUZZ_CHECK(c.conferences.size() >= size_t{highest} + 1);
   TW_FUZZ_CHECK(c.header.conferenceCount == std::min<size_t>(c.conferences.size(), 0xFFFF));
   TW_FUZZ_CHECK(c.header.protocolCount <= tw::kMaxProtocols);
-  TW_FUZZ_CHECK(c.protocols.size() == (who == ConfigUser::kManager ? tw::kManagerProtocolSlots : c.header.protocolCount));
+  const size_t protocolSlots = who == ConfigUser::kManager ? tw::kManagerProtocolSlots : c.header.protocolCount;
+  TW_FUZZ_CHECK(c.protocols.size() == protocolSlots);
   TW_FUZZ_CHECK(c.header.networkCount >= 1 && c.header.networkCount <= tw::kNetworkSlots);
   if (who == ConfigUser::kManager) {
     TW_FUZZ_CHECK(c.fileSelection.size() >= tw::kManagerSelectionBlockSize);

@@ -17,17 +17,17 @@
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 
-namespace tw::fuzz {
-
 // A property the code under test promises did not hold: stop with a crash so
 // that libFuzzer keeps the input.
-#define TW_FUZZ_CHECK(cond)                                                       \
-  do {                                                                            \
-    if (!(cond)) {                                                                \
+#define TW_FUZZ_CHECK(cond)                                                              \
+  do {                                                                                   \
+    if (!(cond)) {                                                                       \
       std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__, #cond); \
-      __builtin_trap();                                                           \
-    }                                                                             \
+      __builtin_trap();                                                                  \
+    }                                                                                    \
   } while (0)
+
+namespace tw::fuzz {
 
 // The fuzz input read from the front: little-endian numbers first (0 once the
 // input is used up), then the files. A fixed layout keeps the seed files easy

@@ -68,7 +68,8 @@ std::string ReadHost(const std::string& path) {
 
 void LineReaderSeeds() {
   const std::string text = "PCBoard\r\nSysop Sam\r\n\r\n" + std::string(100, 'x') + "\r\nlast line, no end";
-  Seed("line_reader_fuzz", "binary", Bytes().U8(0).U8(3).U8(80).U8(5).U8(0).Add(std::string(9, '\0')).U16(3).Add(text).b);
+  Seed("line_reader_fuzz", "binary",
+       Bytes().U8(0).U8(3).U8(80).U8(5).U8(0).Add(std::string(9, '\0')).U16(3).Add(text).b);
   Seed("line_reader_fuzz", "text_ctrl_z", Bytes().U8(1).U8(1).U8(40).Add(std::string(11, '\0')).U16(2)
                                               .Add("one\r\ntwo\rthree\n\x1A" "after the end\r\n").b);
 }
@@ -261,7 +262,9 @@ void MessageBaseSeeds() {
     m.subject = "Test " + std::to_string(number);
     m.date = "03-15-26";
     m.time = "10:00";
-    for (int i = 0; i < lines; ++i) m.lines.push_back("Line " + std::to_string(i) + " of message " + std::to_string(number));
+    for (int i = 0; i < lines; ++i) {
+      m.lines.push_back("Line " + std::to_string(i) + " of message " + std::to_string(number));
+    }
     return m;
   };
   w.Add(msg(1, ' ', "ALL", 2));

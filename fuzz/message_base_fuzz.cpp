@@ -195,6 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tw::CloseMessageBase(reader);
   TW_FUZZ_CHECK(table.OpenCount() == 0 && !reader.messages.writeFailed());
   const std::string after = board.Read(kBase);
-  TW_FUZZ_CHECK(after.size() == shadow.bytes.size() && std::memcmp(after.data(), shadow.bytes.data(), after.size()) == 0);
+  TW_FUZZ_CHECK(after.size() == shadow.bytes.size());
+  TW_FUZZ_CHECK(std::memcmp(after.data(), shadow.bytes.data(), after.size()) == 0);
   return 0;
 }

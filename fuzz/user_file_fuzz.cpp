@@ -19,13 +19,13 @@ namespace {
 using tw::HostUserData;
 using tw::UserFileHeader;
 
-constexpr int kMaxConferencesTried = 1024;
-
-// The conferences to try: the first ones, both sides of every table's end, far away.
+// The conferences to try: every one the header claims (a 16-bit count, and a
+// file must hold four bytes of pointer for each), both sides of every table's
+// end, and far away.
 std::vector<int> ConferencesToTry(const UserFileHeader& h) {
   std::vector<int> out;
   int areas = h.conferenceAreas;
-  for (int c = 0; c < std::min(areas, kMaxConferencesTried); ++c) out.push_back(c);
+  for (int c = 0; c < areas; ++c) out.push_back(c);
   for (int edge : {areas, int{h.bitFieldSize} * 8}) {
     for (int d = -2; d <= 2; ++d) out.push_back(edge + d);
   }
