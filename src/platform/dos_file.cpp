@@ -83,7 +83,8 @@ int64_t DosFile::Read(void* buffer, size_t size) {
       }
       break;
     }
-    for (ssize_t i = 0; i < n && produced < size; ++i) {
+    ssize_t i = 0;
+    for (; i < n && produced < size; ++i) {
       unsigned char c = raw[i];
       if (pendingCr_) {
         pendingCr_ = false;
@@ -104,6 +105,9 @@ int64_t DosFile::Read(void* buffer, size_t size) {
       }
       out[produced++] = c;
     }
+    // A CR held back from the last read takes a place in the buffer, so the
+    // buffer can fill before the raw bytes are used up: give the rest back.
+    if (i < n) ::lseek(fd_, static_cast<off_t>(i - n), SEEK_CUR);
   }
   return static_cast<int64_t>(produced);
 }

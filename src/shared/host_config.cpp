@@ -1,5 +1,6 @@
 #include "shared/host_config.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 
@@ -24,7 +25,8 @@ uint16_t ScanU16(const std::string& line, int base = 10) {
   return static_cast<uint16_t>(ScanNumber(line.c_str(), base).value_or(0));
 }
 
-// "HH:MM" to minutes of the day; 0 when the two numbers are not there.
+// "HH:MM" to minutes of the day; 0 when the two numbers are not there or do
+// not fit the host's 16-bit numbers.
 int16_t ScanClockTime(std::string line) {
   if (line.size() >= 3) line[2] = ' ';
   const char* rest = nullptr;
@@ -32,6 +34,8 @@ int16_t ScanClockTime(std::string line) {
   if (!hours) return 0;
   auto minutes = ScanNumber(rest, 10);
   if (!minutes) return 0;
+  auto fits = [](long v) { return v >= INT16_MIN && v <= INT16_MAX; };
+  if (!fits(*hours) || !fits(*minutes)) return 0;
   return static_cast<int16_t>(*hours * 60 + *minutes);
 }
 

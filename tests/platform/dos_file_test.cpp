@@ -29,6 +29,33 @@ TEST(DosFileText, ReadingDropsCrOfCrLfAndStopsAtCtrlZ) {
   EXPECT_EQ(all, "one\ntwo\rx\n");
 }
 
+// A CR held back at the end of one read comes out in front of the next; the
+// bytes behind it must not be pushed out of a full buffer and lost.
+TEST(DosFileText, ReadsOfEverySizeGiveTheSameText) {
+  struct Case {
+    std::string stored;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"ab\rcdefgh", "ab\rcdefgh"},
+      {"\r\r\r\rab", "\r\r\r\rab"},
+      {"x\r\r\ny\rz", "x\r\ny\rz"},
+      {"ab\r\x1A" "cd", "ab\r"},
+      {"ab\r", "ab\r"},
+  };
+  for (const Case& c : cases) {
+    for (size_t chunk : {1, 2, 3, 4, 7, 64}) {
+      TempDir tmp;
+      tmp.WriteFile("T.TXT", c.stored);
+      DosFile f = DosFile::OpenHost(tmp.Path("T.TXT"), kOpenRead | kOpenText);
+      std::string all;
+      std::string buf(chunk, '\0');
+      for (int64_t n; (n = f.Read(buf.data(), chunk)) > 0;) all.append(buf.data(), static_cast<size_t>(n));
+      EXPECT_EQ(all, c.text) << "chunk " << chunk << " of " << testing::PrintToString(c.stored);
+    }
+  }
+}
+
 TEST(DosFileBinary, CtrlZIsData) {
   TempDir tmp;
   tmp.WriteFile("B", std::string("a\x1A\r\nb", 5));

@@ -160,6 +160,8 @@ TEST(HostConfigRead, NumbersClockTimesAndTheKeyboardTimeout) {
       {6, "x25", 0},        {6, "-5", -5},        {108, "200", 200},   {159, "2F8", 0x2F8}, {159, "3f8", 0x3F8},
       {159, "0x2E8", 0x2E8}, {159, "zz", 0},      {113, "23:59", 1439}, {113, "00:00", 0}, {113, "", 0},
       {189, "12", 0},       {189, "07:05", 425},
+      // Parts beyond any 16-bit number are no time at all.
+      {113, "99999999999999999999:00", 0}, {189, "00:99999999999999999999", 0}, {189, "00:40000", 0},
   };
   for (const Case& c : cases) {
     NodeDir node;
