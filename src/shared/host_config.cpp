@@ -88,7 +88,8 @@ Status ReadHostConfig(const DosFileSystem& fs, HostConfig& out) {
   out.userIndexDir = Cut(read(kUserIndexDir), HostConfig::kPathSize);
   out.homePath = Cut(read(kUserFile), HostConfig::kPathSize);
   out.callerLogName = Cut(read(kCallerLog), HostConfig::kPathSize);
-  out.conferenceFile = Cut(read(kConferenceFile) + ".@@@", HostConfig::kPathSize);
+  // The name is cut to its field; the extension is never cut off.
+  out.conferenceFile = Cut(read(kConferenceFile), HostConfig::kPathSize) + ".@@@";
   out.welcomeFile = Cut(read(kWelcomeFile), HostConfig::kPathSize);
   out.goodbyeFile = Cut(read(kGoodbyeFile), HostConfig::kPathSize);
   out.modemString = Cut(read(kModemString), HostConfig::kModemStringSize);

@@ -200,7 +200,8 @@ TEST(HostConfigRead, TextsAreCutToTheirCapacity) {
   HostConfig c = ReadFrom(node, f);
   EXPECT_EQ(c.sysopName, "A Sysop With");
   EXPECT_EQ(c.callerLogName, "C:\\A\\VERY\\LONG\\PATH\\TO\\THE\\CALL");
-  EXPECT_EQ(c.conferenceFile, std::string(29, 'C') + ".@");
+  // A long name keeps its ".@@@": cutting it would open the wrong file.
+  EXPECT_EQ(c.conferenceFile, std::string(29, 'C') + ".@@@");
   EXPECT_EQ(c.modemString, "AT&F&C1&D2S0=0");
 }
 
