@@ -172,30 +172,35 @@ bool CompressPacket(DoorCall& call) {
 
 }  // namespace
 
+bool ScanIntoPacket(DoorCall& call, bool goodbye) {
+  ClearWorkDir(call);
+  call.user.ClearWorkField(1);
+  ClearScreen(call);
+  ShowCallerHeading(call);
+  OpenPacketFiles(call);
+  WriteFirstBlock(call);
+  PrintText(call, "@X0F                                                High    Last    Your    Total\n");
+  PrintText(call, " Num     Conference        Network      Flags   Msg     Read    Msgs    Msgs\n");
+  PrintText(call, "-----  --------------  ---------------  -----  ------  ------  ------  ------\n");
+  PrintTextColour(call);
+  ResetPacketValues(call, goodbye);
+  if (ScanSelectedConferences(call) == ScanEnd::kAborted) {
+    ClosePacketFiles(call);
+    PrintText(call, "\nScan Aborted by User...\n\n");
+    ReloadUserFile(call);
+    return false;
+  }
+  call.conferences->Release();
+  ClosePacketFiles(call);
+  PrintText(call, "\n\n");
+  return true;
+}
+
 void BuildPacket(DoorCall& call, char option) {
   bool goodbye = option == 'G';
   std::optional<DirEntry> packet = WaitingPacket(call);
   if (!packet) {
-    ClearWorkDir(call);
-    call.user.ClearWorkField(1);
-    ClearScreen(call);
-    ShowCallerHeading(call);
-    OpenPacketFiles(call);
-    WriteFirstBlock(call);
-    PrintText(call, "@X0F                                                High    Last    Your    Total\n");
-    PrintText(call, " Num     Conference        Network      Flags   Msg     Read    Msgs    Msgs\n");
-    PrintText(call, "-----  --------------  ---------------  -----  ------  ------  ------  ------\n");
-    PrintTextColour(call);
-    ResetPacketValues(call, goodbye);
-    if (ScanSelectedConferences(call) == ScanEnd::kAborted) {
-      ClosePacketFiles(call);
-      PrintText(call, "\nScan Aborted by User...\n\n");
-      ReloadUserFile(call);
-      return;
-    }
-    call.conferences->Release();
-    ClosePacketFiles(call);
-    PrintText(call, "\n\n");
+    if (!ScanIntoPacket(call, goodbye)) return;
     const PacketState& pk = call.packet;
     if (pk.total == 0 && !call.user.tpa.EmptyPackets()) {
       LogLine(call, "Message Scan: None Found...");

@@ -8,6 +8,11 @@ namespace tw {
 
 struct DoorCall;
 
+// The scan alone: empties the work directory and writes MESSAGES.DAT, the
+// indexes, new files and bulletins for the selected conferences. False when
+// the caller aborted it (the stored record is then reloaded).
+bool ScanIntoPacket(DoorCall& call, bool goodbye);
+
 // option: the second character of the command line ('G' = log off after the download).
 void BuildPacket(DoorCall& call, char option);
 

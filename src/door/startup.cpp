@@ -17,7 +17,9 @@ namespace tw {
 
 namespace {
 
-void ReadHostFiles(DoorCall& call) {
+}  // namespace
+
+void ReadCallFiles(DoorCall& call) {
   DosFileSystem& fs = call.fs();
   if (Status s = ReadHostConfig(fs, call.host)) FailStartup(call, *s);
   call.conferences = std::make_unique<ConferenceTable>(fs, call.host.conferenceFile);
@@ -39,6 +41,8 @@ void ReadHostFiles(DoorCall& call) {
   st.ansi = st.params.ansi;
   st.sysopCaller = st.params.sysopCaller;
 }
+
+namespace {
 
 void ShowBanner(DoorCall& call) {
   PrintText(call, "                              T a r n w i c k\n");
@@ -90,7 +94,7 @@ void DoorMain(DoorCall& call) {
   st.callStartTime = call.clock().Now();
   st.startDrive = call.fs().CurrentDrive();
   st.startDir = call.fs().CurrentDirectory();
-  ReadHostFiles(call);
+  ReadCallFiles(call);
   call.console().AttachTerminal(st.local, call.services.portSetting);
   OpenSerialPort(call);
   ClearScreen(call);
