@@ -163,3 +163,33 @@ TEST_F(PacketDownload, RefusedAbortedThenTwoPacketsOverZmodem) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+// A local login: the pty is the sysop's screen and keyboard, and the packet
+// is copied to the configured downloads directory.
+TEST(PacketDownloadLocal, CopiesThePacketToTheDownloadsDirectory) {
+  if (!HaveProgram("7zz")) GTEST_SKIP() << "needs 7zz";
+  BoardOptions o = RemoteCallerBoard();
+  o.graphics = false;
+  DoorRun run(o, /*remote=*/false);
+  // The screen is painted cell by cell, so only single words can be looked for.
+  PtySession& door = run.Start();
+  ASSERT_TRUE(door.WaitFor("Continue?")) << door.Output();
+  ASSERT_TRUE(run.Type("\r", "Command?"));
+  ASSERT_TRUE(run.Type("d\r", "Done?", 15000)) << door.SinceMark();
+  ASSERT_TRUE(run.Type("y\r", "Where", 15000)) << door.SinceMark();
+  ASSERT_TRUE(run.Type("\r", "Succsessfully...", 15000)) << door.SinceMark();
+  std::string copied = run.layout.driveC + "/PCB/LOCALDN/DEMOBBS.QWK";
+  EXPECT_TRUE(fs::exists(copied));
+  EXPECT_GT(fs::file_size(copied), 0u);
+  ASSERT_TRUE(door.WaitFor("Continue?"));
+  ASSERT_TRUE(run.Type("\r", "Command?"));
+  door.Send("g\r");
+  EXPECT_EQ(door.Wait(15000), 0);
+  EXPECT_NE(run.CallerLog().find("Packet Copied Succsessfully..."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tw
