@@ -149,7 +149,9 @@ int PtySession::RunPeer(const std::vector<std::string>& argv, const std::string&
       toPeer.append(buf, static_cast<size_t>(n));
     }
     if ((n = read(sv[0], buf, sizeof buf)) > 0) toLine.append(buf, static_cast<size_t>(n));
-    if (!toPeer.empty() && (n = write(sv[0], toPeer.data(), toPeer.size())) > 0) toPeer.erase(0, static_cast<size_t>(n));
+    if (!toPeer.empty() && (n = send(sv[0], toPeer.data(), toPeer.size(), MSG_NOSIGNAL)) > 0) {
+      toPeer.erase(0, static_cast<size_t>(n));
+    }
     if (!toLine.empty() && master_ >= 0 && (n = write(master_, toLine.data(), toLine.size())) > 0) {
       toLine.erase(0, static_cast<size_t>(n));
     }
