@@ -1,6 +1,7 @@
 #include "door/call_monitor.h"
 
 #include "door/door_call.h"
+#include "platform/key_decoder.h"
 #include "door/logoff.h"
 #include "door/output.h"
 #include "door/status_line.h"
@@ -16,39 +17,39 @@ constexpr int kIdleSleepMs = 10;
 // Acts on a key from the sysop's keyboard; returns what GetKey gives back.
 int SysopKey(DoorCall& call, uint16_t code) {
   switch (code) {
-    case sysop_key::kEsc:
+    case kKeyEsc:
       call.state.chatActive = false;
       return 27;
-    case sysop_key::kAltH:
+    case kKeyAltH:
       call.state.statusHelpShown ^= 1;
       DrawStatusLine(call);
       return 0;
-    case sysop_key::kAltX:
-    case sysop_key::kAltN: {
-      char mark = code == sysop_key::kAltX ? 'X' : 'N';
+    case kKeyAltX:
+    case kKeyAltN: {
+      char mark = code == kKeyAltX ? 'X' : 'N';
       call.drop.SetNextCallerFlag(call.drop.NextCallerFlag() == mark ? ' ' : mark);
       DrawStatusLine(call);
       return 0;
     }
-    case sysop_key::kF5:
+    case kKeyF5:
       SysopShell(call);
       return 0;
-    case sysop_key::kF8:
+    case kKeyF8:
       ForcedLogoff(call);
-    case sysop_key::kF10:
+    case kKeyF10:
       if (!call.state.chatActive) {
         call.state.chatActive = true;
         SysopChat(call);
       }
       return 0;
-    case sysop_key::kAltF1: {
+    case kKeyAltF1: {
       int left = MinutesLeft(call, true);
       call.drop.SetCreditMinutes(static_cast<int16_t>(call.drop.CreditMinutes() - (left > 5 ? 5 : 1)));
       MinutesLeft(call, true);
       DrawStatusLine(call);
       return 0;
     }
-    case sysop_key::kAltF2:
+    case kKeyAltF2:
       call.drop.SetCreditMinutes(static_cast<int16_t>(call.drop.CreditMinutes() + 5));
       DrawStatusLine(call);
       return 0;

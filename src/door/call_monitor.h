@@ -26,17 +26,4 @@ int MinutesLeft(DoorCall& call, bool quiet);
 [[noreturn]] void CarrierLost(DoorCall& call);
 [[noreturn]] void ForcedLogoff(DoorCall& call);
 
-// BIOS codes of the sysop keys (scan code high, ASCII low).
-namespace sysop_key {
-inline constexpr uint16_t kEsc = 0x011B;
-inline constexpr uint16_t kAltH = 0x2300;
-inline constexpr uint16_t kAltX = 0x2D00;
-inline constexpr uint16_t kAltN = 0x3100;
-inline constexpr uint16_t kF5 = 0x3F00;
-inline constexpr uint16_t kF8 = 0x4200;
-inline constexpr uint16_t kF10 = 0x4400;
-inline constexpr uint16_t kAltF1 = 0x6800;
-inline constexpr uint16_t kAltF2 = 0x6900;
-}  // namespace sysop_key
-
 }  // namespace tw

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/output.h"
+#include "platform/key_decoder.h"
 #include "door/status_line.h"
 #include "test_support/door_fixture.h"
 
@@ -93,18 +94,18 @@ TEST(GetKey, NulFromTheLineIsNoKey) {
 TEST(SysopKeys, NextCallerFlagAndTimeKeys) {
   DoorFixture f;
   f.call.drop.SetNextCallerFlag('X');
-  f.keyboard.Push(sysop_key::kAltN);
-  f.keyboard.Push(sysop_key::kAltN);
+  f.keyboard.Push(kKeyAltN);
+  f.keyboard.Push(kKeyAltN);
   EXPECT_EQ(GetKey(f.call), 0);
   EXPECT_EQ(f.call.drop.NextCallerFlag(), 'N');
   EXPECT_EQ(GetKey(f.call), 0);
   EXPECT_EQ(f.call.drop.NextCallerFlag(), ' ');
 
   f.call.drop.SetU16(drop_field::kMinutesAllowed, 4);  // 3 left
-  f.keyboard.Push(sysop_key::kAltF1);
+  f.keyboard.Push(kKeyAltF1);
   GetKey(f.call);
   EXPECT_EQ(MinutesLeft(f.call, true), 2);
-  f.keyboard.Push(sysop_key::kAltF2);
+  f.keyboard.Push(kKeyAltF2);
   GetKey(f.call);
   EXPECT_EQ(MinutesLeft(f.call, true), 7);
 }
@@ -114,7 +115,7 @@ TEST(SysopKeys, AltF1WithOneMinuteLeftLogsOff) {
   FakeCallerLine& line = f.UseRemoteLine();
   f.WriteUserFile();
   f.call.drop.SetU16(drop_field::kMinutesAllowed, 2);  // 1 left
-  f.keyboard.Push(sysop_key::kAltF1);
+  f.keyboard.Push(kKeyAltF1);
   EXPECT_EQ(f.RunToEnd([&] { GetKey(f.call); }), 0);
   EXPECT_NE(line.output().find("Time Expired!!"), std::string::npos);
 }
@@ -122,7 +123,7 @@ TEST(SysopKeys, AltF1WithOneMinuteLeftLogsOff) {
 TEST(SysopKeys, ForcedLogoffIsLogged) {
   DoorFixture f;
   f.WriteUserFile();
-  f.keyboard.Push(sysop_key::kF8);
+  f.keyboard.Push(kKeyF8);
   EXPECT_EQ(f.RunToEnd([&] { GetKey(f.call); }), 0);
   EXPECT_NE(f.CallerLog().find("Sysop Forced Logoff of User..."), std::string::npos);
 }
