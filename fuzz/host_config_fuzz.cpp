@@ -39,10 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TW_FUZZ_CHECK(!st);
 
   TW_FUZZ_CHECK(FitsText(c.sysopName, HostConfig::kSysopNameSize));
-  for (const std::string* path : {&c.homePath, &c.callerLogName, &c.conferenceFile, &c.welcomeFile, &c.goodbyeFile,
-                                  &c.userIndexDir, &c.userInfoFile}) {
+  for (const std::string* path : {&c.homePath, &c.callerLogName, &c.welcomeFile, &c.goodbyeFile, &c.userIndexDir,
+                                  &c.userInfoFile}) {
     TW_FUZZ_CHECK(FitsText(*path, HostConfig::kPathSize));
   }
+  // The conference file's name is cut to its field and always keeps its extension.
+  TW_FUZZ_CHECK(c.conferenceFile.size() >= 4 && c.conferenceFile.compare(c.conferenceFile.size() - 4, 4, ".@@@") == 0);
+  TW_FUZZ_CHECK(FitsText(c.conferenceFile.substr(0, c.conferenceFile.size() - 4), HostConfig::kPathSize));
   TW_FUZZ_CHECK(FitsText(c.modemString, HostConfig::kModemStringSize));
   TW_FUZZ_CHECK(IsColourCode(c.textColour));
   TW_FUZZ_CHECK(c.newsFile.empty());
