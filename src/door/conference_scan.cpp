@@ -213,7 +213,7 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
     if (next.kind == NextMessage::kEndOfIndex) break;
     if (next.kind != NextMessage::kMessage) continue;
     // Records that are not a whole message of this number are passed over.
-    if (!LooksLikeMessageHeader(next.header, p, next.headerRecord, base.messages.RecordsInFile())) continue;
+    if (!LooksLikeMessageHeader(next.header, p, next.headerRecord, base.messages)) continue;
     MessageHeader& header = next.header;
     int r = SelectMessage(call, level, c, header);
     if (r == kNotSelected) continue;

@@ -88,7 +88,7 @@ NextMessageResult ReadNextMessageHeader(MessageBaseReader& reader) {
   if (r.indexValue <= 1) return r;
   uint32_t record = static_cast<uint32_t>(r.indexValue - 1);
   // An entry beyond the file is as good as none: seeking there would only end the file.
-  if (record >= reader.messages.RecordsInFile()) return r;
+  if (!reader.messages.HoldsRecords(uint64_t{record} + 1)) return r;
   SeekRecord(reader.messages, record);
   if (ReadRecord(reader.messages, r.header.bytes.data()) != 0) return r;
   r.kind = NextMessage::kMessage;
@@ -120,6 +120,12 @@ bool LooksLikeMessageHeader(const MessageHeader& header, int32_t expectedNumber,
                             uint64_t fileRecords) {
   return header.blockCount() >= 1 && headerRecord >= 1 && uint64_t{headerRecord} + header.blockCount() <= fileRecords &&
          header.number() == expectedNumber;
+}
+
+bool LooksLikeMessageHeader(const MessageHeader& header, int32_t expectedNumber, uint32_t headerRecord,
+                            RecordFile& messages) {
+  return header.blockCount() >= 1 && headerRecord >= 1 && header.number() == expectedNumber &&
+         messages.HoldsRecords(uint64_t{headerRecord} + header.blockCount());
 }
 
 bool MarkReceived(MessageBaseReader& reader, MessageHeader& header, uint32_t headerRecord, int32_t yymmdd,

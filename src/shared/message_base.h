@@ -109,6 +109,9 @@ uint32_t ReadMessageText(MessageBaseReader& reader, const MessageHeader& header,
 // the whole message inside the file, and the number the index position says.
 bool LooksLikeMessageHeader(const MessageHeader& header, int32_t expectedNumber, uint32_t headerRecord,
                             uint64_t fileRecords);
+// The same against the open message file itself (see RecordFile::HoldsRecords).
+bool LooksLikeMessageHeader(const MessageHeader& header, int32_t expectedNumber, uint32_t headerRecord,
+                            RecordFile& messages);
 
 // Marks a message as taken by its addressee: received status, received date
 // yymmdd and time "hh:mm"; writes the header back to its record and reads it

@@ -55,6 +55,7 @@ void RecordFile::TakeFrom(RecordFile& other) {
   count_ = other.count_;
   dirty_ = std::exchange(other.dirty_, false);
   writeFailed_ = other.writeFailed_;
+  diskRecordsSeen_ = std::exchange(other.diskRecordsSeen_, 0);
 }
 
 void RecordFile::Release() {
@@ -65,6 +66,7 @@ void RecordFile::Release() {
   buffer_.shrink_to_fit();
   base_ = position_ = count_ = 0;
   dirty_ = false;
+  diskRecordsSeen_ = 0;
 }
 
 uint64_t RecordFile::RecordsInFile() const {
@@ -73,6 +75,15 @@ uint64_t RecordFile::RecordsInFile() const {
   uint64_t onDisk = size > 0 ? static_cast<uint64_t>(size) / recordSize_ : 0;
   uint64_t buffered = dirty_ ? uint64_t{base_} + count_ : 0;
   return std::max(onDisk, buffered);
+}
+
+bool RecordFile::HoldsRecords(uint64_t n) {
+  if (!IsOpen()) return false;
+  uint64_t buffered = dirty_ ? uint64_t{base_} + count_ : 0;
+  if (std::max(diskRecordsSeen_, buffered) >= n) return true;
+  int64_t size = file_.Size();
+  diskRecordsSeen_ = size > 0 ? static_cast<uint64_t>(size) / recordSize_ : 0;
+  return std::max(diskRecordsSeen_, buffered) >= n;
 }
 
 namespace {
@@ -108,6 +119,7 @@ bool FlushRecordFile(RecordFile& f) {
     ok = f.file_.Seek(Offset(f.base_, f.recordSize_)) &&
          f.file_.Write(f.buffer_.data(), bytes) == static_cast<int64_t>(bytes);
     if (!ok) f.writeFailed_ = true;
+    if (ok) f.diskRecordsSeen_ = std::max(f.diskRecordsSeen_, uint64_t{f.base_} + f.count_);
     f.dirty_ = false;
   }
   f.base_ += f.position_;
@@ -125,6 +137,7 @@ bool RecordFile::Fill() {
   if (!file_.Seek(Offset(base_, recordSize_))) return false;
   int64_t got = file_.ReadFully(buffer_.data(), buffer_.size());
   count_ = got > 0 ? static_cast<uint32_t>(static_cast<uint64_t>(got) / recordSize_) : 0;
+  diskRecordsSeen_ = std::max(diskRecordsSeen_, uint64_t{base_} + count_);
   return count_ > 0;
 }
 

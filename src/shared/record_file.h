@@ -69,6 +69,11 @@ class RecordFile {
   uint32_t CurrentRecord() const { return base_ + position_; }
   // Whole records in the file, counting those written to the buffer but not yet to disk.
   uint64_t RecordsInFile() const;
+  // Whether the file holds at least n whole records, as RecordsInFile() >= n
+  // for a file that does not shrink. The disk is asked only when the size
+  // seen there last (or the records buffered since) fall short, so walking a
+  // base checks each message without a system call.
+  bool HoldsRecords(uint64_t n);
   // Set when a write to disk failed (or stored fewer bytes than asked); it
   // stays set until the next open, so a caller can tell after closing that
   // data did not reach the file.
@@ -98,6 +103,7 @@ class RecordFile {
   uint32_t count_ = 0;     // valid records in the buffer
   bool dirty_ = false;
   bool writeFailed_ = false;
+  uint64_t diskRecordsSeen_ = 0;  // the file held at least this many records when last looked at
 };
 
 // Opens an existing file for reading and writing, shared, and registers it.

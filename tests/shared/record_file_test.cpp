@@ -131,6 +131,25 @@ TEST_F(RecordFileTest, AFileThatGrowsIsReadOnAfterItsOldEnd) {
   EXPECT_EQ(ReadOne(f), Record(3));
 }
 
+TEST_F(RecordFileTest, HoldsRecordsSeesBufferedWritesAndAFileThatGrew) {
+  tmp.WriteFile("F", Records(0, 3) + std::string(64, 'x'));
+  RecordFile f = Open("F", 10);
+  EXPECT_TRUE(f.HoldsRecords(0));
+  EXPECT_TRUE(f.HoldsRecords(3));
+  EXPECT_FALSE(f.HoldsRecords(4));  // the partial record is not one
+  // Grown behind its back: a question the old size cannot answer goes to the disk.
+  Overwrite(tmp, "F", 3, Records(3, 6));
+  EXPECT_TRUE(f.HoldsRecords(6));
+  EXPECT_FALSE(f.HoldsRecords(7));
+  // Records written but still in the buffer count.
+  SeekRecord(f, 6);
+  ASSERT_EQ(WriteRecord(f, Record(6).data()), 0);
+  EXPECT_TRUE(f.HoldsRecords(7));
+  EXPECT_FALSE(f.HoldsRecords(8));
+  CloseRecordFile(f);
+  EXPECT_FALSE(f.HoldsRecords(0));
+}
+
 TEST_F(RecordFileTest, AWriteStartsAFreshBufferAndNeverWritesBackReadRecords) {
   tmp.WriteFile("F", Records(0, 10));
   RecordFile f = Open("F", 100);
