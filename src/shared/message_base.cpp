@@ -134,8 +134,8 @@ bool MarkReceived(MessageBaseReader& reader, MessageHeader& header, uint32_t hea
   header.SetStatus(ReceivedForm(header.status()));
   header.SetReceivedDate(yymmdd);
   header.SetReceivedTime(time);
-  SeekRecord(reader.messages, headerRecord);
-  WriteRecord(reader.messages, header.bytes.data());
+  // In place, so the buffered run the scan is reading stays as it is.
+  WriteRecordAt(reader.messages, headerRecord, header.bytes.data());
   SeekRecord(reader.messages, headerRecord);
   return ReadRecord(reader.messages, header.bytes.data()) == 0;
 }

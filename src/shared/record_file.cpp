@@ -161,6 +161,24 @@ int WriteRecord(RecordFile& f, const void* source) {
   return ok ? 0 : -1;
 }
 
+int WriteRecordAt(RecordFile& f, uint32_t record, const void* source) {
+  if (!f.IsOpen()) return -1;
+  const bool buffered = record >= f.base_ && record - f.base_ < f.count_;
+  if (buffered) {
+    std::memcpy(f.buffer_.data() + static_cast<size_t>(record - f.base_) * f.recordSize_, source, f.recordSize_);
+  }
+  // A dirty buffer holds written records only; this one goes out with them.
+  if (buffered && f.dirty_) return 0;
+  bool ok = f.file_.Seek(Offset(record, f.recordSize_)) &&
+            f.file_.Write(source, f.recordSize_) == static_cast<int64_t>(f.recordSize_);
+  if (!ok) {
+    f.writeFailed_ = true;
+    return -1;
+  }
+  f.diskRecordsSeen_ = std::max(f.diskRecordsSeen_, uint64_t{record} + 1);
+  return 0;
+}
+
 void SeekRecord(RecordFile& f, uint32_t record) {
   if (!f.IsOpen()) return;
   if (record >= f.base_ && uint64_t{record} <= uint64_t{f.base_} + f.count_) {

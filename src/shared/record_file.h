@@ -83,6 +83,7 @@ class RecordFile {
   friend RecordFile OpenRecordFile(RecordFileTable&, const DosFileSystem&, std::string_view, uint32_t, uint32_t);
   friend int ReadRecord(RecordFile&, void*);
   friend int WriteRecord(RecordFile&, const void*);
+  friend int WriteRecordAt(RecordFile&, uint32_t, const void*);
   friend void SeekRecord(RecordFile&, uint32_t);
   friend bool FlushRecordFile(RecordFile&);
   friend int CloseRecordFile(RecordFile&);
@@ -120,6 +121,11 @@ int ReadRecord(RecordFile& file, void* destination);
 // Stores recordSize bytes as the current record and advances: 0, or -1 when
 // not open or when the write-back this store caused failed.
 int WriteRecord(RecordFile& file, const void* source);
+// Rewrites one record in place without disturbing the buffering: straight to
+// the disk (or into the buffer when that holds written records and this one),
+// and into the buffered copy, so reading on needs no fresh read. The current
+// record stays where it was. 0, or -1 when not open or the write failed.
+int WriteRecordAt(RecordFile& file, uint32_t record, const void* source);
 // Makes the record current; within the buffered run without disk access.
 void SeekRecord(RecordFile& file, uint32_t record);
 // Writes the buffer back if it holds changes and restarts buffering at the

@@ -165,6 +165,38 @@ TEST_F(RecordFileTest, AWriteStartsAFreshBufferAndNeverWritesBackReadRecords) {
   EXPECT_EQ(tmp.ReadFile("F"), Records(0, 2) + Record(2, 'X') + Records(3, 5) + Record(5, 'W') + Records(6, 10));
 }
 
+TEST_F(RecordFileTest, WriteRecordAtRewritesInPlaceAndKeepsTheReadBuffer) {
+  tmp.WriteFile("F", Records(0, 10));
+  RecordFile f = Open("F", 100);
+  for (uint32_t n = 0; n < 4; ++n) ReadOne(f);
+  Overwrite(tmp, "F", 6, Record(6, 'X'));  // after the read: the buffer keeps the old record
+  ASSERT_EQ(WriteRecordAt(f, 2, Record(2, 'W').data()), 0);
+  EXPECT_EQ(tmp.ReadFile("F").substr(2 * kSize, kSize), Record(2, 'W'));  // on disk at once
+  EXPECT_FALSE(f.dirty());
+  EXPECT_EQ(f.CurrentRecord(), 4u);
+  EXPECT_EQ(ReadOne(f), Record(4));
+  EXPECT_EQ(ReadOne(f), Record(5));
+  EXPECT_EQ(ReadOne(f), Record(6));  // no fresh read
+  SeekRecord(f, 2);
+  EXPECT_EQ(ReadOne(f), Record(2, 'W'));
+  // Outside the buffer: the disk only.
+  ASSERT_EQ(WriteRecordAt(f, 12, Record(12, 'W').data()), 0);
+  EXPECT_EQ(tmp.ReadFile("F").substr(12 * kSize), Record(12, 'W'));
+  EXPECT_TRUE(f.HoldsRecords(13));
+  EXPECT_EQ(CloseRecordFile(f), 0);
+  EXPECT_EQ(WriteRecordAt(f, 0, Record(0).data()), -1);
+}
+
+TEST_F(RecordFileTest, WriteRecordAtJoinsADirtyBufferThatHoldsTheRecord) {
+  tmp.WriteFile("F", "");
+  RecordFile f = Open("F", 10);
+  for (uint32_t n = 0; n < 3; ++n) ASSERT_EQ(WriteRecord(f, Record(n).data()), 0);
+  ASSERT_EQ(WriteRecordAt(f, 1, Record(1, 'W').data()), 0);
+  EXPECT_EQ(tmp.ReadFile("F"), "");  // goes out with the buffer
+  EXPECT_EQ(CloseRecordFile(f), 0);
+  EXPECT_EQ(tmp.ReadFile("F"), Record(0) + Record(1, 'W') + Record(2));
+}
+
 TEST_F(RecordFileTest, SeekAndRewriteInsideADirtyBuffer) {
   tmp.WriteFile("F", "");
   RecordFile f = Open("F", 10);
