@@ -116,8 +116,7 @@ bool FlushRecordFile(RecordFile& f) {
   bool ok = true;
   if (f.dirty_) {
     size_t bytes = static_cast<size_t>(f.count_) * f.recordSize_;
-    ok = f.file_.Seek(Offset(f.base_, f.recordSize_)) &&
-         f.file_.Write(f.buffer_.data(), bytes) == static_cast<int64_t>(bytes);
+    ok = f.file_.WriteAt(f.buffer_.data(), bytes, Offset(f.base_, f.recordSize_)) == static_cast<int64_t>(bytes);
     if (!ok) f.writeFailed_ = true;
     if (ok) f.diskRecordsSeen_ = std::max(f.diskRecordsSeen_, uint64_t{f.base_} + f.count_);
     f.dirty_ = false;
@@ -134,8 +133,7 @@ bool RecordFile::Fill() {
   base_ += count_;
   position_ = 0;
   count_ = 0;
-  if (!file_.Seek(Offset(base_, recordSize_))) return false;
-  int64_t got = file_.ReadFully(buffer_.data(), buffer_.size());
+  int64_t got = file_.ReadFullyAt(buffer_.data(), buffer_.size(), Offset(base_, recordSize_));
   count_ = got > 0 ? static_cast<uint32_t>(static_cast<uint64_t>(got) / recordSize_) : 0;
   diskRecordsSeen_ = std::max(diskRecordsSeen_, uint64_t{base_} + count_);
   return count_ > 0;
@@ -169,8 +167,7 @@ int WriteRecordAt(RecordFile& f, uint32_t record, const void* source) {
   }
   // A dirty buffer holds written records only; this one goes out with them.
   if (buffered && f.dirty_) return 0;
-  bool ok = f.file_.Seek(Offset(record, f.recordSize_)) &&
-            f.file_.Write(source, f.recordSize_) == static_cast<int64_t>(f.recordSize_);
+  bool ok = f.file_.WriteAt(source, f.recordSize_, Offset(record, f.recordSize_)) == static_cast<int64_t>(f.recordSize_);
   if (!ok) {
     f.writeFailed_ = true;
     return -1;
