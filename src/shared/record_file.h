@@ -47,6 +47,9 @@ class RecordFileTable {
 
 // The buffer of one file holds at most this many bytes (capacity x record size).
 inline constexpr uint32_t kMaxRecordBufferBytes = 64 * 1024;
+// The most records of this size one buffer holds. Files streamed end to end
+// use it: fewer, larger transfers are what keeps a scan near a plain copy.
+inline constexpr uint32_t FullBufferRecords(uint32_t recordSize) { return kMaxRecordBufferBytes / recordSize; }
 
 class RecordFile {
  public:
