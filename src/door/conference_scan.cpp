@@ -231,10 +231,7 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
       }
     }
     ++pk.nextBlockNumber;
-    ReadMessageText(base, header, [&](const uint8_t* record) {
-      WriteRecord(pk.messages, record);
-      ++pk.nextBlockNumber;
-    });
+    pk.nextBlockNumber += CopyMessageText(base, header, pk.messages);
     if (r == kPersonalMail) MarkReceived(base, header, next.headerRecord, stamp.yymmdd, stamp.time);
 
     ++count;

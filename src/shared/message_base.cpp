@@ -108,6 +108,20 @@ uint32_t ReadMessageText(MessageBaseReader& reader, const MessageHeader& header,
   return read;
 }
 
+uint32_t CopyMessageText(MessageBaseReader& reader, const MessageHeader& header, RecordFile& out) {
+  if (out.recordSize() != kMessageRecordSize) return 0;
+  uint32_t wanted = header.blockCount() > 0 ? header.blockCount() - 1u : 0u;
+  uint32_t copied = 0;
+  while (copied < wanted) {
+    uint32_t got = 0;
+    const uint8_t* run = ReadRecords(reader.messages, wanted - copied, got);
+    if (got == 0) break;
+    WriteRecords(out, run, got);
+    copied += got;
+  }
+  return copied;
+}
+
 uint32_t ReadMessageText(MessageBaseReader& reader, const MessageHeader& header, std::span<uint8_t> out) {
   size_t room = out.size() / kMessageRecordSize;
   size_t copied = 0;

@@ -101,6 +101,10 @@ NextMessageResult ReadNextMessageHeader(MessageBaseReader& reader);
 // when the file ends first.
 uint32_t ReadMessageText(MessageBaseReader& reader, const MessageHeader& header,
                          const std::function<void(const uint8_t* record)>& eachRecord);
+// Same, storing the records straight into out (a file of 128-byte records)
+// a buffered run at a time, as WriteRecord would one by one. Returns the
+// records copied; none when out has another record size.
+uint32_t CopyMessageText(MessageBaseReader& reader, const MessageHeader& header, RecordFile& out);
 // Same, copying the records that fit into out (whole records only); the rest
 // are still read past. Returns the records read from the file.
 uint32_t ReadMessageText(MessageBaseReader& reader, const MessageHeader& header, std::span<uint8_t> out);

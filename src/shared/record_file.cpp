@@ -159,6 +159,34 @@ int WriteRecord(RecordFile& f, const void* source) {
   return ok ? 0 : -1;
 }
 
+const uint8_t* ReadRecords(RecordFile& f, uint32_t maxRecords, uint32_t& got) {
+  got = 0;
+  if (maxRecords == 0 || !f.IsOpen() || !f.Fill()) return nullptr;
+  got = std::min(maxRecords, f.count_ - f.position_);
+  const uint8_t* run = f.buffer_.data() + static_cast<size_t>(f.position_) * f.recordSize_;
+  f.position_ += got;
+  return run;
+}
+
+int WriteRecords(RecordFile& f, const void* source, uint32_t n) {
+  if (!f.IsOpen()) return -1;
+  const auto* from = static_cast<const uint8_t*>(source);
+  bool ok = true;
+  while (n > 0) {
+    // The same rule as for one record: a fresh buffer after reading, or when it is full.
+    if (!f.dirty_ || f.position_ >= f.capacity_) ok = FlushRecordFile(f) && ok;
+    uint32_t k = std::min(n, f.capacity_ - f.position_);
+    size_t bytes = static_cast<size_t>(k) * f.recordSize_;
+    std::memcpy(f.buffer_.data() + static_cast<size_t>(f.position_) * f.recordSize_, from, bytes);
+    from += bytes;
+    n -= k;
+    f.position_ += k;
+    f.count_ = std::max(f.count_, f.position_);
+    f.dirty_ = true;
+  }
+  return ok ? 0 : -1;
+}
+
 int WriteRecordAt(RecordFile& f, uint32_t record, const void* source) {
   if (!f.IsOpen()) return -1;
   const bool buffered = record >= f.base_ && record - f.base_ < f.count_;

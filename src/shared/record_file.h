@@ -87,6 +87,8 @@ class RecordFile {
   friend int ReadRecord(RecordFile&, void*);
   friend int WriteRecord(RecordFile&, const void*);
   friend int WriteRecordAt(RecordFile&, uint32_t, const void*);
+  friend const uint8_t* ReadRecords(RecordFile&, uint32_t, uint32_t&);
+  friend int WriteRecords(RecordFile&, const void*, uint32_t);
   friend void SeekRecord(RecordFile&, uint32_t);
   friend bool FlushRecordFile(RecordFile&);
   friend int CloseRecordFile(RecordFile&);
@@ -124,6 +126,14 @@ int ReadRecord(RecordFile& file, void* destination);
 // Stores recordSize bytes as the current record and advances: 0, or -1 when
 // not open or when the write-back this store caused failed.
 int WriteRecord(RecordFile& file, const void* source);
+// Up to maxRecords records from the current one without copying them: a
+// pointer into the buffer (valid until the next call on the file) and their
+// count in got, 0 at the end of the file. The file moves on as after got
+// ReadRecord calls; bulk copies use it a buffer's run at a time.
+const uint8_t* ReadRecords(RecordFile& file, uint32_t maxRecords, uint32_t& got);
+// Stores n records from source exactly as n WriteRecord calls would, copying
+// a run at a time: 0, or -1 when not open or a write-back failed.
+int WriteRecords(RecordFile& file, const void* source, uint32_t n);
 // Rewrites one record in place without disturbing the buffering: straight to
 // the disk (or into the buffer when that holds written records and this one),
 // and into the buffered copy, so reading on needs no fresh read. The current

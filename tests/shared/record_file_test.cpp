@@ -165,6 +165,47 @@ TEST_F(RecordFileTest, AWriteStartsAFreshBufferAndNeverWritesBackReadRecords) {
   EXPECT_EQ(tmp.ReadFile("F"), Records(0, 2) + Record(2, 'X') + Records(3, 5) + Record(5, 'W') + Records(6, 10));
 }
 
+// The run-at-a-time forms must leave file and buffer exactly as the
+// one-record forms do, wherever the runs meet the buffer's ends.
+TEST_F(RecordFileTest, RunsOfRecordsMoveAsSingleRecordsDo) {
+  const std::string data = Records(0, 23);
+  for (uint32_t run : {1u, 3u, 7u, 10u, 23u}) {
+    tmp.WriteFile("IN", data);
+    tmp.WriteFile("ONE", Records(0, 2, 'o'));
+    tmp.WriteFile("RUN", Records(0, 2, 'o'));
+    RecordFile in = Open("IN", 7);
+    RecordFile one = Open("ONE", 5);
+    RecordFile bulk = Open("RUN", 5);
+    // Reading before writing: the first write starts a fresh buffer.
+    ReadOne(one);
+    ReadOne(bulk);
+    std::string read;
+    uint32_t got = 0;
+    while (const uint8_t* p = ReadRecords(in, run, got)) {
+      ASSERT_GT(got, 0u);
+      ASSERT_LE(got, run);
+      read.append(reinterpret_cast<const char*>(p), got * size_t{kSize});
+      ASSERT_EQ(WriteRecords(bulk, p, got), 0);
+      for (uint32_t i = 0; i < got; ++i) ASSERT_EQ(WriteRecord(one, p + i * size_t{kSize}), 0);
+      EXPECT_EQ(bulk.base(), one.base()) << run;
+      EXPECT_EQ(bulk.position(), one.position()) << run;
+      EXPECT_EQ(bulk.count(), one.count()) << run;
+    }
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(read, data) << run;
+    EXPECT_EQ(in.CurrentRecord(), 23u);
+    CloseRecordFile(one);
+    CloseRecordFile(bulk);
+    EXPECT_EQ(tmp.ReadFile("RUN"), tmp.ReadFile("ONE")) << run;
+    EXPECT_EQ(tmp.ReadFile("RUN"), Record(0, 'o') + data) << run;
+  }
+  RecordFile closed;
+  uint32_t got = 5;
+  EXPECT_EQ(ReadRecords(closed, 3, got), nullptr);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(WriteRecords(closed, data.data(), 1), -1);
+}
+
 TEST_F(RecordFileTest, WriteRecordAtRewritesInPlaceAndKeepsTheReadBuffer) {
   tmp.WriteFile("F", Records(0, 10));
   RecordFile f = Open("F", 100);
