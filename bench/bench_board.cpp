@@ -23,7 +23,7 @@ BoardOptions OptionsFor(const std::string& dir, const ScanBoardSize& size) {
 
 // Rewrites USERS.SYS through the user-file codec: the builder's options do
 // not reach the pointers, the own-messages flag or the limits.
-std::string TakeEverything(BoardLayout& layout) {
+std::string TakeEverything(BoardLayout& layout, bool joinAll) {
   DosFileSystem fs;
   fs.MapDrive('C', layout.driveC);
   HostUserData user;
@@ -31,6 +31,10 @@ std::string TakeEverything(BoardLayout& layout) {
   for (int c = 0; c < user.header.conferenceAreas; ++c) {
     user.SetConferenceFlags(c, kConfSelected);
     user.SetPointer(c, 0);
+    if (joinAll) {
+      user.SetHostBit(0, c, true);  // registered
+      user.SetHostBit(1, c, false);  // not expelled
+    }
   }
   user.tpa.SetOwnMessages(true);
   user.tpa.SetMsgsPerConf(kLimitInUserRecord);
@@ -43,12 +47,12 @@ std::string TakeEverything(BoardLayout& layout) {
 
 }  // namespace
 
-BoardLayout MakeScanBoard(const std::string& dir, const ScanBoardSize& size) {
+BoardLayout MakeScanBoard(const std::string& dir, const ScanBoardSize& size, ScanCaller caller) {
   BoardOptions o = OptionsFor(dir, size);
-  o.sysop = true;
+  o.sysop = caller == ScanCaller::kSysop;
   o.selection.assign(static_cast<size_t>(std::max(size.conferences, 0)), "S");
   BoardLayout layout = BuildBoard(o);
-  if (layout.ok()) layout.error = TakeEverything(layout);
+  if (layout.ok()) layout.error = TakeEverything(layout, !o.sysop);
   return layout;
 }
 

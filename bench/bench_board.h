@@ -17,9 +17,17 @@ struct ScanBoardSize {
   int linesPerMessage = 14;
 };
 
-// A local login of the sysop, who may read every conference and every kind
-// of mail, so that all but a few group messages are packed. dir must not exist yet.
-BoardLayout MakeScanBoard(const std::string& dir, const ScanBoardSize& size);
+enum class ScanCaller {
+  // May read every conference and every kind of mail, so all but a few group
+  // messages are packed; mail to SYSOP is personal mail, about a fifth of it.
+  kSysop,
+  // The board's ordinary caller, joined to every conference: private mail to
+  // others and comments to the sysop stay out, and less of the mail is personal.
+  kUser,
+};
+
+// A local login of the caller on a new board in dir.
+BoardLayout MakeScanBoard(const std::string& dir, const ScanBoardSize& size, ScanCaller caller);
 
 // A remote call of an ordinary caller on a board of the given size, for
 // starting the real door on a pty.

@@ -22,6 +22,7 @@ using namespace tw::bench;
 
 struct Options {
   ScanBoardSize size;
+  ScanCaller caller = ScanCaller::kSysop;
   int smallMessages = 1000;  // per conference, for the second memory run
   int runs = 3;
   int promptRuns = 5;
@@ -36,6 +37,8 @@ void Usage() {
                "  --conferences N     conferences on the board (20)\n"
                "  --messages N        messages per conference (5000)\n"
                "  --lines N           average text lines per message (14)\n"
+               "  --caller WHO        sysop (every message packed, a fifth of it personal mail) or\n"
+               "                      user (the ordinary caller, joined to every conference) (sysop)\n"
                "  --small-messages N  messages per conference of the second memory run (1000)\n"
                "  --runs N            timed runs of the scan and of cat each (3; the median counts)\n"
                "  --prompt-runs N     starts of the door to its first prompt (5; the median counts)\n"
@@ -77,6 +80,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       ok = ParseInt(v, 1, 100, o.runs);
     } else if (a == "--prompt-runs") {
       ok = ParseInt(v, 0, 100, o.promptRuns);
+    } else if (a == "--caller") {
+      ok = std::strcmp(v, "sysop") == 0 || std::strcmp(v, "user") == 0;
+      o.caller = std::strcmp(v, "user") == 0 ? ScanCaller::kUser : ScanCaller::kSysop;
     } else if (a == "--dir") {
       o.parentDir = v;
     } else if (a == "--door") {
@@ -143,10 +149,10 @@ int Run(const Options& o) {
   ScanBoardSize smallSize = o.size;
   smallSize.messagesPerConference = o.smallMessages;
   double t0 = NowSeconds();
-  BoardLayout large = MakeScanBoard(scratch + "/large", o.size);
+  BoardLayout large = MakeScanBoard(scratch + "/large", o.size, o.caller);
   if (!Built("large", large)) return 1;
   double buildSeconds = NowSeconds() - t0;
-  BoardLayout small = MakeScanBoard(scratch + "/small", smallSize);
+  BoardLayout small = MakeScanBoard(scratch + "/small", smallSize, o.caller);
   if (!Built("small", small)) return 1;
   ScanBoardSize callSize = o.size;
   callSize.messagesPerConference = 50;
@@ -158,6 +164,7 @@ int Run(const Options& o) {
   std::printf("Board: %d conferences x %d messages (%lld in all), about %d lines each; message files %s; built in %.2f s\n",
               o.size.conferences, o.size.messagesPerConference, static_cast<long long>(large.totalMessages),
               o.size.linesPerMessage, Megabytes(messageBytes).c_str(), buildSeconds);
+  std::printf("Caller: %s\n", large.callerName.c_str());
 
   // The cache is warmed by a first copy; then the two alternate.
   const std::string catOut = scratch + "/cat-copy.dat";
@@ -222,18 +229,26 @@ int Run(const Options& o) {
                 Smallest(prompts), o.promptRuns, door.c_str());
   }
 
-  std::printf("\n%-34s %12s\n", "measure", "result");
-  std::printf("%-34s %12.3f\n", "packet scan, s (median)", scanMedian);
-  std::printf("%-34s %12.3f\n", "cat copy, s (median)", catMedian);
-  std::printf("%-34s %12.2f   (target 1.50 or less)\n", "ratio packet scan / cat", ratio);
-  std::printf("%-34s %12s\n", "packet bytes written", Megabytes(scan.bytesWritten).c_str());
-  std::printf("%-34s %12s\n", "cat bytes written", Megabytes(catBytes).c_str());
-  char label[64];
-  std::snprintf(label, sizeof label, "peak memory, %d msgs/conf, MB", o.smallMessages);
-  std::printf("%-34s %12.1f\n", label, Mb(memSmall.peakKb));
-  std::snprintf(label, sizeof label, "peak memory, %d msgs/conf, MB", o.size.messagesPerConference);
-  std::printf("%-34s %12.1f\n", label, Mb(memLarge.peakKb));
-  if (!prompts.empty()) std::printf("%-34s %12.1f\n", "first prompt, ms (median)", Median(prompts));
+  // One "label: value" a line, so that scripts can pick the values out.
+  auto line = [](const char* label, const std::string& value) { std::printf("  %-28s %s\n", label, value.c_str()); };
+  auto num = [](const char* format, double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, v);
+    return std::string(text);
+  };
+  std::printf("\nSummary (medians):\n");
+  line("caller:", o.caller == ScanCaller::kSysop ? "sysop" : "user");
+  line("messages packed:", std::to_string(scan.messages) + " of " + std::to_string(large.totalMessages) + ", " +
+                               std::to_string(scan.personal) + " personal");
+  line("packet scan s:", num("%.3f", scanMedian));
+  line("cat copy s:", num("%.3f", catMedian));
+  line("ratio scan/cat:", num("%.2f", ratio) + " (target 1.50 or less)");
+  line("packet bytes:", std::to_string(scan.bytesWritten));
+  line("cat bytes:", std::to_string(catBytes));
+  line("peak memory small MB:", num("%.1f", Mb(memSmall.peakKb)) + " (" + std::to_string(o.smallMessages) + " per conference)");
+  line("peak memory large MB:", num("%.1f", Mb(memLarge.peakKb)) + " (" + std::to_string(o.size.messagesPerConference) +
+                                    " per conference)");
+  if (!prompts.empty()) line("first prompt ms:", num("%.1f", Median(prompts)));
 
   if (!o.keep) std::filesystem::remove_all(scratch);
   return 0;
