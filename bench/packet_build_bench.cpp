@@ -144,7 +144,8 @@ int ScanChildMain(const std::string& driveC, const std::string& nodeDir) {
 }
 
 double TimeCatCopy(const std::vector<std::string>& files, const std::string& out) {
-  std::filesystem::remove(out);
+  std::error_code ec;
+  std::filesystem::remove(out, ec);
   SyncDisks();
   double start = NowSeconds();
   pid_t pid = fork();

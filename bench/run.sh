@@ -14,7 +14,7 @@ trap 'rm -rf "$results"' EXIT
 # The door's start-up does not depend on the caller: timed once, with the sysop.
 build-bench/bin/twbench --caller sysop "$@" | tee "$results/sysop"
 echo
-build-bench/bin/twbench --caller user --prompt-runs 0 "$@" | tee "$results/user"
+build-bench/bin/twbench --caller user "$@" --prompt-runs 0 | tee "$results/user"
 
 # The first word after "label:" in a twbench summary.
 value() { awk -v k="  $2:" 'index($0, k) == 1 { sub(/^  [^:]*: +/, ""); print $1; exit }' "$results/$1"; }
@@ -23,8 +23,8 @@ echo
 printf '%-6s %9s %9s %8s %12s %12s %10s\n' caller "scan s" "cat s" "ratio" "peak small" "peak large" "prompt ms"
 for caller in sysop user; do
   prompt=$(value "$caller" "first prompt ms")
-  printf '%-6s %9s %9s %8s %9s MB %9s MB %10s\n' "$caller" "$(value "$caller" "packet scan s")" \
+  printf '%-6s %9s %9s %8s %8s MiB %8s MiB %10s\n' "$caller" "$(value "$caller" "packet scan s")" \
     "$(value "$caller" "cat copy s")" "$(value "$caller" "ratio scan/cat")" \
-    "$(value "$caller" "peak memory small MB")" "$(value "$caller" "peak memory large MB")" "${prompt:--}"
+    "$(value "$caller" "peak memory small MiB")" "$(value "$caller" "peak memory large MiB")" "${prompt:--}"
 done
 echo "Target: ratio 1.50 or less, and the same peak memory at both sizes."

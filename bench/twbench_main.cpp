@@ -133,12 +133,23 @@ std::vector<std::string> MessageFiles(const BoardLayout& layout, uint64_t& bytes
   return files;
 }
 
-double Mb(int64_t kb) { return static_cast<double>(kb) / 1024.0; }
+double MiB(int64_t kb) { return static_cast<double>(kb) / 1024.0; }
+
+// Removes the scratch directory however the run ends, unless it is to be kept.
+struct ScratchDir {
+  std::string path;
+  bool keep = false;
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!keep && !path.empty()) std::filesystem::remove_all(path, ec);
+  }
+};
 
 int Run(const Options& o) {
   const std::string self = SelfPath();
   const std::string door = o.doorPath.empty() ? std::filesystem::path(self).parent_path().string() + "/tarnwick" : o.doorPath;
-  const std::string scratch = MakeScratchDir(o.parentDir);
+  const ScratchDir guard{MakeScratchDir(o.parentDir), o.keep};
+  const std::string& scratch = guard.path;
   if (scratch.empty()) {
     std::fprintf(stderr, "twbench: cannot make a scratch directory\n");
     return 1;
@@ -210,9 +221,9 @@ int Run(const Options& o) {
       return 1;
     }
   }
-  std::printf("Peak memory of the scan: %.1f MB at %d messages per conference (%d packed), "
-              "%.1f MB at %d (%d packed)\n",
-              Mb(memSmall.peakKb), o.smallMessages, memSmall.messages, Mb(memLarge.peakKb),
+  std::printf("Peak memory of the scan: %.1f MiB at %d messages per conference (%d packed), "
+              "%.1f MiB at %d (%d packed)\n",
+              MiB(memSmall.peakKb), o.smallMessages, memSmall.messages, MiB(memLarge.peakKb),
               o.size.messagesPerConference, memLarge.messages);
 
   std::vector<double> prompts;
@@ -245,12 +256,10 @@ int Run(const Options& o) {
   line("ratio scan/cat:", num("%.2f", ratio) + " (target 1.50 or less)");
   line("packet bytes:", std::to_string(scan.bytesWritten));
   line("cat bytes:", std::to_string(catBytes));
-  line("peak memory small MB:", num("%.1f", Mb(memSmall.peakKb)) + " (" + std::to_string(o.smallMessages) + " per conference)");
-  line("peak memory large MB:", num("%.1f", Mb(memLarge.peakKb)) + " (" + std::to_string(o.size.messagesPerConference) +
+  line("peak memory small MiB:", num("%.1f", MiB(memSmall.peakKb)) + " (" + std::to_string(o.smallMessages) + " per conference)");
+  line("peak memory large MiB:", num("%.1f", MiB(memLarge.peakKb)) + " (" + std::to_string(o.size.messagesPerConference) +
                                     " per conference)");
   if (!prompts.empty()) line("first prompt ms:", num("%.1f", Median(prompts)));
-
-  if (!o.keep) std::filesystem::remove_all(scratch);
   return 0;
 }
 
