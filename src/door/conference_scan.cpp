@@ -213,7 +213,7 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
     if (next.kind == NextMessage::kEndOfIndex) break;
     if (next.kind != NextMessage::kMessage) continue;
     // Records that are not a whole message of this number are passed over.
-    if (!LooksLikeMessageHeader(next.header, p, next.headerRecord, base.messages.RecordsInFile())) continue;
+    if (!LooksLikeMessageHeader(next.header, p, next.headerRecord, base.messages)) continue;
     MessageHeader& header = next.header;
     int r = SelectMessage(call, level, c, header);
     if (r == kNotSelected) continue;
@@ -231,10 +231,7 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
       }
     }
     ++pk.nextBlockNumber;
-    ReadMessageText(base, header, [&](const uint8_t* record) {
-      WriteRecord(pk.messages, record);
-      ++pk.nextBlockNumber;
-    });
+    pk.nextBlockNumber += CopyMessageText(base, header, pk.messages);
     if (r == kPersonalMail) MarkReceived(base, header, next.headerRecord, stamp.yymmdd, stamp.time);
 
     ++count;

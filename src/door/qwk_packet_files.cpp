@@ -1,6 +1,7 @@
 #include "door/qwk_packet_files.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -22,9 +23,12 @@ namespace {
 
 constexpr int16_t kUnlimitedAllowance = 32767;
 
-// Copies at most size characters of text into the block (the rest stays blank).
-void PutCut(QwkBlock& block, size_t offset, size_t size, const std::string& text) {
-  std::memcpy(block.data() + offset, text.data(), std::min(size, text.size()));
+// A number left-justified in its blank field, cut to the field's size: what
+// "%-*ld" gives, without a printf for each of a message's three numbers.
+void PutNumber(QwkBlock& block, size_t offset, size_t size, long value) {
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  std::memcpy(block.data() + offset, digits, std::min(size, static_cast<size_t>(end - digits)));
 }
 
 void CopyHostBytes(QwkBlock& block, size_t to, const MessageHeader& header, size_t from, size_t size) {
@@ -173,16 +177,16 @@ int32_t MakeQwkHeader(int conference, QwkBlock& block, const MessageHeader& head
   block.fill(' ');
   block[q::kStatus] = header.bytes[msghdr::kStatus];
   int32_t number = header.number();
-  PutCut(block, q::kNumber, q::kNumberSize, Format("%-7ld", static_cast<long>(number)));
+  PutNumber(block, q::kNumber, q::kNumberSize, number);
   CopyHostBytes(block, q::kDate, header, msghdr::kDate, q::kDateSize);
   CopyHostBytes(block, q::kTime, header, msghdr::kTime, q::kTimeSize);
   CopyHostBytes(block, q::kTo, header, msghdr::kTo, q::kNameSize);
   CopyHostBytes(block, q::kFrom, header, msghdr::kFrom, q::kNameSize);
   CopyHostBytes(block, q::kSubject, header, msghdr::kSubject, q::kNameSize);
   if (int32_t ref = header.replyTo(); ref != 0) {
-    PutCut(block, q::kReplyTo, q::kReplyToSize, Format("%-8ld", static_cast<long>(ref)));
+    PutNumber(block, q::kReplyTo, q::kReplyToSize, ref);
   }
-  PutCut(block, q::kBlocks, q::kBlocksSize, Format("%-6d", header.blockCount()));
+  PutNumber(block, q::kBlocks, q::kBlocksSize, header.blockCount());
   block[q::kActiveFlag] = header.activeFlag();
   le::PutU16(block.data() + q::kConference, static_cast<uint16_t>(conference));
   if (networkSysop) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "shared/message_header.h"
+#include "shared/record_file.h"
 
 namespace tw {
 
@@ -50,8 +51,8 @@ inline constexpr size_t kQwkIndexRecordSize = 5;
 using QwkIndexRecord = std::array<uint8_t, kQwkIndexRecordSize>;
 
 // Record files of a packet build: records per buffer.
-inline constexpr uint32_t kMessagesBufferRecords = 200;
-inline constexpr uint32_t kQwkIndexBufferRecords = 100;
+inline constexpr uint32_t kMessagesBufferRecords = FullBufferRecords(kQwkBlockSize);
+inline constexpr uint32_t kQwkIndexBufferRecords = FullBufferRecords(kQwkIndexRecordSize);
 
 // The first block of MESSAGES.DAT.
 inline constexpr char kProducerNotice[] = "Produced by Tarnwick offline mail door";

@@ -146,6 +146,34 @@ int64_t DosFile::Write(const void* buffer, size_t size) {
   return static_cast<int64_t>(size);
 }
 
+int64_t DosFile::ReadFullyAt(void* buffer, size_t size, int64_t offset) {
+  if (fd_ < 0 || offset < 0) return -1;
+  if (text_) return Seek(offset) ? ReadFully(buffer, size) : -1;
+  auto* p = static_cast<unsigned char*>(buffer);
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::pread(fd_, p + got, size - got, static_cast<off_t>(offset + static_cast<int64_t>(got)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(got);
+}
+
+int64_t DosFile::WriteAt(const void* buffer, size_t size, int64_t offset) {
+  if (fd_ < 0 || offset < 0) return -1;
+  if (text_) return Seek(offset) ? Write(buffer, size) : -1;
+  const auto* p = static_cast<const unsigned char*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pwrite(fd_, p + done, size - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return -1;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(size);
+}
+
 bool DosFile::Seek(int64_t offset) {
   pendingCr_ = false;
   sawCtrlZ_ = false;

@@ -48,6 +48,11 @@ class DosFile {
   // Bytes written, or -1. Text mode counts the bytes given, not those stored.
   int64_t Write(const void* buffer, size_t size);
   int64_t Write(std::string_view text) { return Write(text.data(), text.size()); }
+  // As Seek(offset) then ReadFully or Write, but in binary mode one system
+  // call that leaves the file position alone (the record files move by record
+  // number and seek before every transfer anyway). Text mode seeks first.
+  int64_t ReadFullyAt(void* buffer, size_t size, int64_t offset);
+  int64_t WriteAt(const void* buffer, size_t size, int64_t offset);
   bool Seek(int64_t offset);  // from the start
   bool SeekEnd();
   int64_t Tell() const;

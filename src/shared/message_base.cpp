@@ -88,7 +88,7 @@ NextMessageResult ReadNextMessageHeader(MessageBaseReader& reader) {
   if (r.indexValue <= 1) return r;
   uint32_t record = static_cast<uint32_t>(r.indexValue - 1);
   // An entry beyond the file is as good as none: seeking there would only end the file.
-  if (record >= reader.messages.RecordsInFile()) return r;
+  if (!reader.messages.HoldsRecords(uint64_t{record} + 1)) return r;
   SeekRecord(reader.messages, record);
   if (ReadRecord(reader.messages, r.header.bytes.data()) != 0) return r;
   r.kind = NextMessage::kMessage;
@@ -108,6 +108,20 @@ uint32_t ReadMessageText(MessageBaseReader& reader, const MessageHeader& header,
   return read;
 }
 
+uint32_t CopyMessageText(MessageBaseReader& reader, const MessageHeader& header, RecordFile& out) {
+  if (out.recordSize() != kMessageRecordSize) return 0;
+  uint32_t wanted = header.blockCount() > 0 ? header.blockCount() - 1u : 0u;
+  uint32_t copied = 0;
+  while (copied < wanted) {
+    uint32_t got = 0;
+    const uint8_t* run = ReadRecords(reader.messages, wanted - copied, got);
+    if (got == 0) break;
+    WriteRecords(out, run, got);
+    copied += got;
+  }
+  return copied;
+}
+
 uint32_t ReadMessageText(MessageBaseReader& reader, const MessageHeader& header, std::span<uint8_t> out) {
   size_t room = out.size() / kMessageRecordSize;
   size_t copied = 0;
@@ -122,14 +136,20 @@ bool LooksLikeMessageHeader(const MessageHeader& header, int32_t expectedNumber,
          header.number() == expectedNumber;
 }
 
+bool LooksLikeMessageHeader(const MessageHeader& header, int32_t expectedNumber, uint32_t headerRecord,
+                            RecordFile& messages) {
+  return header.blockCount() >= 1 && headerRecord >= 1 && header.number() == expectedNumber &&
+         messages.HoldsRecords(uint64_t{headerRecord} + header.blockCount());
+}
+
 bool MarkReceived(MessageBaseReader& reader, MessageHeader& header, uint32_t headerRecord, int32_t yymmdd,
                   std::string_view time) {
   if (!reader.messages.IsOpen()) return false;
   header.SetStatus(ReceivedForm(header.status()));
   header.SetReceivedDate(yymmdd);
   header.SetReceivedTime(time);
-  SeekRecord(reader.messages, headerRecord);
-  WriteRecord(reader.messages, header.bytes.data());
+  // In place, so the buffered run the scan is reading stays as it is.
+  WriteRecordAt(reader.messages, headerRecord, header.bytes.data());
   SeekRecord(reader.messages, headerRecord);
   return ReadRecord(reader.messages, header.bytes.data()) == 0;
 }

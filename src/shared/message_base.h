@@ -31,8 +31,8 @@ inline constexpr size_t kBaseHighOffset = 0, kBaseLowOffset = 4, kBaseActiveOffs
 static_assert(kBaseActiveOffset + 4 == kBaseHeaderSize);
 inline constexpr uint32_t kIndexRecordSize = 4;
 // Records per buffer when reading a base.
-inline constexpr uint32_t kMessageBufferRecords = 100;
-inline constexpr uint32_t kIndexBufferRecords = 100;
+inline constexpr uint32_t kMessageBufferRecords = FullBufferRecords(kMessageRecordSize);
+inline constexpr uint32_t kIndexBufferRecords = FullBufferRecords(kIndexRecordSize);
 
 struct BaseCounts {
   int32_t high = 0;
@@ -101,6 +101,10 @@ NextMessageResult ReadNextMessageHeader(MessageBaseReader& reader);
 // when the file ends first.
 uint32_t ReadMessageText(MessageBaseReader& reader, const MessageHeader& header,
                          const std::function<void(const uint8_t* record)>& eachRecord);
+// Same, storing the records straight into out (a file of 128-byte records)
+// a buffered run at a time, as WriteRecord would one by one. Returns the
+// records copied; none when out has another record size.
+uint32_t CopyMessageText(MessageBaseReader& reader, const MessageHeader& header, RecordFile& out);
 // Same, copying the records that fit into out (whole records only); the rest
 // are still read past. Returns the records read from the file.
 uint32_t ReadMessageText(MessageBaseReader& reader, const MessageHeader& header, std::span<uint8_t> out);
@@ -109,6 +113,9 @@ uint32_t ReadMessageText(MessageBaseReader& reader, const MessageHeader& header,
 // the whole message inside the file, and the number the index position says.
 bool LooksLikeMessageHeader(const MessageHeader& header, int32_t expectedNumber, uint32_t headerRecord,
                             uint64_t fileRecords);
+// The same against the open message file itself (see RecordFile::HoldsRecords).
+bool LooksLikeMessageHeader(const MessageHeader& header, int32_t expectedNumber, uint32_t headerRecord,
+                            RecordFile& messages);
 
 // Marks a message as taken by its addressee: received status, received date
 // yymmdd and time "hh:mm"; writes the header back to its record and reads it

@@ -55,6 +55,7 @@ void RecordFile::TakeFrom(RecordFile& other) {
   count_ = other.count_;
   dirty_ = std::exchange(other.dirty_, false);
   writeFailed_ = other.writeFailed_;
+  diskRecordsSeen_ = std::exchange(other.diskRecordsSeen_, 0);
 }
 
 void RecordFile::Release() {
@@ -65,6 +66,7 @@ void RecordFile::Release() {
   buffer_.shrink_to_fit();
   base_ = position_ = count_ = 0;
   dirty_ = false;
+  diskRecordsSeen_ = 0;
 }
 
 uint64_t RecordFile::RecordsInFile() const {
@@ -73,6 +75,15 @@ uint64_t RecordFile::RecordsInFile() const {
   uint64_t onDisk = size > 0 ? static_cast<uint64_t>(size) / recordSize_ : 0;
   uint64_t buffered = dirty_ ? uint64_t{base_} + count_ : 0;
   return std::max(onDisk, buffered);
+}
+
+bool RecordFile::HoldsRecords(uint64_t n) {
+  if (!IsOpen()) return false;
+  uint64_t buffered = dirty_ ? uint64_t{base_} + count_ : 0;
+  if (std::max(diskRecordsSeen_, buffered) >= n) return true;
+  int64_t size = file_.Size();
+  diskRecordsSeen_ = size > 0 ? static_cast<uint64_t>(size) / recordSize_ : 0;
+  return std::max(diskRecordsSeen_, buffered) >= n;
 }
 
 namespace {
@@ -105,9 +116,9 @@ bool FlushRecordFile(RecordFile& f) {
   bool ok = true;
   if (f.dirty_) {
     size_t bytes = static_cast<size_t>(f.count_) * f.recordSize_;
-    ok = f.file_.Seek(Offset(f.base_, f.recordSize_)) &&
-         f.file_.Write(f.buffer_.data(), bytes) == static_cast<int64_t>(bytes);
+    ok = f.file_.WriteAt(f.buffer_.data(), bytes, Offset(f.base_, f.recordSize_)) == static_cast<int64_t>(bytes);
     if (!ok) f.writeFailed_ = true;
+    if (ok) f.diskRecordsSeen_ = std::max(f.diskRecordsSeen_, uint64_t{f.base_} + f.count_);
     f.dirty_ = false;
   }
   f.base_ += f.position_;
@@ -122,9 +133,9 @@ bool RecordFile::Fill() {
   base_ += count_;
   position_ = 0;
   count_ = 0;
-  if (!file_.Seek(Offset(base_, recordSize_))) return false;
-  int64_t got = file_.ReadFully(buffer_.data(), buffer_.size());
+  int64_t got = file_.ReadFullyAt(buffer_.data(), buffer_.size(), Offset(base_, recordSize_));
   count_ = got > 0 ? static_cast<uint32_t>(static_cast<uint64_t>(got) / recordSize_) : 0;
+  diskRecordsSeen_ = std::max(diskRecordsSeen_, uint64_t{base_} + count_);
   return count_ > 0;
 }
 
@@ -146,6 +157,51 @@ int WriteRecord(RecordFile& f, const void* source) {
   f.count_ = std::max(f.count_, f.position_);
   f.dirty_ = true;
   return ok ? 0 : -1;
+}
+
+const uint8_t* ReadRecords(RecordFile& f, uint32_t maxRecords, uint32_t& got) {
+  got = 0;
+  if (maxRecords == 0 || !f.IsOpen() || !f.Fill()) return nullptr;
+  got = std::min(maxRecords, f.count_ - f.position_);
+  const uint8_t* run = f.buffer_.data() + static_cast<size_t>(f.position_) * f.recordSize_;
+  f.position_ += got;
+  return run;
+}
+
+int WriteRecords(RecordFile& f, const void* source, uint32_t n) {
+  if (!f.IsOpen()) return -1;
+  const auto* from = static_cast<const uint8_t*>(source);
+  bool ok = true;
+  while (n > 0) {
+    // The same rule as for one record: a fresh buffer after reading, or when it is full.
+    if (!f.dirty_ || f.position_ >= f.capacity_) ok = FlushRecordFile(f) && ok;
+    uint32_t k = std::min(n, f.capacity_ - f.position_);
+    size_t bytes = static_cast<size_t>(k) * f.recordSize_;
+    std::memcpy(f.buffer_.data() + static_cast<size_t>(f.position_) * f.recordSize_, from, bytes);
+    from += bytes;
+    n -= k;
+    f.position_ += k;
+    f.count_ = std::max(f.count_, f.position_);
+    f.dirty_ = true;
+  }
+  return ok ? 0 : -1;
+}
+
+int WriteRecordAt(RecordFile& f, uint32_t record, const void* source) {
+  if (!f.IsOpen()) return -1;
+  const bool buffered = record >= f.base_ && record - f.base_ < f.count_;
+  if (buffered) {
+    std::memcpy(f.buffer_.data() + static_cast<size_t>(record - f.base_) * f.recordSize_, source, f.recordSize_);
+  }
+  // A dirty buffer holds written records only; this one goes out with them.
+  if (buffered && f.dirty_) return 0;
+  bool ok = f.file_.WriteAt(source, f.recordSize_, Offset(record, f.recordSize_)) == static_cast<int64_t>(f.recordSize_);
+  if (!ok) {
+    f.writeFailed_ = true;
+    return -1;
+  }
+  f.diskRecordsSeen_ = std::max(f.diskRecordsSeen_, uint64_t{record} + 1);
+  return 0;
 }
 
 void SeekRecord(RecordFile& f, uint32_t record) {

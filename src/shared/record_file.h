@@ -47,6 +47,9 @@ class RecordFileTable {
 
 // The buffer of one file holds at most this many bytes (capacity x record size).
 inline constexpr uint32_t kMaxRecordBufferBytes = 64 * 1024;
+// The most records of this size one buffer holds. Files streamed end to end
+// use it: fewer, larger transfers are what keeps a scan near a plain copy.
+inline constexpr uint32_t FullBufferRecords(uint32_t recordSize) { return kMaxRecordBufferBytes / recordSize; }
 
 class RecordFile {
  public:
@@ -69,6 +72,11 @@ class RecordFile {
   uint32_t CurrentRecord() const { return base_ + position_; }
   // Whole records in the file, counting those written to the buffer but not yet to disk.
   uint64_t RecordsInFile() const;
+  // Whether the file holds at least n whole records, as RecordsInFile() >= n
+  // for a file that does not shrink. The disk is asked only when the size
+  // seen there last (or the records buffered since) fall short, so walking a
+  // base checks each message without a system call.
+  bool HoldsRecords(uint64_t n);
   // Set when a write to disk failed (or stored fewer bytes than asked); it
   // stays set until the next open, so a caller can tell after closing that
   // data did not reach the file.
@@ -78,6 +86,9 @@ class RecordFile {
   friend RecordFile OpenRecordFile(RecordFileTable&, const DosFileSystem&, std::string_view, uint32_t, uint32_t);
   friend int ReadRecord(RecordFile&, void*);
   friend int WriteRecord(RecordFile&, const void*);
+  friend int WriteRecordAt(RecordFile&, uint32_t, const void*);
+  friend const uint8_t* ReadRecords(RecordFile&, uint32_t, uint32_t&);
+  friend int WriteRecords(RecordFile&, const void*, uint32_t);
   friend void SeekRecord(RecordFile&, uint32_t);
   friend bool FlushRecordFile(RecordFile&);
   friend int CloseRecordFile(RecordFile&);
@@ -98,6 +109,7 @@ class RecordFile {
   uint32_t count_ = 0;     // valid records in the buffer
   bool dirty_ = false;
   bool writeFailed_ = false;
+  uint64_t diskRecordsSeen_ = 0;  // the file held at least this many records when last looked at
 };
 
 // Opens an existing file for reading and writing, shared, and registers it.
@@ -114,6 +126,19 @@ int ReadRecord(RecordFile& file, void* destination);
 // Stores recordSize bytes as the current record and advances: 0, or -1 when
 // not open or when the write-back this store caused failed.
 int WriteRecord(RecordFile& file, const void* source);
+// Up to maxRecords records from the current one without copying them: a
+// pointer into the buffer (valid until the next call on the file) and their
+// count in got, 0 at the end of the file. The file moves on as after got
+// ReadRecord calls; bulk copies use it a buffer's run at a time.
+const uint8_t* ReadRecords(RecordFile& file, uint32_t maxRecords, uint32_t& got);
+// Stores n records from source exactly as n WriteRecord calls would, copying
+// a run at a time: 0, or -1 when not open or a write-back failed.
+int WriteRecords(RecordFile& file, const void* source, uint32_t n);
+// Rewrites one record in place without disturbing the buffering: straight to
+// the disk (or into the buffer when that holds written records and this one),
+// and into the buffered copy, so reading on needs no fresh read. The current
+// record stays where it was. 0, or -1 when not open or the write failed.
+int WriteRecordAt(RecordFile& file, uint32_t record, const void* source);
 // Makes the record current; within the buffered run without disk access.
 void SeekRecord(RecordFile& file, uint32_t record);
 // Writes the buffer back if it holds changes and restarts buffering at the

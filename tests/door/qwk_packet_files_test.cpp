@@ -74,6 +74,9 @@ TEST(MakeQwkHeader, NumbersCountsConferenceAndNetworkMark) {
   } cases[] = {
       {300, 5, 77, 2, false, "      ", "5      ", "77      ", "2     ", 44, 1, ' '},
       {0, 12345678, 16000000, 1, false, "      ", "1234567", "16000000", "1     ", 0, 0, ' '},
+      // a broken base's negative reference is written as printf would, sign first
+      {0, 5, -42, 1, false, "      ", "5      ", "-42     ", "1     ", 0, 0, ' '},
+      {0, 5, -1234567, 1, false, "      ", "5      ", "-1234567", "1     ", 0, 0, ' '},
       // long messages keep their whole count: the count byte is unsigned
       {1, 9, 0, 200, false, "      ", "9      ", "        ", "200   ", 1, 0, ' '},
       {1, 9, 0, 255, false, "      ", "9      ", "        ", "255   ", 1, 0, ' '},

@@ -64,6 +64,26 @@ TEST(DosFileBinary, CtrlZIsData) {
   EXPECT_EQ(f.ReadFully(buf, sizeof buf), 5);
 }
 
+TEST(DosFileBinary, PositionedTransfersLeaveTheFilePositionAlone) {
+  TempDir tmp;
+  tmp.WriteFile("B", "0123456789");
+  DosFile f = DosFile::OpenHost(tmp.Path("B"), kOpenReadWrite);
+  ASSERT_TRUE(f.Seek(2));
+  char buf[8];
+  EXPECT_EQ(f.ReadFullyAt(buf, 3, 5), 3);
+  EXPECT_EQ(std::string(buf, 3), "567");
+  EXPECT_EQ(f.ReadFullyAt(buf, sizeof buf, 7), 3);  // short at the end
+  EXPECT_EQ(f.ReadFullyAt(buf, sizeof buf, 20), 0);
+  EXPECT_EQ(f.WriteAt("ab", 2, 12), 2);  // past the end: the gap reads as zeros
+  EXPECT_EQ(f.Tell(), 2);
+  EXPECT_EQ(f.ReadFully(buf, 1), 1);
+  EXPECT_EQ(buf[0], '2');
+  EXPECT_EQ(f.ReadFullyAt(buf, 1, -1), -1);
+  f.Close();
+  EXPECT_EQ(tmp.ReadFile("B"), std::string("0123456789\0\0ab", 14));
+  EXPECT_EQ(f.WriteAt("x", 1, 0), -1);
+}
+
 TEST(DosFileOpen, AppendWritesGoToTheEnd) {
   TempDir tmp;
   tmp.WriteFile("LOG", "first");

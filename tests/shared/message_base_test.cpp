@@ -228,6 +228,28 @@ TEST_F(MessageBaseTest, TextThatRunsPastTheEndOfTheFile) {
   EXPECT_EQ(out[256], 0);
 }
 
+TEST_F(MessageBaseTest, CopyMessageTextStoresTheTextInAnotherRecordFile) {
+  // Three text records, then a message whose text runs past the end of the file.
+  Write(BaseRecord(2, 1, 2) + HeaderRecord(' ', 1, 4) + TextRecord('a') + TextRecord('b') + TextRecord('c') +
+            HeaderRecord(' ', 2, 5) + TextRecord('d') + std::string(64, 'e'),
+        Mbf(2) + Mbf(6));
+  tmp.WriteFile("OUT", "");
+  tmp.WriteFile("NDX", "");
+  RecordFile out = OpenRecordFile(table, fs, tmp.Path("OUT"), 2, 128);
+  RecordFile wrongSize = OpenRecordFile(table, fs, tmp.Path("NDX"), 2, 5);
+  MessageBaseReader r = Open();
+  NextMessageResult first = ReadNextMessageHeader(r);
+  ASSERT_EQ(first.kind, NextMessage::kMessage);
+  EXPECT_EQ(CopyMessageText(r, first.header, out), 3u);  // across the output's buffers of two
+  NextMessageResult second = ReadNextMessageHeader(r);
+  ASSERT_EQ(second.kind, NextMessage::kMessage);
+  EXPECT_EQ(CopyMessageText(r, second.header, wrongSize), 0u);
+  SeekRecord(r.messages, second.headerRecord + 1);
+  EXPECT_EQ(CopyMessageText(r, second.header, out), 1u);
+  CloseRecordFile(out);
+  EXPECT_EQ(tmp.ReadFile("OUT"), TextRecord('a') + TextRecord('b') + TextRecord('c') + TextRecord('d'));
+}
+
 TEST_F(MessageBaseTest, LongMessagesAreReadWhole) {
   // 199 lines of 127 characters and a line end: 199 text records, 200 in all.
   std::vector<std::string> lines;

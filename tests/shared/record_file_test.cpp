@@ -131,6 +131,25 @@ TEST_F(RecordFileTest, AFileThatGrowsIsReadOnAfterItsOldEnd) {
   EXPECT_EQ(ReadOne(f), Record(3));
 }
 
+TEST_F(RecordFileTest, HoldsRecordsSeesBufferedWritesAndAFileThatGrew) {
+  tmp.WriteFile("F", Records(0, 3) + std::string(64, 'x'));
+  RecordFile f = Open("F", 10);
+  EXPECT_TRUE(f.HoldsRecords(0));
+  EXPECT_TRUE(f.HoldsRecords(3));
+  EXPECT_FALSE(f.HoldsRecords(4));  // the partial record is not one
+  // Grown behind its back: a question the old size cannot answer goes to the disk.
+  Overwrite(tmp, "F", 3, Records(3, 6));
+  EXPECT_TRUE(f.HoldsRecords(6));
+  EXPECT_FALSE(f.HoldsRecords(7));
+  // Records written but still in the buffer count.
+  SeekRecord(f, 6);
+  ASSERT_EQ(WriteRecord(f, Record(6).data()), 0);
+  EXPECT_TRUE(f.HoldsRecords(7));
+  EXPECT_FALSE(f.HoldsRecords(8));
+  CloseRecordFile(f);
+  EXPECT_FALSE(f.HoldsRecords(0));
+}
+
 TEST_F(RecordFileTest, AWriteStartsAFreshBufferAndNeverWritesBackReadRecords) {
   tmp.WriteFile("F", Records(0, 10));
   RecordFile f = Open("F", 100);
@@ -144,6 +163,79 @@ TEST_F(RecordFileTest, AWriteStartsAFreshBufferAndNeverWritesBackReadRecords) {
   EXPECT_EQ(ReadOne(f), Record(6));
   EXPECT_EQ(CloseRecordFile(f), 0);
   EXPECT_EQ(tmp.ReadFile("F"), Records(0, 2) + Record(2, 'X') + Records(3, 5) + Record(5, 'W') + Records(6, 10));
+}
+
+// The run-at-a-time forms must leave file and buffer exactly as the
+// one-record forms do, wherever the runs meet the buffer's ends.
+TEST_F(RecordFileTest, RunsOfRecordsMoveAsSingleRecordsDo) {
+  const std::string data = Records(0, 23);
+  for (uint32_t run : {1u, 3u, 7u, 10u, 23u}) {
+    tmp.WriteFile("IN", data);
+    tmp.WriteFile("ONE", Records(0, 2, 'o'));
+    tmp.WriteFile("RUN", Records(0, 2, 'o'));
+    RecordFile in = Open("IN", 7);
+    RecordFile one = Open("ONE", 5);
+    RecordFile bulk = Open("RUN", 5);
+    // Reading before writing: the first write starts a fresh buffer.
+    ReadOne(one);
+    ReadOne(bulk);
+    std::string read;
+    uint32_t got = 0;
+    while (const uint8_t* p = ReadRecords(in, run, got)) {
+      ASSERT_GT(got, 0u);
+      ASSERT_LE(got, run);
+      read.append(reinterpret_cast<const char*>(p), got * size_t{kSize});
+      ASSERT_EQ(WriteRecords(bulk, p, got), 0);
+      for (uint32_t i = 0; i < got; ++i) ASSERT_EQ(WriteRecord(one, p + i * size_t{kSize}), 0);
+      EXPECT_EQ(bulk.base(), one.base()) << run;
+      EXPECT_EQ(bulk.position(), one.position()) << run;
+      EXPECT_EQ(bulk.count(), one.count()) << run;
+    }
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(read, data) << run;
+    EXPECT_EQ(in.CurrentRecord(), 23u);
+    CloseRecordFile(one);
+    CloseRecordFile(bulk);
+    EXPECT_EQ(tmp.ReadFile("RUN"), tmp.ReadFile("ONE")) << run;
+    EXPECT_EQ(tmp.ReadFile("RUN"), Record(0, 'o') + data) << run;
+  }
+  RecordFile closed;
+  uint32_t got = 5;
+  EXPECT_EQ(ReadRecords(closed, 3, got), nullptr);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(WriteRecords(closed, data.data(), 1), -1);
+}
+
+TEST_F(RecordFileTest, WriteRecordAtRewritesInPlaceAndKeepsTheReadBuffer) {
+  tmp.WriteFile("F", Records(0, 10));
+  RecordFile f = Open("F", 100);
+  for (uint32_t n = 0; n < 4; ++n) ReadOne(f);
+  Overwrite(tmp, "F", 6, Record(6, 'X'));  // after the read: the buffer keeps the old record
+  ASSERT_EQ(WriteRecordAt(f, 2, Record(2, 'W').data()), 0);
+  EXPECT_EQ(tmp.ReadFile("F").substr(2 * kSize, kSize), Record(2, 'W'));  // on disk at once
+  EXPECT_FALSE(f.dirty());
+  EXPECT_EQ(f.CurrentRecord(), 4u);
+  EXPECT_EQ(ReadOne(f), Record(4));
+  EXPECT_EQ(ReadOne(f), Record(5));
+  EXPECT_EQ(ReadOne(f), Record(6));  // no fresh read
+  SeekRecord(f, 2);
+  EXPECT_EQ(ReadOne(f), Record(2, 'W'));
+  // Outside the buffer: the disk only.
+  ASSERT_EQ(WriteRecordAt(f, 12, Record(12, 'W').data()), 0);
+  EXPECT_EQ(tmp.ReadFile("F").substr(12 * kSize), Record(12, 'W'));
+  EXPECT_TRUE(f.HoldsRecords(13));
+  EXPECT_EQ(CloseRecordFile(f), 0);
+  EXPECT_EQ(WriteRecordAt(f, 0, Record(0).data()), -1);
+}
+
+TEST_F(RecordFileTest, WriteRecordAtJoinsADirtyBufferThatHoldsTheRecord) {
+  tmp.WriteFile("F", "");
+  RecordFile f = Open("F", 10);
+  for (uint32_t n = 0; n < 3; ++n) ASSERT_EQ(WriteRecord(f, Record(n).data()), 0);
+  ASSERT_EQ(WriteRecordAt(f, 1, Record(1, 'W').data()), 0);
+  EXPECT_EQ(tmp.ReadFile("F"), "");  // goes out with the buffer
+  EXPECT_EQ(CloseRecordFile(f), 0);
+  EXPECT_EQ(tmp.ReadFile("F"), Record(0) + Record(1, 'W') + Record(2));
 }
 
 TEST_F(RecordFileTest, SeekAndRewriteInsideADirtyBuffer) {

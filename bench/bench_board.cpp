@@ -1,0 +1,65 @@
+#include "bench_board.h"
+
+#include <algorithm>
+
+#include "platform/dos_path.h"
+#include "shared/user_file.h"
+
+namespace tw::bench {
+
+namespace {
+
+// The caller's record holds 16-bit limits; the scan itself takes larger ones in memory.
+constexpr uint16_t kLimitInUserRecord = 32767;
+
+BoardOptions OptionsFor(const std::string& dir, const ScanBoardSize& size) {
+  BoardOptions o;
+  o.dir = dir;
+  o.conferences = size.conferences;
+  o.messagesPerConference = size.messagesPerConference;
+  o.linesPerMessage = size.linesPerMessage;
+  return o;
+}
+
+// Rewrites USERS.SYS through the user-file codec: the builder's options do
+// not reach the pointers, the own-messages flag or the limits.
+std::string TakeEverything(BoardLayout& layout, bool joinAll) {
+  DosFileSystem fs;
+  fs.MapDrive('C', layout.driveC);
+  HostUserData user;
+  if (Status s = ReadUserFile(fs, layout.nodeDosDir, user)) return "USERS.SYS: " + s->text;
+  for (int c = 0; c < user.header.conferenceAreas; ++c) {
+    user.SetConferenceFlags(c, kConfSelected);
+    user.SetPointer(c, 0);
+    if (joinAll) {
+      user.SetHostBit(0, c, true);  // registered
+      user.SetHostBit(1, c, false);  // not expelled
+    }
+  }
+  user.tpa.SetOwnMessages(true);
+  user.tpa.SetMsgsPerConf(kLimitInUserRecord);
+  user.tpa.SetMsgsPerPacket(kLimitInUserRecord);
+  user.tpa.SetPacketSizeLimit(0);
+  if (!CreateUserFile(fs, layout.nodeDosDir + "\\USERS.SYS", user)) return "cannot write USERS.SYS";
+  for (BoardConference& c : layout.conferences) c.pointer = 0;
+  return "";
+}
+
+}  // namespace
+
+BoardLayout MakeScanBoard(const std::string& dir, const ScanBoardSize& size, ScanCaller caller) {
+  BoardOptions o = OptionsFor(dir, size);
+  o.sysop = caller == ScanCaller::kSysop;
+  o.selection.assign(static_cast<size_t>(std::max(size.conferences, 0)), "S");
+  BoardLayout layout = BuildBoard(o);
+  if (layout.ok()) layout.error = TakeEverything(layout, !o.sysop);
+  return layout;
+}
+
+BoardLayout MakeCallBoard(const std::string& dir, const ScanBoardSize& size) {
+  BoardOptions o = OptionsFor(dir, size);
+  o.remote = true;
+  return BuildBoard(o);
+}
+
+}  // namespace tw::bench

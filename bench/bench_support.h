@@ -1,0 +1,27 @@
+// Small helpers shared by the benchmark's parts: a monotonic stopwatch, the
+// median of repeated runs, peak memory and readable sizes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tw::bench {
+
+// Seconds on the monotonic clock.
+double NowSeconds();
+
+// Median of the values (the mean of the middle two for an even count); 0 for none.
+double Median(std::vector<double> values);
+double Smallest(const std::vector<double>& values);
+
+// A field of /proc/self/status in kilobytes ("VmHWM", "VmRSS"); -1 when missing.
+int64_t ProcStatusKb(const char* field);
+
+// "115.2 MB" (decimal megabytes, as disk sizes are usually given).
+std::string Megabytes(uint64_t bytes);
+
+// Flushes dirty pages to disk so that one run's write-back does not land in the next one's time.
+void SyncDisks();
+
+}  // namespace tw::bench
