@@ -62,7 +62,9 @@ TEST(DisplayFile, PagesByThePageLength) {
     std::string out = line.output();
     EXPECT_EQ(Count(out, "MORE - (Y)es, (N)o, (C)ontinous? "), c.prompts) << c.answers;
     EXPECT_EQ(out.find("line 50\r\n") != std::string::npos, c.lastLineShown) << c.answers;
-    if (c.prompts > 0) EXPECT_LT(out.find("line 23\r\n"), out.find("(59 min left), MORE"));
+    if (c.prompts > 0) {
+      EXPECT_LT(out.find("line 23\r\n"), out.find("(59 min left), MORE"));
+    }
   }
 }
 
