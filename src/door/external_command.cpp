@@ -85,13 +85,13 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
 
   // Built in the current, work, directory; the program itself comes from
   // PATH only, never from there (the runner sees to that).
-  ChildSpec spec{SplitCommandLine(commandLine, kMaxCommandWords), call.fs().CurrentHostDirectory()};
-  bool runnable = !spec.argv.empty();
+  ChildSpec childSpec{SplitCommandLine(commandLine, kMaxCommandWords), call.fs().CurrentHostDirectory()};
+  bool runnable = !childSpec.argv.empty();
   if (kind == ExternalKind::kTransfer) {
     CallerLine* line = call.line();
     if (line != nullptr && line->ChildInputFd() >= 0 && line->ChildOutputFd() >= 0) {
-      spec.stdinFd = line->ChildInputFd();
-      spec.stdoutFd = line->ChildOutputFd();
+      childSpec.stdinFd = line->ChildInputFd();
+      childSpec.stdoutFd = line->ChildOutputFd();
     } else {
       runnable = false;  // a protocol without the caller's line has nobody to talk to
     }
@@ -102,7 +102,7 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
     ChildHooks hooks;
     hooks.onOutput = [&](std::string_view bytes) { window.Put(bytes); };
     hooks.onPoll = [&] { console.Refresh(); };
-    status = call.services.children->Run(spec, hooks);
+    status = call.services.children->Run(childSpec, hooks);
     console.Refresh();
   }
 

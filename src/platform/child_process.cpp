@@ -250,24 +250,24 @@ SystemChildRunner SystemChildRunner::FromEnvironment() {
                            ChooseShell(std::getenv("COMSPEC"), std::getenv("SHELL")));
 }
 
-int SystemChildRunner::Run(const ChildSpec& spec, const ChildHooks& hooks) {
-  if (spec.argv.empty()) return kChildNotStarted;
-  std::string program = FindProgram(spec.argv[0], pathList_);
+int SystemChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) {
+  if (childSpec.argv.empty()) return kChildNotStarted;
+  std::string program = FindProgram(childSpec.argv[0], pathList_);
   if (program.empty()) return kChildNotStarted;
 
   int out[2] = {-1, -1};
-  if ((spec.stdoutFd < 0 || spec.stderrFd < 0) && pipe2(out, O_CLOEXEC) != 0) return kChildNotStarted;
-  int devNull = spec.stdinFd < 0 ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
-  if (spec.stdinFd < 0 && devNull < 0) {
+  if ((childSpec.stdoutFd < 0 || childSpec.stderrFd < 0) && pipe2(out, O_CLOEXEC) != 0) return kChildNotStarted;
+  int devNull = childSpec.stdinFd < 0 ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+  if (childSpec.stdinFd < 0 && devNull < 0) {
     CloseQuietly(out[0]);
     CloseQuietly(out[1]);
     return kChildNotStarted;
   }
-  std::array<int, 3> sources = {spec.stdinFd >= 0 ? spec.stdinFd : devNull,
-                                spec.stdoutFd >= 0 ? spec.stdoutFd : out[1],
-                                spec.stderrFd >= 0 ? spec.stderrFd : out[1]};
-  BlockingForChild blocking({spec.stdinFd, spec.stdoutFd, spec.stderrFd});
-  pid_t pid = Spawn(program, spec.argv, spec.workDir, sources);
+  std::array<int, 3> sources = {childSpec.stdinFd >= 0 ? childSpec.stdinFd : devNull,
+                                childSpec.stdoutFd >= 0 ? childSpec.stdoutFd : out[1],
+                                childSpec.stderrFd >= 0 ? childSpec.stderrFd : out[1]};
+  BlockingForChild blocking({childSpec.stdinFd, childSpec.stdoutFd, childSpec.stderrFd});
+  pid_t pid = Spawn(program, childSpec.argv, childSpec.workDir, sources);
   CloseQuietly(out[1]);
   CloseQuietly(devNull);
   int status = pid < 0 ? kChildNotStarted : WaitWithHooks(pid, out[0], hooks);
@@ -275,14 +275,14 @@ int SystemChildRunner::Run(const ChildSpec& spec, const ChildHooks& hooks) {
   return status;
 }
 
-int SystemChildRunner::RunShell(const ShellSpec& spec) {
+int SystemChildRunner::RunShell(const ShellSpec& childSpec) {
   std::vector<std::string> words = SplitCommandLine(shellCommand_);
   if (words.empty()) words = {"/bin/sh"};
   std::string program = FindProgram(words[0], pathList_);
   if (program.empty()) return kChildNotStarted;
 
   std::array<int, 3> sources = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
-  if (spec.terminalFd >= 0) sources = {spec.terminalFd, spec.terminalFd, spec.terminalFd};
+  if (childSpec.terminalFd >= 0) sources = {childSpec.terminalFd, childSpec.terminalFd, childSpec.terminalFd};
   int terminal = sources[0];
   termios saved{};
   bool haveMode = isatty(terminal) && tcgetattr(terminal, &saved) == 0;
@@ -297,7 +297,7 @@ int SystemChildRunner::RunShell(const ShellSpec& spec) {
   int status;
   {
     BlockingForChild blocking(sources);
-    pid_t pid = Spawn(program, words, spec.workDir, sources);
+    pid_t pid = Spawn(program, words, childSpec.workDir, sources);
     status = kChildNotStarted;
     if (pid >= 0) {
       int ws = 0;
@@ -330,17 +330,17 @@ ChildScript FakeChildRunner::NextScript() {
   return ChildScript{};
 }
 
-int FakeChildRunner::Run(const ChildSpec& spec, const ChildHooks& hooks) {
-  runs_.push_back(ChildRecord{spec.argv, spec.workDir, spec.stdinFd, spec.stdoutFd, spec.stderrFd, false});
+int FakeChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) {
+  runs_.push_back(ChildRecord{childSpec.argv, childSpec.workDir, childSpec.stdinFd, childSpec.stdoutFd, childSpec.stderrFd, false});
   ChildScript script = NextScript();
-  if (script.action) script.action(spec);
+  if (script.action) script.action(childSpec);
   if (!script.output.empty() && hooks.onOutput) hooks.onOutput(script.output);
   if (hooks.onPoll) hooks.onPoll();
   return script.status;
 }
 
-int FakeChildRunner::RunShell(const ShellSpec& spec) {
-  runs_.push_back(ChildRecord{{}, spec.workDir, spec.terminalFd, spec.terminalFd, spec.terminalFd, true});
+int FakeChildRunner::RunShell(const ShellSpec& childSpec) {
+  runs_.push_back(ChildRecord{{}, childSpec.workDir, childSpec.terminalFd, childSpec.terminalFd, childSpec.terminalFd, true});
   return NextScript().status;
 }
 

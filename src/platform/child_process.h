@@ -59,9 +59,9 @@ class ChildRunner {
   virtual ~ChildRunner() = default;
   // The exit status (0 = success, 128 + n for a child ended by signal n), or
   // kChildNotStarted when the program is not found or cannot be started.
-  virtual int Run(const ChildSpec& spec, const ChildHooks& hooks) = 0;
+  virtual int Run(const ChildSpec& childSpec, const ChildHooks& hooks) = 0;
   // Same results; waits for the shell without hooks.
-  virtual int RunShell(const ShellSpec& spec) = 0;
+  virtual int RunShell(const ShellSpec& childSpec) = 0;
 };
 
 // The shell command: COMSPEC when set and not empty, else SHELL, else /bin/sh.
@@ -74,8 +74,8 @@ class SystemChildRunner : public ChildRunner {
   // PATH (or /usr/local/bin:/usr/bin:/bin when unset), COMSPEC and SHELL.
   static SystemChildRunner FromEnvironment();
 
-  int Run(const ChildSpec& spec, const ChildHooks& hooks) override;
-  int RunShell(const ShellSpec& spec) override;
+  int Run(const ChildSpec& childSpec, const ChildHooks& hooks) override;
+  int RunShell(const ShellSpec& childSpec) override;
 
  private:
   std::string pathList_;
@@ -106,8 +106,8 @@ class FakeChildRunner : public ChildRunner {
   void Script(ChildScript script) { scripts_.push_back(std::move(script)); }
   const std::vector<ChildRecord>& runs() const { return runs_; }
 
-  int Run(const ChildSpec& spec, const ChildHooks& hooks) override;
-  int RunShell(const ShellSpec& spec) override;
+  int Run(const ChildSpec& childSpec, const ChildHooks& hooks) override;
+  int RunShell(const ShellSpec& childSpec) override;
 
  private:
   ChildScript NextScript();

@@ -36,8 +36,8 @@ class BuildPacketTest : public ::testing::Test {
   void ArchiverMakesPacket(int status = 0, bool writes = true) {
     ChildScript s;
     s.status = status;
-    s.action = [writes, this](const ChildSpec& spec) {
-      if (writes) std::ofstream(spec.workDir + "/" + f.call.packets.qwkPacketName) << "PK packet bytes";
+    s.action = [writes, this](const ChildSpec& childSpec) {
+      if (writes) std::ofstream(childSpec.workDir + "/" + f.call.packets.qwkPacketName) << "PK packet bytes";
     };
     f.children.Script(s);
   }
@@ -119,8 +119,8 @@ TEST_F(BuildPacketTest, AnArchiverThatMakesNothingWholeGivesNoPacket) {
     g.WriteUserFile();
     ChildScript s;
     s.status = c.status;
-    s.action = [&](const ChildSpec& spec) {
-      if (c.writes) std::ofstream(spec.workDir + "/" + g.call.packets.qwkPacketName) << "partial";
+    s.action = [&](const ChildSpec& childSpec) {
+      if (c.writes) std::ofstream(childSpec.workDir + "/" + g.call.packets.qwkPacketName) << "partial";
     };
     g.children.Script(s);
     for (int i = 0; i < 2 * g.call.user.header.conferenceAreas; ++i) g.keyboard.Push(0);

@@ -81,13 +81,13 @@ class ChildProgramTest : public ::testing::Test {
     chmod(tmp_.Path(relative).c_str(), 0755);
   }
   // Runs with the output pipe, returning the status and collecting the output.
-  int RunCaptured(ChildSpec spec, std::string& output, const std::string& pathList) {
+  int RunCaptured(ChildSpec childSpec, std::string& output, const std::string& pathList) {
     SystemChildRunner runner(pathList, "/bin/sh");
     ChildHooks hooks;
     hooks.onOutput = [&](std::string_view bytes) { output.append(bytes); };
-    return runner.Run(spec, hooks);
+    return runner.Run(childSpec, hooks);
   }
-  int RunCaptured(ChildSpec spec, std::string& output) { return RunCaptured(std::move(spec), output, path_); }
+  int RunCaptured(ChildSpec childSpec, std::string& output) { return RunCaptured(std::move(childSpec), output, path_); }
 
   TempDir tmp_;
   std::string path_;
@@ -124,10 +124,10 @@ TEST_F(ChildProgramTest, ProgramsAreFoundAlongAbsolutePathEntriesOnly) {
 
 TEST_F(ChildProgramTest, PlantedProgramInTheWorkDirectoryIsNeverRun) {
   std::string out;
-  ChildSpec spec{Words({"tool"}), tmp_.Path("work")};
-  EXPECT_EQ(RunCaptured(spec, out, ".:::work"), kChildNotStarted);
+  ChildSpec childSpec{Words({"tool"}), tmp_.Path("work")};
+  EXPECT_EQ(RunCaptured(childSpec, out, ".:::work"), kChildNotStarted);
   EXPECT_EQ(out, "");
-  EXPECT_EQ(RunCaptured(spec, out, ".:" + path_), 0);
+  EXPECT_EQ(RunCaptured(childSpec, out, ".:" + path_), 0);
   EXPECT_EQ(out, "real\n");
 }
 
@@ -160,8 +160,8 @@ TEST_F(ChildProgramTest, OutputAndErrorReachTheCallbackAndThePollHookRuns) {
   ChildHooks hooks;
   hooks.onOutput = [&](std::string_view bytes) { out.append(bytes); };
   hooks.onPoll = [&] { ++polls; };
-  ChildSpec spec{Words({"sh", "-c", "echo one; echo two >&2; sleep 0.2; echo three"})};
-  EXPECT_EQ(runner.Run(spec, hooks), 0);
+  ChildSpec childSpec{Words({"sh", "-c", "echo one; echo two >&2; sleep 0.2; echo three"})};
+  EXPECT_EQ(runner.Run(childSpec, hooks), 0);
   EXPECT_EQ(out, "one\ntwo\nthree\n");
   EXPECT_GE(polls, 2);
   EXPECT_LE(polls, 10);
@@ -182,8 +182,8 @@ TEST_F(ChildProgramTest, RunsInTheWorkDirectoryWithNullInputAndNoOtherDescriptor
   ASSERT_EQ(dup2(leaked[0], 100), 100);
 
   std::string out;
-  ChildSpec spec{Words({"sh", "-c", "pwd -P; readlink /proc/self/fd/0; ls /proc/self/fd"}), tmp_.Path("work")};
-  EXPECT_EQ(RunCaptured(spec, out), 0);
+  ChildSpec childSpec{Words({"sh", "-c", "pwd -P; readlink /proc/self/fd/0; ls /proc/self/fd"}), tmp_.Path("work")};
+  EXPECT_EQ(RunCaptured(childSpec, out), 0);
   close(100);
   close(leaked[0]);
   close(leaked[1]);
@@ -249,9 +249,9 @@ TEST_F(ChildProgramTest, TransferChildTalksToThePeerOverTheLineAndErrorGoesToThe
   ASSERT_EQ(write(sv[1], "abc", 3), 3);
 
   std::string diag;
-  ChildSpec spec{Words({"sh", "-c", "printf 'got:'; head -c 3; printf diag >&2"}), "", line->ChildInputFd(),
+  ChildSpec childSpec{Words({"sh", "-c", "printf 'got:'; head -c 3; printf diag >&2"}), "", line->ChildInputFd(),
                  line->ChildOutputFd()};
-  EXPECT_EQ(RunCaptured(spec, diag), 0);
+  EXPECT_EQ(RunCaptured(childSpec, diag), 0);
   EXPECT_EQ(diag, "diag");
   char buffer[16] = {};
   pollfd p{sv[1], POLLIN, 0};
@@ -283,8 +283,8 @@ TEST_F(ChildProgramTest, ChildReadsInBlockingModeAndTheDoorsFlagsComeBack) {
       close(in[1]);
     }
   };
-  ChildSpec spec{Words({"head", "-c", "5"}), "", in[0]};
-  EXPECT_EQ(runner.Run(spec, hooks), 0);
+  ChildSpec childSpec{Words({"head", "-c", "5"}), "", in[0]};
+  EXPECT_EQ(runner.Run(childSpec, hooks), 0);
   EXPECT_EQ(out, "hello");
   EXPECT_TRUE(fcntl(in[0], F_GETFL) & O_NONBLOCK);
   close(in[0]);
@@ -313,7 +313,7 @@ TEST_F(ChildProgramTest, ShellRunsInTheGivenDirectoryOnTheGivenTerminal) {
 TEST(FakeChildRunner, RecordsCommandsAndPlaysScripts) {
   TempDir tmp;
   FakeChildRunner runner;
-  runner.Script(ChildScript{0, "packing\n", [&](const ChildSpec& spec) { tmp.WriteFile("PKT.QWK", spec.argv[1]); }});
+  runner.Script(ChildScript{0, "packing\n", [&](const ChildSpec& childSpec) { tmp.WriteFile("PKT.QWK", childSpec.argv[1]); }});
   runner.Script(ChildScript{7, "", nullptr});
 
   std::string out;

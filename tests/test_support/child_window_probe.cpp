@@ -4,8 +4,8 @@
 
 namespace tw {
 
-int ScreenProbeRunner::Run(const ChildSpec& spec, const ChildHooks& hooks) {
-  int status = inner_.Run(spec, hooks);
+int ScreenProbeRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) {
+  int status = inner_.Run(childSpec, hooks);
   last_ = screen_;
   return status;
 }

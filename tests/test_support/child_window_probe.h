@@ -15,8 +15,8 @@ class ScreenProbeRunner : public ChildRunner {
  public:
   ScreenProbeRunner(ChildRunner& inner, const ScreenModel& screen) : inner_(inner), screen_(screen) {}
 
-  int Run(const ChildSpec& spec, const ChildHooks& hooks) override;
-  int RunShell(const ShellSpec& spec) override { return inner_.RunShell(spec); }
+  int Run(const ChildSpec& childSpec, const ChildHooks& hooks) override;
+  int RunShell(const ShellSpec& childSpec) override { return inner_.RunShell(childSpec); }
 
   // The screen at the end of the last run.
   const ScreenModel& LastScreen() const { return last_; }

@@ -130,14 +130,14 @@ ConferenceSpec ConferenceSpecFor(int n) {
   }
   const int extra = n - kTableRows;
   constexpr int kNames = static_cast<int>(std::size(kExtraNames));
-  ConferenceSpec spec;
-  spec.name = extra < kNames ? kExtraNames[extra] : "Topic " + std::to_string(n);
+  ConferenceSpec conferenceSpec;
+  conferenceSpec.name = extra < kNames ? kExtraNames[extra] : "Topic " + std::to_string(n);
   char base[16];
   std::snprintf(base, sizeof base, "CONF%03d", n);
-  spec.baseName = base;
-  spec.traits = {true, false, false, 0, 0, Topic::kHobby, 0, 0, 0, Access::kRegistered, 1, PointerRule::kTwoThirds,
+  conferenceSpec.baseName = base;
+  conferenceSpec.traits = {true, false, false, 0, 0, Topic::kHobby, 0, 0, 0, Access::kRegistered, 1, PointerRule::kTwoThirds,
                  kExtraSelections[extra % 3], "A", "AAAAAAOOORRRRCSF"};
-  return spec;
+  return conferenceSpec;
 }
 
 Status MakePlan(const BoardOptions& options, BoardPlan& plan) {
@@ -174,10 +174,10 @@ Status MakePlan(const BoardOptions& options, BoardPlan& plan) {
   for (int n = 0; n < options.conferences; ++n) {
     ConferencePlan c;
     c.number = n;
-    ConferenceSpec spec = ConferenceSpecFor(n);
-    c.traits = spec.traits;
-    c.name = spec.name;
-    c.messageBase = std::string(kMessageDir) + spec.baseName;
+    ConferenceSpec conferenceSpec = ConferenceSpecFor(n);
+    c.traits = conferenceSpec.traits;
+    c.name = conferenceSpec.name;
+    c.messageBase = std::string(kMessageDir) + conferenceSpec.baseName;
     if (n == 0) {
       c.newsFile = std::string(kGeneralDir) + "NEWS";
       c.uploadDir = std::string(kFilesDir) + "UPLOAD";
