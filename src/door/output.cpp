@@ -109,9 +109,4 @@ void DrainOutput(DoorCall& call) {
   WaitTicks(call, 4);
 }
 
-std::string TrimTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return std::string(text);
-}
-
 }  // namespace tw

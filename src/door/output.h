@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_path.h"  // TrimTrailingBlanks
+
 namespace tw {
 
 struct DoorCall;
@@ -22,7 +24,6 @@ void EraseChars(DoorCall& call, int n);
 void ClearScreen(DoorCall& call);
 // Waits until everything queued for the line has been sent.
 void DrainOutput(DoorCall& call);
-std::string TrimTrailingBlanks(std::string_view text);
 // Prints the host's plain-text colour code.
 void PrintTextColour(DoorCall& call);
 

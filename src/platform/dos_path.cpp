@@ -13,11 +13,6 @@ namespace tw {
 
 namespace {
 
-std::string TrimTrailingBlanks(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
-}
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::vector<std::string> SplitHostPath(const std::string& path) {
@@ -77,6 +72,11 @@ std::optional<DirEntry> StatHost(const std::string& hostPath) {
 }
 
 }  // namespace
+
+std::string TrimTrailingBlanks(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
 
 std::string UpperAscii(std::string_view s) {
   std::string out(s);

@@ -59,11 +59,6 @@ void WriteU16s(uint8_t* p, const std::array<uint16_t, kSpeedColumns>& in) {
   for (size_t i = 0; i < in.size(); ++i) le::PutU16(p + 2 * i, in[i]);
 }
 
-std::string TrimBlanks(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 // Reads size bytes at offset into dest; what the file does not have stays zero.
 void ReadAt(DosFile& file, uint64_t offset, uint8_t* dest, size_t size) {
   if (size == 0 || !file.Seek(static_cast<int64_t>(offset))) return;
@@ -440,10 +435,10 @@ void NormaliseProtocolTable(DoorConfig& config) {
   size_t used = 0;
   for (size_t i = 0; i < slots; ++i) {
     ProtocolEntry& e = config.protocols[i];
-    e.letter = TrimBlanks(e.letter);
-    e.name = TrimBlanks(e.name);
-    e.transmitCommand = TrimBlanks(e.transmitCommand);
-    e.receiveCommand = TrimBlanks(e.receiveCommand);
+    e.letter = TrimTrailingBlanks(e.letter);
+    e.name = TrimTrailingBlanks(e.name);
+    e.transmitCommand = TrimTrailingBlanks(e.transmitCommand);
+    e.receiveCommand = TrimTrailingBlanks(e.receiveCommand);
     if (e.Unused()) {
       e = ProtocolEntry{};
     } else {

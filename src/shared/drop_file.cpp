@@ -10,15 +10,6 @@ namespace tw {
 
 namespace df = drop_field;
 
-namespace {
-
-std::string TrimRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-}  // namespace
-
 bool HostDropFile::PrinterOn() const { return bytes[df::kPrinter] & 1; }
 bool HostDropFile::PageBell() const { return bytes[df::kPageBell] & 1; }
 uint8_t HostDropFile::NextCallerFlag() const { return bytes[df::kNextCaller]; }
@@ -84,9 +75,9 @@ CallParameters DeriveCallParameters(const HostDropFile& drop, const std::array<u
   CallParameters p;
   p.ansi = drop.Graphics();
   p.sysopCaller = drop.RecordNumber() == 1;
-  p.firstName = TrimRight(drop.FirstName());
+  p.firstName = TrimTrailingBlanks(drop.FirstName());
   p.logonTime = drop.LogonTimeText();
-  p.connectSpeed = TrimRight(drop.ConnectSpeed());
+  p.connectSpeed = TrimTrailingBlanks(drop.ConnectSpeed());
 
   unsigned long speed = 0;
   if (!p.connectSpeed.empty() && p.connectSpeed[0] == 'L') {
@@ -96,7 +87,7 @@ CallParameters DeriveCallParameters(const HostDropFile& drop, const std::array<u
     char* end = nullptr;
     long v = std::strtol(p.connectSpeed.c_str(), &end, 10);
     speed = v > 0 ? static_cast<unsigned long>(v) : 0;
-    p.portSettings = TrimRight(drop.PortSpeed()) + "N81";
+    p.portSettings = TrimTrailingBlanks(drop.PortSpeed()) + "N81";
     if (drop.ErrorCorrected()) p.connectSpeed += "E";
   }
 
