@@ -12,8 +12,8 @@
 namespace tw::bench {
 
 struct ScanResult {
-  std::string error;  // empty when the scan ran to its end
-  double seconds = 0;        // the scan and CONTROL.DAT, nothing else
+  std::string error;          // empty when the scan ran to its end
+  double seconds = 0;         // the scan and CONTROL.DAT, nothing else
   uint64_t bytesWritten = 0;  // every file of the work directory afterwards
   int32_t messages = 0;
   int32_t personal = 0;

@@ -147,7 +147,8 @@ struct ScratchDir {
 
 int Run(const Options& o) {
   const std::string self = SelfPath();
-  const std::string door = o.doorPath.empty() ? std::filesystem::path(self).parent_path().string() + "/tarnwick" : o.doorPath;
+  const std::string door =
+      o.doorPath.empty() ? std::filesystem::path(self).parent_path().string() + "/tarnwick" : o.doorPath;
   const ScratchDir guard{MakeScratchDir(o.parentDir), o.keep};
   const std::string& scratch = guard.path;
   if (scratch.empty()) {
@@ -172,9 +173,10 @@ int Run(const Options& o) {
 
   uint64_t messageBytes = 0;
   const std::vector<std::string> files = MessageFiles(large, messageBytes);
-  std::printf("Board: %d conferences x %d messages (%lld in all), about %d lines each; message files %s; built in %.2f s\n",
-              o.size.conferences, o.size.messagesPerConference, static_cast<long long>(large.totalMessages),
-              o.size.linesPerMessage, Megabytes(messageBytes).c_str(), buildSeconds);
+  std::printf(
+      "Board: %d conferences x %d messages (%lld in all), about %d lines each; message files %s; built in %.2f s\n",
+      o.size.conferences, o.size.messagesPerConference, static_cast<long long>(large.totalMessages),
+      o.size.linesPerMessage, Megabytes(messageBytes).c_str(), buildSeconds);
   std::printf("Caller: %s\n", large.callerName.c_str());
 
   // The cache is warmed by a first copy; then the two alternate.
@@ -207,8 +209,8 @@ int Run(const Options& o) {
   const double scanMedian = Median(scanTimes), catMedian = Median(catTimes);
   const double ratio = catMedian > 0 ? scanMedian / catMedian : 0;
 
-  std::printf("Packet scan: %d messages (%d personal) packed, %s written, median %.3f s (best %.3f s)\n",
-              scan.messages, scan.personal, Megabytes(scan.bytesWritten).c_str(), scanMedian, Smallest(scanTimes));
+  std::printf("Packet scan: %d messages (%d personal) packed, %s written, median %.3f s (best %.3f s)\n", scan.messages,
+              scan.personal, Megabytes(scan.bytesWritten).c_str(), scanMedian, Smallest(scanTimes));
   std::printf("cat copy:    %s written, median %.3f s (best %.3f s)\n", Megabytes(catBytes).c_str(), catMedian,
               Smallest(catTimes));
 
@@ -221,10 +223,11 @@ int Run(const Options& o) {
       return 1;
     }
   }
-  std::printf("Peak memory of the scan: %.1f MiB at %d messages per conference (%d packed), "
-              "%.1f MiB at %d (%d packed)\n",
-              MiB(memSmall.peakKb), o.smallMessages, memSmall.messages, MiB(memLarge.peakKb),
-              o.size.messagesPerConference, memLarge.messages);
+  std::printf(
+      "Peak memory of the scan: %.1f MiB at %d messages per conference (%d packed), "
+      "%.1f MiB at %d (%d packed)\n",
+      MiB(memSmall.peakKb), o.smallMessages, memSmall.messages, MiB(memLarge.peakKb), o.size.messagesPerConference,
+      memLarge.messages);
 
   std::vector<double> prompts;
   for (int i = 0; i < o.promptRuns; ++i) {
@@ -256,9 +259,10 @@ int Run(const Options& o) {
   line("ratio scan/cat:", num("%.2f", ratio) + " (target 1.50 or less)");
   line("packet bytes:", std::to_string(scan.bytesWritten));
   line("cat bytes:", std::to_string(catBytes));
-  line("peak memory small MiB:", num("%.1f", MiB(memSmall.peakKb)) + " (" + std::to_string(o.smallMessages) + " per conference)");
-  line("peak memory large MiB:", num("%.1f", MiB(memLarge.peakKb)) + " (" + std::to_string(o.size.messagesPerConference) +
-                                    " per conference)");
+  line("peak memory small MiB:",
+       num("%.1f", MiB(memSmall.peakKb)) + " (" + std::to_string(o.smallMessages) + " per conference)");
+  line("peak memory large MiB:",
+       num("%.1f", MiB(memLarge.peakKb)) + " (" + std::to_string(o.size.messagesPerConference) + " per conference)");
   if (!prompts.empty()) line("first prompt ms:", num("%.1f", Median(prompts)));
   return 0;
 }

@@ -15,8 +15,8 @@ using tw::BoardIdentity;
 void CheckIdentity(const BoardIdentity& id) {
   TW_FUZZ_CHECK(tw::IsValidBoardId(id.boardId) && id.boardId == tw::UpperAscii(id.boardId));
   for (const std::string& text : id.texts) TW_FUZZ_CHECK(text.size() <= tw::kWorkingTextMax);
-  for (size_t name : {tw::kTextQwkPacketName, tw::kTextReplyPacketName, tw::kTextReplyMessageName,
-                      tw::kTextPointerFileName}) {
+  for (size_t name :
+       {tw::kTextQwkPacketName, tw::kTextReplyPacketName, tw::kTextReplyMessageName, tw::kTextPointerFileName}) {
     const std::string& n = id.texts[name];
     TW_FUZZ_CHECK(!n.empty() && n.size() <= 12 && n.find_first_of(" \\/:*?") == std::string::npos);
   }

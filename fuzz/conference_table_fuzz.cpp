@@ -70,10 +70,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t value = in.I32();
     if (i >= jumps.size()) continue;
     switch (kind % 4) {
-      case 0: jumps[i] = static_cast<int>(static_cast<uint32_t>(value) % 303) - 2; break;
-      case 1: jumps[i] = tw::kReleaseConferences; break;
-      case 2: jumps[i] = value; break;
-      default: jumps[i] = value & 1 ? INT_MAX : INT_MIN; break;
+      case 0:
+        jumps[i] = static_cast<int>(static_cast<uint32_t>(value) % 303) - 2;
+        break;
+      case 1:
+        jumps[i] = tw::kReleaseConferences;
+        break;
+      case 2:
+        jumps[i] = value;
+        break;
+      default:
+        jumps[i] = value & 1 ? INT_MAX : INT_MIN;
+        break;
     }
   }
   const std::string rest = in.Rest();

@@ -42,8 +42,7 @@ void CheckSelections(const DoorConfig& c) {
   const size_t confs = std::min(c.conferences.size(), kMaxConferencesTried);
   std::vector<size_t> tried;
   for (size_t n = 0; n < confs; ++n) tried.push_back(n);
-  for (size_t n : {c.conferences.size() - 1, c.conferences.size(), c.conferences.size() + 1, size_t{65535},
-                   SIZE_MAX}) {
+  for (size_t n : {c.conferences.size() - 1, c.conferences.size(), c.conferences.size() + 1, size_t{65535}, SIZE_MAX}) {
     tried.push_back(n);
   }
   for (size_t n : tried) {

@@ -55,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const size_t column = p.speedClass >= 2 ? p.speedClass - 2u : 0;
   TW_FUZZ_CHECK(p.maxMsgsPerConf == (userPerConf ? userPerConf : p.speedClass == 1 ? 200 : perConf[column]));
-  TW_FUZZ_CHECK(p.maxMsgsPerPacket ==
-                (userPerPacket ? userPerPacket : p.speedClass == 1 ? 32767 : perPacket[column]));
+  TW_FUZZ_CHECK(p.maxMsgsPerPacket == (userPerPacket ? userPerPacket : p.speedClass == 1 ? 32767 : perPacket[column]));
   TW_FUZZ_CHECK(p.sysopCaller == (drop.RecordNumber() == 1));
 
   // Every accessor stays inside the record.

@@ -19,12 +19,12 @@
 
 // A property the code under test promises did not hold: stop with a crash so
 // that libFuzzer keeps the input.
-#define TW_FUZZ_CHECK(cond)                                                              \
-  do {                                                                                   \
-    if (!(cond)) {                                                                       \
+#define TW_FUZZ_CHECK(cond)                                                            \
+  do {                                                                                 \
+    if (!(cond)) {                                                                     \
       std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__, #cond); \
-      __builtin_trap();                                                                  \
-    }                                                                                    \
+      __builtin_trap();                                                                \
+    }                                                                                  \
   } while (0)
 
 namespace tw::fuzz {

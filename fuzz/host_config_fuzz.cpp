@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TW_FUZZ_CHECK(!st);
 
   TW_FUZZ_CHECK(FitsText(c.sysopName, HostConfig::kSysopNameSize));
-  for (const std::string* path : {&c.homePath, &c.callerLogName, &c.welcomeFile, &c.goodbyeFile, &c.userIndexDir,
-                                  &c.userInfoFile}) {
+  for (const std::string* path :
+       {&c.homePath, &c.callerLogName, &c.welcomeFile, &c.goodbyeFile, &c.userIndexDir, &c.userInfoFile}) {
     TW_FUZZ_CHECK(FitsText(*path, HostConfig::kPathSize));
   }
   // The conference file's name is cut to its field and always keeps its extension.

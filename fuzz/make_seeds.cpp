@@ -70,17 +70,51 @@ void LineReaderSeeds() {
   const std::string text = "PCBoard\r\nSysop Sam\r\n\r\n" + std::string(100, 'x') + "\r\nlast line, no end";
   Seed("line_reader_fuzz", "binary",
        Bytes().U8(0).U8(3).U8(80).U8(5).U8(0).Add(std::string(9, '\0')).U16(3).Add(text).b);
-  Seed("line_reader_fuzz", "text_ctrl_z", Bytes().U8(1).U8(1).U8(40).Add(std::string(11, '\0')).U16(2)
-                                              .Add("one\r\ntwo\rthree\n\x1A" "after the end\r\n").b);
+  Seed("line_reader_fuzz", "text_ctrl_z",
+       Bytes()
+           .U8(1)
+           .U8(1)
+           .U8(40)
+           .Add(std::string(11, '\0'))
+           .U16(2)
+           .Add("one\r\ntwo\rthree\n\x1A"
+                "after the end\r\n")
+           .b);
 }
 
 std::map<int, std::string> TypicalBoard() {
-  return {{1, "PCBoard Version 15.0"}, {2, "Sysop Sam"}, {4, "-1"}, {6, "110"}, {7, "120"}, {8, "100"},
-          {28, "C:\\PCB\\MAIN\\"}, {29, "C:\\PCB\\MAIN\\USERS"}, {30, "C:\\PCB\\MAIN\\CALLER"},
-          {31, "C:\\PCB\\MAIN\\CNAMES"}, {36, "C:\\PCB\\GEN\\WELCOME"}, {47, "C:\\PCB\\GEN\\GOODBYE"},
-          {56, "ATZ^M"}, {78, " 0"}, {87, "-1"}, {89, "15"}, {90, " 0"}, {91, "1"}, {92, "20"}, {108, "12"},
-          {110, "33"}, {111, "1"}, {112, "-1"}, {113, "03:30"}, {114, "5"}, {116, " 0"}, {135, "10"},
-          {158, "4"}, {159, "3F8"}, {180, "C:\\PCB\\MAIN\\USERS.INF"}, {189, "08:00"}, {190, "22:45"}};
+  return {{1, "PCBoard Version 15.0"},
+          {2, "Sysop Sam"},
+          {4, "-1"},
+          {6, "110"},
+          {7, "120"},
+          {8, "100"},
+          {28, "C:\\PCB\\MAIN\\"},
+          {29, "C:\\PCB\\MAIN\\USERS"},
+          {30, "C:\\PCB\\MAIN\\CALLER"},
+          {31, "C:\\PCB\\MAIN\\CNAMES"},
+          {36, "C:\\PCB\\GEN\\WELCOME"},
+          {47, "C:\\PCB\\GEN\\GOODBYE"},
+          {56, "ATZ^M"},
+          {78, " 0"},
+          {87, "-1"},
+          {89, "15"},
+          {90, " 0"},
+          {91, "1"},
+          {92, "20"},
+          {108, "12"},
+          {110, "33"},
+          {111, "1"},
+          {112, "-1"},
+          {113, "03:30"},
+          {114, "5"},
+          {116, " 0"},
+          {135, "10"},
+          {158, "4"},
+          {159, "3F8"},
+          {180, "C:\\PCB\\MAIN\\USERS.INF"},
+          {189, "08:00"},
+          {190, "22:45"}};
 }
 
 void HostConfigSeeds() {
@@ -184,7 +218,8 @@ void DoorConfigSeeds() {
   c.conferences[2].SetDaysToKeep(30);
   c.conferences[3].network = 1;
   c.conferences[3].SetFlag(kConfForce, true);
-  c.protocols = {{"X", "Xmodem", "sx #F#", "rx #F#", "N"}, {"Y", "Ymodem", "sb #F#", "rb", "N"},
+  c.protocols = {{"X", "Xmodem", "sx #F#", "rx #F#", "N"},
+                 {"Y", "Ymodem", "sb #F#", "rb", "N"},
                  {"Z", "Zmodem", "sz #F#", "rz", "Y"}};
   c.header.protocolCount = 3;
   c.networks[0] = {"Local", "LO", "", {}};

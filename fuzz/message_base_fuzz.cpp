@@ -29,9 +29,9 @@ using tw::NextMessage;
 
 constexpr char kBase[] = "MSGS";
 constexpr char kIndex[] = "MSGS.NDX";
-constexpr int kMaxSteps = 4096;       // index records walked per input
-constexpr int kMaxTextReads = 200;    // messages whose text is read
-constexpr size_t kMaxTextRoom = 5;    // records of the bounded text buffer
+constexpr int kMaxSteps = 4096;     // index records walked per input
+constexpr int kMaxTextReads = 200;  // messages whose text is read
+constexpr size_t kMaxTextRoom = 5;  // records of the bounded text buffer
 
 struct Shadow {
   std::vector<uint8_t> bytes;  // the message file as it should be

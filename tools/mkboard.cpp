@@ -222,10 +222,12 @@ int main(int argc, char** argv) {
   } else {
     std::printf("Run the door as a local login:\n");
     std::printf("  %s%s%s\n", cd.c_str(), env.c_str(), door.c_str());
-    std::printf("(for a remote caller on standard input and output, build the board with --remote and run\n"
-                " the door with TARNWICK_PORT=stdio as well)\n");
+    std::printf(
+        "(for a remote caller on standard input and output, build the board with --remote and run\n"
+        " the door with TARNWICK_PORT=stdio as well)\n");
   }
-  std::printf("The door writes PCBOARD.SYS and USERS.SYS back when the call ends; build the board again\n"
-              "(with --force) to start a fresh call.\n");
+  std::printf(
+      "The door writes PCBOARD.SYS and USERS.SYS back when the call ends; build the board again\n"
+      "(with --force) to start a fresh call.\n");
   return 0;
 }

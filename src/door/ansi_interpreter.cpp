@@ -18,13 +18,26 @@ struct SgrRule {
 bool SgrRuleFor(uint8_t n, SgrRule& rule) {
   static constexpr uint8_t kColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // ANSI -> PC colour number
   switch (n) {
-    case 0: rule = {0x00, 0x07}; return true;  // reset
-    case 1: rule = {0xFF, 0x08}; return true;  // bright
-    case 4: rule = {0xF8, 0x01}; return true;  // underline: blue
-    case 5: rule = {0xFF, 0x80}; return true;  // blink
-    case 7: rule = {0xF8, 0x70}; return true;  // reverse: white background
-    case 8: rule = {0x88, 0x00}; return true;  // concealed
-    default: break;
+    case 0:
+      rule = {0x00, 0x07};
+      return true;  // reset
+    case 1:
+      rule = {0xFF, 0x08};
+      return true;  // bright
+    case 4:
+      rule = {0xF8, 0x01};
+      return true;  // underline: blue
+    case 5:
+      rule = {0xFF, 0x80};
+      return true;  // blink
+    case 7:
+      rule = {0xF8, 0x70};
+      return true;  // reverse: white background
+    case 8:
+      rule = {0x88, 0x00};
+      return true;  // concealed
+    default:
+      break;
   }
   if (n >= 30 && n <= 37) {
     rule = {0xF8, kColour[n - 30]};

@@ -16,7 +16,7 @@
 namespace tw {
 
 inline constexpr int kTextAreaRows = 23;
-inline constexpr int kStatusBarRow = 23;        // first of the two status-bar rows
+inline constexpr int kStatusBarRow = 23;         // first of the two status-bar rows
 inline constexpr size_t kStatusBarLength = 160;  // two full rows
 inline constexpr size_t kMaxEscapeSequence = 32;
 

@@ -1,12 +1,12 @@
 #include "door/call_monitor.h"
 
 #include "door/door_call.h"
-#include "platform/key_decoder.h"
 #include "door/logoff.h"
 #include "door/output.h"
 #include "door/status_line.h"
 #include "door/sysop_functions.h"
 #include "door/user_data.h"
+#include "platform/key_decoder.h"
 
 namespace tw {
 
@@ -125,8 +125,7 @@ int MinutesToEvent(DoorCall& call) {
 int MinutesLeft(DoorCall& call, bool quiet) {
   CallState& st = call.state;
   const HostDropFile& d = call.drop;
-  int left = d.MinutesUsed() + d.ConferenceMinutes() + d.MinutesAllowed() + d.CreditMinutes() -
-             MinutesUsed(call) - 1;
+  int left = d.MinutesUsed() + d.ConferenceMinutes() + d.MinutesAllowed() + d.CreditMinutes() - MinutesUsed(call) - 1;
   int ev = MinutesToEvent(call);
   if (!(call.host.flags & HostConfig::kNoEventShortening) && ev < left) {
     if (st.eventNoticePending && !quiet) {

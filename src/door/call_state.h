@@ -20,18 +20,18 @@ struct CallState {
   bool ansi = false;         // graphics mode: colour codes go out as ANSI; toggled by M
   bool sysopCaller = false;  // the caller is record 1 of the host user file
   bool chatActive = false;
-  bool loggingOff = false;   // carrier is no longer watched
-  bool localKey = false;     // the last key came from the local keyboard
-  bool portOpen = false;     // the line is open and must be closed before the program ends
+  bool loggingOff = false;  // carrier is no longer watched
+  bool localKey = false;    // the last key came from the local keyboard
+  bool portOpen = false;    // the line is open and must be closed before the program ends
 
-  int64_t callStartTime = 0;   // seconds since 1970
+  int64_t callStartTime = 0;  // seconds since 1970
   uint16_t nameCheckCode = 0x2020;
   int statusHelpShown = 0;
   int sysopPaged = 0;
   int64_t lastStatusTime = 0;
   bool fiveMinuteWarningPending = true;
   bool eventNoticePending = true;
-  int usableConferences = 0;   // counted at start-up
+  int usableConferences = 0;  // counted at start-up
 };
 
 }  // namespace tw

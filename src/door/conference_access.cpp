@@ -20,7 +20,8 @@ void SetUpConferenceAccess(DoorCall& call) {
       ++call.state.usableConferences;
       ConferenceConfig cc = call.config.ConferenceFor(static_cast<size_t>(i));
       if (newToDoor && cc.NewUserConference()) flags |= kConfSelected;
-      if (cc.ForceConference() && !netSysop) flags = static_cast<uint8_t>((flags & ~(kConfSelected | kConfOnlyToYou | kConfToAll)) | kConfSelected);
+      if (cc.ForceConference() && !netSysop)
+        flags = static_cast<uint8_t>((flags & ~(kConfSelected | kConfOnlyToYou | kConfToAll)) | kConfSelected);
       if (!cc.YourMailAllowed()) flags &= static_cast<uint8_t>(~(kConfOnlyToYou | kConfToAll));
     } else {
       flags &= static_cast<uint8_t>(~(kConfSelected | kConfOnlyToYou | kConfToAll));

@@ -2,7 +2,6 @@
 // (forced, new-user, no mail-to-you) applied to the caller's flag bytes.
 #pragma once
 
-
 namespace tw {
 
 struct DoorCall;

@@ -82,9 +82,7 @@ void Copy(DoorCall& call, bool translate, std::string_view output, std::string_v
 
 }  // namespace
 
-bool DisplayFile(DoorCall& call, std::string_view name, bool nonstop) {
-  return Show(call, name, nonstop, 0);
-}
+bool DisplayFile(DoorCall& call, std::string_view name, bool nonstop) { return Show(call, name, nonstop, 0); }
 
 void CopyDisplayFile(DoorCall& call, bool translate, std::string_view output, std::string_view source) {
   Copy(call, translate, output, source, 0);

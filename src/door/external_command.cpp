@@ -48,8 +48,8 @@ std::optional<std::string> BuildArchiverCommand(const DoorCall& call, int slot, 
                                                 std::string_view fileName) {
   if (slot < 0 || static_cast<size_t>(slot) >= kArchiverSlots) return std::nullopt;
   const ArchiverSlot& a = call.config.general.archivers[static_cast<size_t>(slot)];
-  std::string command = TrimTrailingBlanks(direction == ArchiveDirection::kPack ? a.compressCommand
-                                                                                : a.uncompressCommand);
+  std::string command =
+      TrimTrailingBlanks(direction == ArchiveDirection::kPack ? a.compressCommand : a.uncompressCommand);
   std::string line = command + " " + std::string(fileName);
   if (line.size() > kArchiverCommandMax) return std::nullopt;
   return line;

@@ -20,7 +20,8 @@ std::string CallerName(DoorCall& call) { return TrimTrailingBlanks(call.user.use
 
 // JOHN SMITH becomes John smith.
 std::string GreetingName(std::string name) {
-  for (size_t i = 1; i < name.size(); ++i) name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+  for (size_t i = 1; i < name.size(); ++i)
+    name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
   return name;
 }
 
@@ -60,7 +61,8 @@ void UpdateUserRecordAtGoodbye(DoorCall& call) {
 
 void RunPendingEvent(DoorCall& call) {
   call.console().ClearLocalScreen();
-  for (char c : std::string_view("Activity Suspended - Event is Pending...")) call.console().PutChar(static_cast<uint8_t>(c));
+  for (char c : std::string_view("Activity Suspended - Event is Pending..."))
+    call.console().PutChar(static_cast<uint8_t>(c));
   call.console().Refresh();
   if (call.host.eventTime > 0) {
     while (call.clock().LocalNow().MinuteOfDay() < call.host.eventTime) call.clock().SleepMs(500);
@@ -73,19 +75,18 @@ void RunPendingEvent(DoorCall& call) {
 
 }  // namespace
 
-std::string FormatLogLine(std::string_view text) {
-  return Format("      %-56.56s\r\n", std::string(text).c_str());
-}
+std::string FormatLogLine(std::string_view text) { return Format("      %-56.56s\r\n", std::string(text).c_str()); }
 
 std::string FormatLogoffText(DoorCall& call) {
   LocalTime t = call.clock().LocalNow();
-  std::string name = (call.state.sysopCaller && !(call.host.flags & HostConfig::kUseRealSysopName)) ? "SYSOP" : CallerName(call);
+  std::string name =
+      (call.state.sysopCaller && !(call.host.flags & HostConfig::kUseRealSysopName)) ? "SYSOP" : CallerName(call);
   if (call.host.flags & HostConfig::kMultiNode) {
     return Format("%02d-%02d-%02d (%02d:%02d) (%d) %s Off Thru Tarnwick Door", t.month, t.day, t.year % 100, t.hour,
                   t.minute, call.host.nodeNumber, name.c_str());
   }
-  return Format("%02d-%02d-%02d (%02d:%02d)  %s Off Thru Tarnwick Door", t.month, t.day, t.year % 100, t.hour,
-                t.minute, name.c_str());
+  return Format("%02d-%02d-%02d (%02d:%02d)  %s Off Thru Tarnwick Door", t.month, t.day, t.year % 100, t.hour, t.minute,
+                name.c_str());
 }
 
 void LogLine(DoorCall& call, std::string_view text) { AppendToCallerLog(call, FormatLogLine(text)); }

@@ -134,7 +134,8 @@ void ShowTotals(DoorCall& call) {
   const char* colour = call.host.textColour.c_str();
   PrintFormat(call, "         Total Messages: @X0A%4ld%s\n", static_cast<long>(pk.total), colour);
   PrintFormat(call, "      Personal Messages: @X0A%4ld%s\n", static_cast<long>(pk.personalTotal), colour);
-  if (pk.newFilesListed) PrintFormat(call, "        New Files Found: @X0A%4ld%s\n", static_cast<long>(pk.newFilesCount), colour);
+  if (pk.newFilesListed)
+    PrintFormat(call, "        New Files Found: @X0A%4ld%s\n", static_cast<long>(pk.newFilesCount), colour);
   if (pk.bulletinsListed) {
     PrintFormat(call, "    New Bulletins Found: @X0A%4ld%s\n", static_cast<long>(pk.bulletinCount), colour);
   }
@@ -143,7 +144,8 @@ void ShowTotals(DoorCall& call) {
 // 'Y', 'N' or 'G'.
 char AskForPacket(DoorCall& call) {
   for (;;) {
-    PrintText(call, "\n@X0EDo you want to Receive this Packet,\n[@X0CY@X0E]es, [@X0CN@X0E]o, [@X0CG@X0E]oodbye When Done? ");
+    PrintText(call,
+              "\n@X0EDo you want to Receive this Packet,\n[@X0CY@X0E]es, [@X0CN@X0E]o, [@X0CG@X0E]oodbye When Done? ");
     PrintTextColour(call);
     std::string answer = ReadLine(call, 1);
     char c = answer.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(answer[0])));

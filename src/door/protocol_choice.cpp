@@ -11,9 +11,7 @@ namespace tw {
 
 namespace {
 
-bool HasLetter(const ProtocolEntry& entry, char letter) {
-  return !entry.letter.empty() && entry.letter[0] == letter;
-}
+bool HasLetter(const ProtocolEntry& entry, char letter) { return !entry.letter.empty() && entry.letter[0] == letter; }
 
 // The last entry with the letter; -1 for none, and for no letter at all.
 int LastEntryWith(const DoorCall& call, char letter) {

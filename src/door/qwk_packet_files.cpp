@@ -218,9 +218,10 @@ void WriteControlFile(DoorCall& call) {
 void WriteDoorId(DoorCall& call) {
   DosFile f = DosFile::Open(call.fs(), "DOOR.ID", kOpenWrite | kOpenCreate | kOpenTruncate | kOpenText);
   if (!f) return;
-  f.Write(Format("DOOR = Tarnwick\nVERSION = %s\nSYSTEM = %s\nCONTROLNAME = TARNWICK\nCONTROLTYPE = ADD\n"
-                 "CONTROLTYPE = DROP\n",
-                 kDoorIdVersion, call.identity.IdentityLine(1).c_str()));
+  f.Write(
+      Format("DOOR = Tarnwick\nVERSION = %s\nSYSTEM = %s\nCONTROLNAME = TARNWICK\nCONTROLTYPE = ADD\n"
+             "CONTROLTYPE = DROP\n",
+             kDoorIdVersion, call.identity.IdentityLine(1).c_str()));
 }
 
 }  // namespace tw

@@ -15,9 +15,7 @@
 
 namespace tw {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void ReadCallFiles(DoorCall& call) {
   DosFileSystem& fs = call.fs();
@@ -33,8 +31,8 @@ void ReadCallFiles(DoorCall& call) {
   if (Status s = ReadHostDropFile(fs, call.drop)) FailStartup(call, *s);
   const GeneralConfig& g = call.config.general;
   CallState& st = call.state;
-  st.params = DeriveCallParameters(call.drop, g.defaultMsgsPerConf, g.defaultMsgsPerPacket,
-                                   call.user.tpa.MsgsPerConf(), call.user.tpa.MsgsPerPacket());
+  st.params = DeriveCallParameters(call.drop, g.defaultMsgsPerConf, g.defaultMsgsPerPacket, call.user.tpa.MsgsPerConf(),
+                                   call.user.tpa.MsgsPerPacket());
   call.packets.qwkPacketName = call.identity.QwkPacketName();
   call.packets.newestFileDate = call.user.lastFileScanDate;
   st.local = st.params.local;
@@ -54,7 +52,8 @@ void ShowBanner(DoorCall& call) {
 // A compression method whose slot has no name cannot stay chosen.
 void CheckCompressionChoice(DoorCall& call) {
   int m = call.user.tpa.CompressionMethod();
-  if (TrimTrailingBlanks(call.config.general.archivers[static_cast<size_t>(m & 3)].name).empty()) call.user.tpa.SetCompressionMethod(0);
+  if (TrimTrailingBlanks(call.config.general.archivers[static_cast<size_t>(m & 3)].name).empty())
+    call.user.tpa.SetCompressionMethod(0);
 }
 
 void ShowNewUserFile(DoorCall& call) {
@@ -79,7 +78,8 @@ void OpenSerialPort(DoorCall& call) {
   CallState& st = call.state;
   if (st.local) return;
   DoorServices& sv = call.services;
-  if (!sv.line) sv.line = MakeCallerLine(sv.portSetting.empty() ? nullptr : sv.portSetting.c_str(), call.drop.ComPort());
+  if (!sv.line)
+    sv.line = MakeCallerLine(sv.portSetting.empty() ? nullptr : sv.portSetting.c_str(), call.drop.ComPort());
   int r = sv.line ? sv.line->PortOpen(st.params.portSettings) : -1;
   if (r != 0) {
     call.console().ShowStartupMessage(Format("Error Opening Com Port - Error: %d\nReturning to BBS...\n\n", r));

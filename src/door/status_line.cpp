@@ -21,8 +21,8 @@ std::string BuildStatusLine(DoorCall& call) {
   std::string row1 = (call.host.flags & HostConfig::kMultiNode) ? Format("%-2d", call.host.nodeNumber) : "  ";
   std::string name = TrimTrailingBlanks(call.user.user.Name().substr(0, 25));
   row1 += Format(" %-25s     Tarnwick %-10s      %-10s%4d%c%s  ", name.c_str(), kVersionText,
-                 Format("(%s)", st.params.connectSpeed.c_str()).c_str(), MinutesUsed(call),
-                 call.drop.NextCallerFlag(), st.params.logonTime.c_str());
+                 Format("(%s)", st.params.connectSpeed.c_str()).c_str(), MinutesUsed(call), call.drop.NextCallerFlag(),
+                 st.params.logonTime.c_str());
   std::string row2;
   if (st.statusHelpShown == 1) {
     row2 = "    Alt-N=Next  Alt-X=DOS  Alt-F1/F2=Time  F5=Shell  F8=Return  F10=Chat      ";

@@ -288,7 +288,8 @@ int SystemChildRunner::RunShell(const ShellSpec& childSpec) {
   bool haveMode = isatty(terminal) && tcgetattr(terminal, &saved) == 0;
 
   // Like system(): the keys that interrupt the shell's programs must not end the door.
-  struct sigaction ignore {}, oldInt{}, oldQuit{};
+  struct sigaction ignore {
+  }, oldInt{}, oldQuit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &oldInt);
@@ -331,7 +332,8 @@ ChildScript FakeChildRunner::NextScript() {
 }
 
 int FakeChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) {
-  runs_.push_back(ChildRecord{childSpec.argv, childSpec.workDir, childSpec.stdinFd, childSpec.stdoutFd, childSpec.stderrFd, false});
+  runs_.push_back(
+      ChildRecord{childSpec.argv, childSpec.workDir, childSpec.stdinFd, childSpec.stdoutFd, childSpec.stderrFd, false});
   ChildScript script = NextScript();
   if (script.action) script.action(childSpec);
   if (!script.output.empty() && hooks.onOutput) hooks.onOutput(script.output);
@@ -340,7 +342,8 @@ int FakeChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) {
 }
 
 int FakeChildRunner::RunShell(const ShellSpec& childSpec) {
-  runs_.push_back(ChildRecord{{}, childSpec.workDir, childSpec.terminalFd, childSpec.terminalFd, childSpec.terminalFd, true});
+  runs_.push_back(
+      ChildRecord{{}, childSpec.workDir, childSpec.terminalFd, childSpec.terminalFd, childSpec.terminalFd, true});
   return NextScript().status;
 }
 

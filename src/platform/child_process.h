@@ -51,7 +51,7 @@ struct ChildHooks {
 // The sysop's shell runs in the foreground on the sysop's terminal.
 struct ShellSpec {
   std::string workDir{};  // empty: the door's own
-  int terminalFd = -1;   // the terminal; -1: the door's standard input, output and error
+  int terminalFd = -1;    // the terminal; -1: the door's standard input, output and error
 };
 
 class ChildRunner {

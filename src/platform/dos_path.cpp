@@ -101,9 +101,8 @@ bool DosWildcardMatch(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*" || pattern == "*") return true;
   size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
   while (n < name.size()) {
-    if (p < pattern.size() &&
-        (pattern[p] == '?' ||
-         std::toupper(static_cast<unsigned char>(pattern[p])) == std::toupper(static_cast<unsigned char>(name[n])))) {
+    if (p < pattern.size() && (pattern[p] == '?' || std::toupper(static_cast<unsigned char>(pattern[p])) ==
+                                                        std::toupper(static_cast<unsigned char>(name[n])))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == '*') {
@@ -212,9 +211,7 @@ std::string DosFileSystem::CurrentDirectory() const {
   return DosForm(loc);
 }
 
-std::string DosFileSystem::CurrentHostDirectory() const {
-  return Resolve(CurrentDirectory()).value_or(".");
-}
+std::string DosFileSystem::CurrentHostDirectory() const { return Resolve(CurrentDirectory()).value_or("."); }
 
 std::optional<DosFileSystem::Location> DosFileSystem::Parse(std::string_view path) const {
   Location loc;

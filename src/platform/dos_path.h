@@ -91,7 +91,7 @@ class DosFileSystem {
   std::optional<std::string> Walk(const Location& loc, bool forCreate) const;
   std::string DosForm(const Location& loc) const;
 
-  std::map<int, std::string> drives_;         // drive number -> host root
+  std::map<int, std::string> drives_;            // drive number -> host root
   std::map<int, std::vector<std::string>> cwd_;  // drive number -> components
   int currentDrive_ = kHostDrive;
 };

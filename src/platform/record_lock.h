@@ -9,10 +9,10 @@ namespace tw {
 
 // The extended error details that DOS reported for a failed lock.
 struct ExtendedError {
-  int code = 0;    // 33 = lock violation
+  int code = 0;      // 33 = lock violation
   int errClass = 0;  // 10 = locked
-  int action = 0;  // 2 = delay and retry
-  int locus = 0;   // 2 = block device, 3 = network
+  int action = 0;    // 2 = delay and retry
+  int locus = 0;     // 2 = block device, 3 = network
   int systemErrno = 0;
 };
 

@@ -6,9 +6,7 @@
 namespace tw {
 
 namespace {
-bool Inside(int row, int column) {
-  return row >= 0 && row < kScreenRows && column >= 0 && column < kScreenColumns;
-}
+bool Inside(int row, int column) { return row >= 0 && row < kScreenRows && column >= 0 && column < kScreenColumns; }
 size_t Index(int row, int column) { return static_cast<size_t>(row * kScreenColumns + column); }
 }  // namespace
 

@@ -8,7 +8,8 @@
 namespace tw {
 
 bool SameTerminal(int a, int b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
   return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
 }
@@ -16,9 +17,7 @@ bool SameTerminal(int a, int b) {
 // The caller's line is this process's controlling terminal: /dev/tty would
 // open the line itself. (fstat of a /dev/tty descriptor describes /dev/tty,
 // not the terminal behind it, so device numbers cannot tell.)
-static bool IsControllingTerminal(int fd) {
-  return fd >= 0 && isatty(fd) && tcgetsid(fd) == getsid(0);
-}
+static bool IsControllingTerminal(int fd) { return fd >= 0 && isatty(fd) && tcgetsid(fd) == getsid(0); }
 
 int OpenSysopTerminal(int callerLineFd) {
   if (IsControllingTerminal(callerLineFd)) return -1;

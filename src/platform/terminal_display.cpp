@@ -148,4 +148,3 @@ void TerminalDisplay::Send(const std::string& bytes) {
 }
 
 }  // namespace tw
-

@@ -16,11 +16,11 @@ struct OverrideKey {
 };
 
 constexpr OverrideKey kOverrideKeys[] = {
-    {"OWNER", kTextOwnerName, false},          {"QWKNAME", kTextQwkPacketName, true},
-    {"REPNAME", kTextReplyPacketName, true},   {"MSGNAME", kTextReplyMessageName, true},
-    {"PTRNAME", kTextPointerFileName, true},   {"REPLYID", kTextReplyBoardId, false},
-    {"LINE1", kTextIdentityLine1 + 0, false},  {"LINE2", kTextIdentityLine1 + 1, false},
-    {"LINE3", kTextIdentityLine1 + 2, false},  {"LINE4", kTextIdentityLine1 + 3, false},
+    {"OWNER", kTextOwnerName, false},         {"QWKNAME", kTextQwkPacketName, true},
+    {"REPNAME", kTextReplyPacketName, true},  {"MSGNAME", kTextReplyMessageName, true},
+    {"PTRNAME", kTextPointerFileName, true},  {"REPLYID", kTextReplyBoardId, false},
+    {"LINE1", kTextIdentityLine1 + 0, false}, {"LINE2", kTextIdentityLine1 + 1, false},
+    {"LINE3", kTextIdentityLine1 + 2, false}, {"LINE4", kTextIdentityLine1 + 3, false},
     {"LINE5", kTextIdentityLine1 + 4, false},
 };
 

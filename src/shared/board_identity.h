@@ -36,12 +36,12 @@ inline constexpr size_t kBoardIdentityFileMax = 64 * 1024;  // larger files are 
 // Indexes of the working texts.
 enum WorkingText : size_t {
   kTextOwnerName = 0,
-  kTextQwkPacketName = 1,     // ends in K
+  kTextQwkPacketName = 1,  // ends in K
   kTextReplyPacketName = 2,
   kTextReplyMessageName = 3,  // the message file inside the reply packet
   kTextPointerFileName = 4,
-  kTextReplyBoardId = 5,      // must open a reply packet's first block
-  kTextIdentityLine1 = 6,     // 6 to 10: the first five lines of CONTROL.DAT
+  kTextReplyBoardId = 5,   // must open a reply packet's first block
+  kTextIdentityLine1 = 6,  // 6 to 10: the first five lines of CONTROL.DAT
 };
 
 // The base settings from which every text is derived.

@@ -26,8 +26,8 @@
 namespace tw {
 
 inline constexpr size_t kConferenceRecordSize = 548;
-inline constexpr size_t kConferenceWindow = 32;     // records read at once
-inline constexpr int kReleaseConferences = -999;    // GetConference(-999) releases the file
+inline constexpr size_t kConferenceWindow = 32;   // records read at once
+inline constexpr int kReleaseConferences = -999;  // GetConference(-999) releases the file
 // Record sizes above this are taken for a damaged file (the layout is 548).
 inline constexpr size_t kMaxConferenceRecordSize = 8192;
 
@@ -45,9 +45,9 @@ inline constexpr size_t kConfNewsFileField = 32;
 inline constexpr size_t kConfUploadDirOffset = 156;
 inline constexpr size_t kConfBulletinListOffset = 358;
 inline constexpr size_t kConfDirectoryListOffset = 482;
-inline constexpr size_t kConfUploadDirField = kConfBulletinListOffset - kConfUploadDirOffset;       // 202
+inline constexpr size_t kConfUploadDirField = kConfBulletinListOffset - kConfUploadDirOffset;         // 202
 inline constexpr size_t kConfBulletinListField = kConfDirectoryListOffset - kConfBulletinListOffset;  // 124
-inline constexpr size_t kConfDirectoryListField = kConferenceRecordSize - kConfDirectoryListOffset;  // 66
+inline constexpr size_t kConfDirectoryListField = kConferenceRecordSize - kConfDirectoryListOffset;   // 66
 static_assert(kConferenceRecordSize == 548);
 static_assert(kConfNewsFileOffset + kConfNewsFileField <= kConfUploadDirOffset);
 
@@ -84,9 +84,9 @@ struct ConferenceRecordFields {
   bool echo = false;
   int16_t joinLevel = 0;
   int16_t addedLevel = 0;
-  std::string messageBase;  // up to 31
-  std::string newsFile;     // up to 31
-  std::string uploadDir;    // up to 201
+  std::string messageBase;    // up to 31
+  std::string newsFile;       // up to 31
+  std::string uploadDir;      // up to 201
   std::string bulletinList;   // up to 123
   std::string directoryList;  // up to 65
 };

@@ -371,8 +371,8 @@ void LoadConfigFile(DosFile& file, const std::string& path, unsigned highestConf
   out.header.conferenceCount = static_cast<uint16_t>(std::min<size_t>(conferenceCount, 0xFFFF));
 }
 
-Status LoadConfig(const DosFileSystem& fs, const std::string& homePath, unsigned highestConference,
-                  ConfigUser who, DoorConfig& out) {
+Status LoadConfig(const DosFileSystem& fs, const std::string& homePath, unsigned highestConference, ConfigUser who,
+                  DoorConfig& out) {
   std::optional<FoundConfig> found = FindConfigFile(fs, homePath, who);
   if (!found) {
     if (who == ConfigUser::kManager) return CreateConfig(fs, highestConference, out);

@@ -254,8 +254,8 @@ std::optional<FoundConfig> FindConfigFile(const DosFileSystem& fs, const std::st
 
 // Lookup and load. highestConference is PCBOARD.DAT line 108. The door gets
 // kConfigOpenFailure (exit 255) when no file is found; the manager creates one.
-Status LoadConfig(const DosFileSystem& fs, const std::string& homePath, unsigned highestConference,
-                  ConfigUser who, DoorConfig& out);
+Status LoadConfig(const DosFileSystem& fs, const std::string& homePath, unsigned highestConference, ConfigUser who,
+                  DoorConfig& out);
 
 // Loads an already opened configuration file. A short file leaves zeros.
 void LoadConfigFile(DosFile& file, const std::string& path, unsigned highestConference, ConfigUser who,

@@ -17,9 +17,7 @@ void HostDropFile::SetNextCallerFlag(uint8_t flag) { bytes[df::kNextCaller] = fl
 bool HostDropFile::ErrorCorrected() const { return bytes[df::kErrorCorrected] & 1; }
 bool HostDropFile::Graphics() const { return bytes[df::kGraphics] == 'Y'; }
 std::string HostDropFile::PortSpeed() const { return le::CString(&bytes[df::kPortSpeed], df::kPortSpeedSize); }
-std::string HostDropFile::ConnectSpeed() const {
-  return le::CString(&bytes[df::kConnectSpeed], df::kConnectSpeedSize);
-}
+std::string HostDropFile::ConnectSpeed() const { return le::CString(&bytes[df::kConnectSpeed], df::kConnectSpeedSize); }
 uint16_t HostDropFile::RecordNumber() const { return le::U16(&bytes[df::kRecordNumber]); }
 std::string HostDropFile::FirstName() const { return le::CString(&bytes[df::kFirstName], df::kFirstNameSize); }
 uint16_t HostDropFile::LogonMinute() const { return le::U16(&bytes[df::kLogonMinute]); }

@@ -70,7 +70,7 @@ class HostDropFile {
   bool AnsiTerminal() const;
 
   // For tools and tests that build drop files.
-  void SetFlagText(size_t offset, bool on);  // "-1" or " 0" at offset - 1
+  void SetFlagText(size_t offset, bool on);                         // "-1" or " 0" at offset - 1
   void SetText(size_t offset, size_t size, std::string_view text);  // blank-padded
   void SetU16(size_t offset, uint16_t value);
   void SetByte(size_t offset, uint8_t value);
@@ -89,10 +89,10 @@ void MarkCallerGone(HostDropFile& drop, bool hostExitsAfterCall);
 
 // The start-up values of the call that come from the drop file.
 struct CallParameters {
-  std::string portSettings;  // "38400N81"; empty for a local call
-  std::string connectSpeed;  // "2400E", "Local"
-  std::string logonTime;     // "HH:MM"
-  std::string firstName;     // trailing blanks removed
+  std::string portSettings;   // "38400N81"; empty for a local call
+  std::string connectSpeed;   // "2400E", "Local"
+  std::string logonTime;      // "HH:MM"
+  std::string firstName;      // trailing blanks removed
   uint16_t transferRate = 0;  // bytes per tenth of a minute
   int32_t maxMsgsPerConf = 0;
   int32_t maxMsgsPerPacket = 0;

@@ -56,7 +56,7 @@ struct HostConfig {
   static constexpr size_t kTextColourSize = 5;
 
   // flags
-  static constexpr uint8_t kUseRealSysopName = 0x01;    // sysop shown under the user record's name
+  static constexpr uint8_t kUseRealSysopName = 0x01;     // sysop shown under the user record's name
   static constexpr uint8_t kNewsOnlyWhenChanged = 0x08;  // news file only when newer than the last packet
   static constexpr uint8_t kExitAfterCall = 0x10;        // the host exits to DOS after the call
   static constexpr uint8_t kMultiNode = 0x20;

@@ -14,8 +14,8 @@ int32_t MbfToLong(const uint8_t* b) {
   const int exponent = b[3];
   if (exponent <= kBias) return 0;  // 0, or a magnitude below 1
   const bool negative = (b[2] & 0x80) != 0;
-  const uint64_t mantissa = kHiddenBit | (static_cast<uint32_t>(b[2] & 0x7F) << 16) |
-                            (static_cast<uint32_t>(b[1]) << 8) | b[0];
+  const uint64_t mantissa =
+      kHiddenBit | (static_cast<uint32_t>(b[2] & 0x7F) << 16) | (static_cast<uint32_t>(b[1]) << 8) | b[0];
   uint64_t magnitude;
   if (exponent <= kWholeShift) {
     magnitude = mantissa >> (kWholeShift - exponent);  // shift 0 to 23

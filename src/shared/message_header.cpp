@@ -38,12 +38,18 @@ void MessageHeader::PutText(size_t offset, size_t size, std::string_view s) {
 
 char ReceivedForm(char status) {
   switch (status) {
-    case ' ': return '-';
-    case '*': return '+';
-    case '~': return '`';
-    case '#': return '$';
-    case '%': return '^';
-    default: return status;
+    case ' ':
+      return '-';
+    case '*':
+      return '+';
+    case '~':
+      return '`';
+    case '#':
+      return '$';
+    case '%':
+      return '^';
+    default:
+      return status;
   }
 }
 

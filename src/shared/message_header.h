@@ -15,23 +15,23 @@ inline constexpr size_t kMessageRecordSize = 128;
 
 // Offsets of the header fields.
 namespace msghdr {
-inline constexpr size_t kStatus = 0;        // char
-inline constexpr size_t kNumber = 1;        // MBF
-inline constexpr size_t kReplyTo = 5;       // MBF, 0 = none
-inline constexpr size_t kBlockCount = 9;    // u8: records of the message, header included
-inline constexpr size_t kDate = 10;         // 8 chars "mm-dd-yy"
-inline constexpr size_t kTime = 18;         // 5 chars "hh:mm"
-inline constexpr size_t kTo = 23;           // 25 chars
-inline constexpr size_t kReceivedDate = 48; // MBF yymmdd
-inline constexpr size_t kReceivedTime = 52; // 5 chars "hh:mm"
-inline constexpr size_t kUnused57 = 57;     // 1 byte
-inline constexpr size_t kFrom = 58;         // 25 chars
-inline constexpr size_t kSubject = 83;      // 25 chars
-inline constexpr size_t kPassword = 108;    // 10 chars
-inline constexpr size_t kNetworkTag = 118;  // u16
-inline constexpr size_t kActiveFlag = 120;  // u8
-inline constexpr size_t kEcho = 121;        // 'E' = echo message
-inline constexpr size_t kReserved = 122;    // 6 bytes
+inline constexpr size_t kStatus = 0;         // char
+inline constexpr size_t kNumber = 1;         // MBF
+inline constexpr size_t kReplyTo = 5;        // MBF, 0 = none
+inline constexpr size_t kBlockCount = 9;     // u8: records of the message, header included
+inline constexpr size_t kDate = 10;          // 8 chars "mm-dd-yy"
+inline constexpr size_t kTime = 18;          // 5 chars "hh:mm"
+inline constexpr size_t kTo = 23;            // 25 chars
+inline constexpr size_t kReceivedDate = 48;  // MBF yymmdd
+inline constexpr size_t kReceivedTime = 52;  // 5 chars "hh:mm"
+inline constexpr size_t kUnused57 = 57;      // 1 byte
+inline constexpr size_t kFrom = 58;          // 25 chars
+inline constexpr size_t kSubject = 83;       // 25 chars
+inline constexpr size_t kPassword = 108;     // 10 chars
+inline constexpr size_t kNetworkTag = 118;   // u16
+inline constexpr size_t kActiveFlag = 120;   // u8
+inline constexpr size_t kEcho = 121;         // 'E' = echo message
+inline constexpr size_t kReserved = 122;     // 6 bytes
 inline constexpr size_t kDateSize = 8, kTimeSize = 5, kNameSize = 25, kPasswordSize = 10, kReservedSize = 6;
 static_assert(kTime == kDate + kDateSize && kTo == kTime + kTimeSize && kReceivedDate == kTo + kNameSize);
 static_assert(kReceivedTime + kTimeSize == kUnused57 && kFrom == kUnused57 + 1 && kSubject == kFrom + kNameSize);

@@ -90,8 +90,8 @@ namespace {
 int64_t Offset(uint32_t record, uint32_t recordSize) { return static_cast<int64_t>(record) * recordSize; }
 }  // namespace
 
-RecordFile OpenRecordFile(RecordFileTable& table, const DosFileSystem& fs, std::string_view dosPath,
-                          uint32_t capacity, uint32_t recordSize) {
+RecordFile OpenRecordFile(RecordFileTable& table, const DosFileSystem& fs, std::string_view dosPath, uint32_t capacity,
+                          uint32_t recordSize) {
   RecordFile f;
   if (capacity == 0 || recordSize == 0 || uint64_t{capacity} * recordSize > kMaxRecordBufferBytes) return f;
   int slot = table.FreeSlot();
@@ -195,7 +195,8 @@ int WriteRecordAt(RecordFile& f, uint32_t record, const void* source) {
   }
   // A dirty buffer holds written records only; this one goes out with them.
   if (buffered && f.dirty_) return 0;
-  bool ok = f.file_.WriteAt(source, f.recordSize_, Offset(record, f.recordSize_)) == static_cast<int64_t>(f.recordSize_);
+  bool ok =
+      f.file_.WriteAt(source, f.recordSize_, Offset(record, f.recordSize_)) == static_cast<int64_t>(f.recordSize_);
   if (!ok) {
     f.writeFailed_ = true;
     return -1;

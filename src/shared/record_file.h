@@ -104,9 +104,9 @@ class RecordFile {
   uint32_t capacity_ = 0;
   uint32_t recordSize_ = 0;
   std::vector<uint8_t> buffer_;  // capacity x record size bytes while open
-  uint32_t base_ = 0;      // file record number of the first buffered record
-  uint32_t position_ = 0;  // current record, relative to base
-  uint32_t count_ = 0;     // valid records in the buffer
+  uint32_t base_ = 0;            // file record number of the first buffered record
+  uint32_t position_ = 0;        // current record, relative to base
+  uint32_t count_ = 0;           // valid records in the buffer
   bool dirty_ = false;
   bool writeFailed_ = false;
   uint64_t diskRecordsSeen_ = 0;  // the file held at least this many records when last looked at
@@ -116,8 +116,8 @@ class RecordFile {
 // Fails (IsOpen false) when the file cannot be opened, when all slots of the
 // table are taken, or when capacity or record size is 0 or the buffer would
 // exceed kMaxRecordBufferBytes.
-RecordFile OpenRecordFile(RecordFileTable& table, const DosFileSystem& fs, std::string_view dosPath,
-                          uint32_t capacity, uint32_t recordSize);
+RecordFile OpenRecordFile(RecordFileTable& table, const DosFileSystem& fs, std::string_view dosPath, uint32_t capacity,
+                          uint32_t recordSize);
 // Creates the file when missing; an existing file keeps its contents.
 bool EnsureFileExists(const DosFileSystem& fs, std::string_view dosPath);
 // Copies the current record (recordSize bytes) and advances: 0, or -1 at the

@@ -26,19 +26,19 @@ inline constexpr std::string_view kTpaName = "TARNWICK";
 inline constexpr size_t kUserFileHeaderSize = 40;
 
 namespace user_header_field {
-inline constexpr size_t kHostVersion = 0;             // u16
-inline constexpr size_t kRecordNumber = 2;            // i32
-inline constexpr size_t kUserRecordSize = 6;          // u16
-inline constexpr size_t kConferenceAreas = 8;         // u16
-inline constexpr size_t kBitFieldCount = 10;          // u16
-inline constexpr size_t kBitFieldSize = 12;           // u16
-inline constexpr size_t kApplicationName = 14;        // 15 chars
+inline constexpr size_t kHostVersion = 0;       // u16
+inline constexpr size_t kRecordNumber = 2;      // i32
+inline constexpr size_t kUserRecordSize = 6;    // u16
+inline constexpr size_t kConferenceAreas = 8;   // u16
+inline constexpr size_t kBitFieldCount = 10;    // u16
+inline constexpr size_t kBitFieldSize = 12;     // u16
+inline constexpr size_t kApplicationName = 14;  // 15 chars
 inline constexpr size_t kApplicationNameSize = 15;
-inline constexpr size_t kApplicationVersion = 29;     // u16
-inline constexpr size_t kApplicationRecordSize = 31;  // u16
+inline constexpr size_t kApplicationVersion = 29;         // u16
+inline constexpr size_t kApplicationRecordSize = 31;      // u16
 inline constexpr size_t kApplicationConfRecordSize = 33;  // u16
-inline constexpr size_t kApplicationDataOffset = 35;  // i32
-inline constexpr size_t kUpdated = 39;                // u8
+inline constexpr size_t kApplicationDataOffset = 35;      // i32
+inline constexpr size_t kUpdated = 39;                    // u8
 }  // namespace user_header_field
 static_assert(user_header_field::kUpdated + 1 == kUserFileHeaderSize);
 
@@ -93,23 +93,23 @@ inline constexpr size_t kName = 0, kNameSize = 26;
 inline constexpr size_t kCity = 26, kCitySize = 25;
 inline constexpr size_t kBusinessPhone = 64, kPhoneSize = 14;
 inline constexpr size_t kHomePhone = 78;
-inline constexpr size_t kLastDateOn = 92;        // u16 day number
+inline constexpr size_t kLastDateOn = 92;  // u16 day number
 inline constexpr size_t kLastTimeOn = 94, kLastTimeOnSize = 6;
-inline constexpr size_t kLastFileScanDate = 103;  // u16 DOS packed date
-inline constexpr size_t kSecurityLevel = 105;    // i16
-inline constexpr size_t kNumberOfCalls = 107;    // u16
-inline constexpr size_t kPageLength = 109;       // u8
-inline constexpr size_t kUploads = 110;          // u16
-inline constexpr size_t kDownloads = 112;        // u16
-inline constexpr size_t kBytesToday = 114;       // i32
-inline constexpr size_t kMinutesToday = 180;     // i16
-inline constexpr size_t kExpiryDate = 182;       // u16 day number
-inline constexpr size_t kCurrentConference = 186;  // u16
+inline constexpr size_t kLastFileScanDate = 103;    // u16 DOS packed date
+inline constexpr size_t kSecurityLevel = 105;       // i16
+inline constexpr size_t kNumberOfCalls = 107;       // u16
+inline constexpr size_t kPageLength = 109;          // u8
+inline constexpr size_t kUploads = 110;             // u16
+inline constexpr size_t kDownloads = 112;           // u16
+inline constexpr size_t kBytesToday = 114;          // i32
+inline constexpr size_t kMinutesToday = 180;        // i16
+inline constexpr size_t kExpiryDate = 182;          // u16 day number
+inline constexpr size_t kCurrentConference = 186;   // u16
 inline constexpr size_t kTotalDownloadBytes = 188;  // i32
 inline constexpr size_t kTotalUploadBytes = 192;    // i32
-inline constexpr size_t kRecordNumber = 197;     // i32
-inline constexpr size_t kMessagesRead = 210;     // i32
-inline constexpr size_t kMessagesLeft = 214;     // i32
+inline constexpr size_t kRecordNumber = 197;        // i32
+inline constexpr size_t kMessagesRead = 210;        // i32
+inline constexpr size_t kMessagesLeft = 214;        // i32
 // A record this long holds every field the door uses.
 inline constexpr size_t kUsedSize = 218;
 }  // namespace user_field
@@ -162,10 +162,10 @@ class HostUserRecord : public BoundedRecord {
 };
 
 namespace tpa_field {
-inline constexpr size_t kLastPacketTime = 0;   // u32 seconds since 1970, local clock; 0 = never
-inline constexpr size_t kPacketSizeLimit = 4;  // u16 kilobytes; 0 = unlimited
-inline constexpr size_t kMsgsPerConf = 6;      // u16; 0 = speed default
-inline constexpr size_t kMsgsPerPacket = 8;    // u16; 0 = speed default
+inline constexpr size_t kLastPacketTime = 0;    // u32 seconds since 1970, local clock; 0 = never
+inline constexpr size_t kPacketSizeLimit = 4;   // u16 kilobytes; 0 = unlimited
+inline constexpr size_t kMsgsPerConf = 6;       // u16; 0 = speed default
+inline constexpr size_t kMsgsPerPacket = 8;     // u16; 0 = speed default
 inline constexpr size_t kDefaultProtocol = 10;  // char; 0 = none
 inline constexpr size_t kPacketsReceived = 11;  // u16
 inline constexpr size_t kRepliesSent = 13;      // u16

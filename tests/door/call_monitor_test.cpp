@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "door/output.h"
-#include "platform/key_decoder.h"
 #include "door/status_line.h"
+#include "platform/key_decoder.h"
 #include "test_support/door_fixture.h"
 
 namespace tw {
@@ -137,7 +137,8 @@ TEST(StatusLine, LayoutOfBothRows) {
   std::string bar = BuildStatusLine(f.call);
   ASSERT_EQ(bar.size(), 160u);
   EXPECT_EQ(bar.substr(0, 80),
-            "3  JOHN CALLER                   Tarnwick 2.00\xE1" "27b        (Local)      7X12:00  ");
+            "3  JOHN CALLER                   Tarnwick 2.00\xE1"
+            "27b        (Local)      7X12:00  ");
   // The second half starts at column 27 and is cut at column 80.
   EXPECT_EQ(bar.substr(80 + 26), "  QWK's: 0    REP's: 0         Alt-H=Help   52 12:07  ");
   f.call.state.sysopPaged = 1;

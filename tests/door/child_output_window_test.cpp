@@ -86,7 +86,12 @@ const OutputCase kOutputCases[] = {
     {"7 backspace", "abc\b\bX", {"aX"}, {12, 6}},
     {"8 backspace stops at the left edge", "a\b\b\bX", {"X"}, {12, 5}},
     {"9 bell ignored", "a\ab", {"ab"}, {12, 6}},
-    {"10 other bytes are glyphs", "\f\x1b[2J\x1b" "c", {"\f\x1b[2J\x1b" "c"}, {12, 11}},
+    {"10 other bytes are glyphs",
+     "\f\x1b[2J\x1b"
+     "c",
+     {"\f\x1b[2J\x1b"
+      "c"},
+     {12, 11}},
     {"11 CR rewrites the line", "12345\rab", {"ab345"}, {12, 6}},
 };
 

@@ -18,7 +18,7 @@ TEST(ColourCodes, DigitsMapToAnsiColours) {
 
 TEST(ColourCodes, BadDigitsAreNotCodes) {
   EXPECT_FALSE(AnsiColour('G', '0'));
-  EXPECT_FALSE(AnsiColour('0', 'f'));  // lower case is not a digit here
+  EXPECT_FALSE(AnsiColour('0', 'f'));     // lower case is not a digit here
   EXPECT_EQ(ColourCodeAt("@X0", 0), 0u);  // a code cut short by the end of the text
   EXPECT_EQ(ColourCodeAt("@XZZ", 0), 0u);
   EXPECT_EQ(ColourCodeAt("a@X1F", 1), 4u);

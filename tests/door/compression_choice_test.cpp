@@ -24,10 +24,9 @@ TEST(ChooseCompression, ListsNamedSlotsAndKeepsWhatIsNotAnArchiver) {
     int method;    // stored afterwards
     bool written;  // the record was saved
   } cases[] = {
-      {"2\r", 1, true}, {"4\r", 3, true},
-      {"9\r", 0, true}, {"0\r", 0, true}, {"x\r", 0, true},
-      {"3\r", 0, true},  // an empty slot cannot be chosen
-      {"\r", 0, false},  // Enter: no change, nothing written
+      {"2\r", 1, true}, {"4\r", 3, true}, {"9\r", 0, true},
+      {"0\r", 0, true}, {"x\r", 0, true}, {"3\r", 0, true},  // an empty slot cannot be chosen
+      {"\r", 0, false},                                      // Enter: no change, nothing written
   };
   for (const auto& c : cases) {
     DoorFixture f;
@@ -40,8 +39,10 @@ TEST(ChooseCompression, ListsNamedSlotsAndKeepsWhatIsNotAnArchiver) {
     ChooseCompression(f.call);
 
     std::string echo = std::string(c.typed).substr(0, std::string(c.typed).size() - 1);
-    EXPECT_EQ(line.output(), "\r\n\r\n=> 1. ZIP\r\n   2. ARJ\r\n   4. LHA\r\n\r\n\r\n"
-                             "Compression Method Desired (Enter)=no change? " + echo + "\r\n")
+    EXPECT_EQ(line.output(),
+              "\r\n\r\n=> 1. ZIP\r\n   2. ARJ\r\n   4. LHA\r\n\r\n\r\n"
+              "Compression Method Desired (Enter)=no change? " +
+                  echo + "\r\n")
         << c.typed;
     EXPECT_EQ(f.call.user.tpa.CompressionMethod(), c.method) << c.typed;
     EXPECT_EQ(f.tmp.ReadFile("c/PCB/NODE1/USERS.SYS") != stored, c.written) << c.typed;

@@ -184,11 +184,10 @@ TEST_F(ScanTest, PointerRules) {
     std::vector<int> packed;
     int32_t newPointer;
   } cases[] = {
-      {10, 1, 10, {}, 10},            // at the high number: nothing to do
-      {15, 1, 10, {}, 10},            // above it: lowered to it
-      {0, 1, 0, Range(1, 10), 10},    // 0 with low 1: from index record 0
-      {7, 1, 7, Range(8, 10), 10},
-      {2, 5, 4, Range(5, 10), 10},    // below the low number: from low
+      {10, 1, 10, {}, 10},                                       // at the high number: nothing to do
+      {15, 1, 10, {}, 10},                                       // above it: lowered to it
+      {0, 1, 0, Range(1, 10), 10},                               // 0 with low 1: from index record 0
+      {7, 1, 7, Range(8, 10), 10}, {2, 5, 4, Range(5, 10), 10},  // below the low number: from low
   };
   for (const Case& c : cases) {
     DoorFixture fx;
@@ -278,10 +277,10 @@ TEST_F(ScanTest, PacketSizeLimitStopsAtTheBlockCount) {
     int messages;
     int32_t packed;
   } cases[] = {
-      {10, 9, 12, 8},     // 10-block messages: block 82 is reached with the eighth
-      {10, 0, 100, 78},   // one-block messages: the 78th brings it to 80
-      {8192, 0, 3, 3},    // 8192 x 8 does not wrap to 0
-      {0, 9, 12, 12},     // no limit
+      {10, 9, 12, 8},    // 10-block messages: block 82 is reached with the eighth
+      {10, 0, 100, 78},  // one-block messages: the 78th brings it to 80
+      {8192, 0, 3, 3},   // 8192 x 8 does not wrap to 0
+      {0, 9, 12, 12},    // no limit
   };
   for (const Case& c : cases) {
     DoorFixture fx;
@@ -354,9 +353,9 @@ TEST_F(ScanTest, UnsoundRecordsAreSkipped) {
   board.WriteBase(1, Numbered(1, 6));
   // message n's header is record 2n - 1, its index record at (n - 1) x 4
   auto header = [](int n) { return static_cast<size_t>(2 * n - 1) * 128; };
-  Patch(board.BaseIndexFile(1), 4, Mbf(5000));                     // 2: index past the end of the file
-  Patch(board.BaseFile(1), header(3) + 9, std::string(1, '\0'));   // 3: no blocks
-  Patch(board.BaseFile(1), header(4) + 1, Mbf(40));                // 4: not the header of message 4
+  Patch(board.BaseIndexFile(1), 4, Mbf(5000));                      // 2: index past the end of the file
+  Patch(board.BaseFile(1), header(3) + 9, std::string(1, '\0'));    // 3: no blocks
+  Patch(board.BaseFile(1), header(4) + 1, Mbf(40));                 // 4: not the header of message 4
   Patch(board.BaseFile(1), header(6) + 9, std::string(1, '\x32'));  // 6: text runs past the end
   EXPECT_EQ(Scan(), 2);
   EXPECT_EQ(Numbers(Messages()), (std::vector<int>{1, 5}));

@@ -86,7 +86,7 @@ TEST(BuildArchiverCommand, TrimsTheCommandAndAppendsTheFileName) {
       {0, ArchiveDirection::kPack, "TWK.QWK", "pkzip -a TWK.QWK"},
       {0, ArchiveDirection::kUnpack, "TWK.REP", "pkunzip -o TWK.REP"},
       {1, ArchiveDirection::kPack, std::string(28, 'n'), command50 + " " + std::string(28, 'n')},  // 79
-      {1, ArchiveDirection::kPack, std::string(29, 'n'), std::nullopt},                           // 80
+      {1, ArchiveDirection::kPack, std::string(29, 'n'), std::nullopt},                            // 80
       {4, ArchiveDirection::kPack, "TWK.QWK", std::nullopt},
       {-1, ArchiveDirection::kPack, "TWK.QWK", std::nullopt},
   };
@@ -141,7 +141,7 @@ TEST_F(RunExternalTest, ArchiverRunsInTheWorkDirectoryWithOutputInTheWindow) {
   const ChildRecord& run = f.children.runs()[0];
   EXPECT_EQ(run.argv, (std::vector<std::string>{"pkzip", "-a", "TWK.QWK", "*.*"}));
   EXPECT_EQ(run.workDir, WorkHostDir());
-  EXPECT_EQ(run.stdinFd, -1);  // /dev/null
+  EXPECT_EQ(run.stdinFd, -1);   // /dev/null
   EXPECT_EQ(run.stdoutFd, -1);  // the window's pipe
   EXPECT_EQ(run.stderrFd, -1);
 

@@ -20,7 +20,7 @@ TEST(PrintText, ColourCodesBecomeAnsiOnlyInGraphicsMode) {
       {false, "@cls@", "@cls@"},
       {true, "50@ off", "50@ off"},
       {true, "bad @XZ1 code", "bad @XZ1 code"},  // a code with a bad digit prints as text
-      {true, "cut @X0", "cut @X0"},             // no read past the end of the text
+      {true, "cut @X0", "cut @X0"},              // no read past the end of the text
       {false, "a\nb", "a\r\nb"},
   };
   for (const auto& c : cases) {
@@ -57,10 +57,12 @@ TEST(EditLine, TakesPrintableCharactersUpToTheFieldLength) {
     const char* field;
   } cases[] = {
       {"dg\r", 2, "dg"},
-      {"abc\r", 2, "ab"},                 // a third character is not taken
-      {"\bx\r", 2, "x"},                  // backspace at the start does nothing
-      {"ab\x7f" "c\r", 2, "ac"},          // DEL is a backspace
-      {"   \r", 3, ""},                   // blanks only come back empty
+      {"abc\r", 2, "ab"},  // a third character is not taken
+      {"\bx\r", 2, "x"},   // backspace at the start does nothing
+      {"ab\x7f"
+       "c\r",
+       2, "ac"},                            // DEL is a backspace
+      {"   \r", 3, ""},                     // blanks only come back empty
       {"\xff\xfb\x01z\x1b[A\r", 4, "z[A"},  // telnet bytes and escapes never overflow the field
   };
   for (const auto& c : cases) {

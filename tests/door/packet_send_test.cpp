@@ -82,8 +82,9 @@ TEST(SendPacket, DeliveredPacketMakesThePointersPermanent) {
 
   const std::string out = line.output();
   EXPECT_TRUE(Contains(out, "Protocol Type: Zmodem\r\n  Packet Size: 66000 Bytes\r\n"));
-  EXPECT_TRUE(Contains(out, "  Packet Time: 5.0 minutes\r\n  Packet Name: TARNWICK.QWK\r\n"
-                            "(Ctrl-X) Aborts Transfer\r\n\r\n"));
+  EXPECT_TRUE(Contains(out,
+                       "  Packet Time: 5.0 minutes\r\n  Packet Name: TARNWICK.QWK\r\n"
+                       "(Ctrl-X) Aborts Transfer\r\n\r\n"));
   EXPECT_TRUE(Contains(out, "\r\n\r\nDownload was Successful!\r\nUpdating Message Pointers...\r\n\r\n"));
   EXPECT_TRUE(Contains(f.CallerLog(), "(D) TARNWICK.QWK  Completed using A"));
 
@@ -114,8 +115,8 @@ TEST(SendPacket, AbortedTransferDropsTheScannedPointers) {
 
   EXPECT_EQ(SendPacket(f.call, false, packet), 1);
 
-  EXPECT_TRUE(Contains(line.output(),
-                       "\r\n\r\nError Transfering Packet!!\a\a\r\nMessage Pointers NOT Updated...\r\n\r\n"));
+  EXPECT_TRUE(
+      Contains(line.output(), "\r\n\r\nError Transfering Packet!!\a\a\r\nMessage Pointers NOT Updated...\r\n\r\n"));
   EXPECT_TRUE(Contains(f.CallerLog(), "(D) TARNWICK.QWK  Aborted using A"));
   EXPECT_EQ(Pointers(f.call.user), kStoredPointers);
   EXPECT_EQ(f.call.user.tpa.PacketsReceived(), 0);

@@ -39,7 +39,9 @@ TEST(DoorCall, StartShowsBannerNewsMenuAndPrompt) {
   DoorRun run(o);
   StartToPrompt(run);
   const std::string& out = run.door->Output();
-  std::string banner = std::string(30, ' ') + "T a r n w i c k\r\n" + std::string(34, ' ') + "2.00\xE1" "27b\r\n\r\n" +
+  std::string banner = std::string(30, ' ') + "T a r n w i c k\r\n" + std::string(34, ' ') +
+                       "2.00\xE1"
+                       "27b\r\n\r\n" +
                        "\r\n\r\n\r\nInitializing...";
   EXPECT_NE(out.find(banner), std::string::npos) << out.substr(0, 300);
   std::string erase;

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <thread>
 
 #include "e2e/door_run.h"
@@ -119,8 +119,9 @@ TEST_F(PacketDownload, RefusedAbortedThenTwoPacketsOverZmodem) {
   std::string control = ReadAll(unpacked + "/CONTROL.DAT");
   EXPECT_EQ(control.substr(0, control.find("\r\n")), "Harbour Lights BBS");
   EXPECT_NE(control.find("Morgan Pike, Sysop\r\n0,DEMOBBS\r\n"), std::string::npos);
-  EXPECT_NE(ReadAll(unpacked + "/DOOR.ID").find("CONTROLNAME = TARNWICK\r\nCONTROLTYPE = ADD\r\nCONTROLTYPE = DROP\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      ReadAll(unpacked + "/DOOR.ID").find("CONTROLNAME = TARNWICK\r\nCONTROLTYPE = ADD\r\nCONTROLTYPE = DROP\r\n"),
+      std::string::npos);
   std::string messages = ReadAll(unpacked + "/MESSAGES.DAT");
   ASSERT_GT(messages.size(), 128u);
   EXPECT_EQ(messages.size() % 128, 0u);

@@ -605,7 +605,7 @@ TEST(CallerLineDevice, PtySlaveOpensWithTheDoorsModeAndKeepsHupclClear) {
   line->PortSend('d');
   EXPECT_EQ(ReadFor(pty.master, 1), "d");
   EXPECT_TRUE(line->PortCarrier());  // a pty has no modem lines: carrier means "not hung up"
-  line->PortSetDtr(false);            // nothing to drop on a pty
+  line->PortSetDtr(false);           // nothing to drop on a pty
   EXPECT_TRUE(line->PortCarrier());
   line.reset();
   EXPECT_FALSE(pty.Mode().c_cflag & HUPCL);
@@ -678,12 +678,8 @@ TEST(CallerLineChoice, PortVariableAndDropFileComPortNameTheLine) {
   };
   const Case cases[] = {
       {nullptr, '0', kPortUnknownLine},  // no COM port and no variable
-      {"", ' ', kPortUnknownLine},
-      {"bogus", '1', kPortUnknownLine},
-      {"fd:", '1', kPortUnknownLine},
-      {"fd:3x", '1', kPortUnknownLine},
-      {"fd:-1", '1', kPortUnknownLine},
-      {"fd:123456789012", '1', kPortUnknownLine},
+      {"", ' ', kPortUnknownLine},         {"bogus", '1', kPortUnknownLine}, {"fd:", '1', kPortUnknownLine},
+      {"fd:3x", '1', kPortUnknownLine},    {"fd:-1", '1', kPortUnknownLine}, {"fd:123456789012", '1', kPortUnknownLine},
       {"fd:987", '1', kPortBadDescriptor},  // not open
   };
   for (const Case& k : cases) {

@@ -209,7 +209,8 @@ TEST_F(ChildProgramTest, ChildGetsDefaultSignalsAndAnEmptyMask) {
   IgnoreHangupSignals();
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  struct sigaction oldInt {}, oldTerm {};
+  struct sigaction oldInt {
+  }, oldTerm{};
   sigaction(SIGINT, &ignore, &oldInt);
   sigaction(SIGTERM, &ignore, &oldTerm);
   sigset_t usr1, oldMask;
@@ -250,7 +251,7 @@ TEST_F(ChildProgramTest, TransferChildTalksToThePeerOverTheLineAndErrorGoesToThe
 
   std::string diag;
   ChildSpec childSpec{Words({"sh", "-c", "printf 'got:'; head -c 3; printf diag >&2"}), "", line->ChildInputFd(),
-                 line->ChildOutputFd()};
+                      line->ChildOutputFd()};
   EXPECT_EQ(RunCaptured(childSpec, diag), 0);
   EXPECT_EQ(diag, "diag");
   char buffer[16] = {};
@@ -313,7 +314,8 @@ TEST_F(ChildProgramTest, ShellRunsInTheGivenDirectoryOnTheGivenTerminal) {
 TEST(FakeChildRunner, RecordsCommandsAndPlaysScripts) {
   TempDir tmp;
   FakeChildRunner runner;
-  runner.Script(ChildScript{0, "packing\n", [&](const ChildSpec& childSpec) { tmp.WriteFile("PKT.QWK", childSpec.argv[1]); }});
+  runner.Script(
+      ChildScript{0, "packing\n", [&](const ChildSpec& childSpec) { tmp.WriteFile("PKT.QWK", childSpec.argv[1]); }});
   runner.Script(ChildScript{7, "", nullptr});
 
   std::string out;

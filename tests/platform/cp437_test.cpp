@@ -10,17 +10,11 @@ TEST(Cp437, GlyphsAsUtf8) {
     uint8_t byte;
     const char* utf8;
   } cases[] = {
-      {0x01, "\u263A"},  // smiling face: control codes are shown as glyphs
-      {0x1B, "\u2190"},  // the glyph of ESC
-      {0x7F, "\u2302"},
-      {0xB4, "\u2524"},  // the title's left joint
-      {0xC3, "\u251C"},  // and its right one
-      {0xC4, "\u2500"},
-      {0xFB, "\u221A"},
-      {0x82, "\u00E9"},
-      {0x00, " "},
-      {0xFF, "\u00A0"},
-      {'A', "A"},
+      {0x01, "\u263A"},                    // smiling face: control codes are shown as glyphs
+      {0x1B, "\u2190"},                    // the glyph of ESC
+      {0x7F, "\u2302"}, {0xB4, "\u2524"},  // the title's left joint
+      {0xC3, "\u251C"},                    // and its right one
+      {0xC4, "\u2500"}, {0xFB, "\u221A"}, {0x82, "\u00E9"}, {0x00, " "}, {0xFF, "\u00A0"}, {'A', "A"},
   };
   for (const Case& c : cases) EXPECT_EQ(Cp437ToUtf8(c.byte), c.utf8) << std::hex << int(c.byte);
 }
@@ -45,9 +39,7 @@ TEST(Cp437, PrintableGlyphsMapBackButControlGlyphsDoNot) {
   EXPECT_EQ(UnicodeToCp437(U'\u20AC'), std::nullopt);  // the euro sign has no place
 }
 
-TEST(Cp437, TextConversion) {
-  EXPECT_EQ(Cp437TextToUtf8("\xDA\xC4\xBF ok"), "\u250C\u2500\u2510 ok");
-}
+TEST(Cp437, TextConversion) { EXPECT_EQ(Cp437TextToUtf8("\xDA\xC4\xBF ok"), "\u250C\u2500\u2510 ok"); }
 
 }  // namespace
 }  // namespace tw

@@ -21,7 +21,8 @@ TEST(DosFileText, WritingTurnsLineFeedsIntoCrLf) {
 
 TEST(DosFileText, ReadingDropsCrOfCrLfAndStopsAtCtrlZ) {
   TempDir tmp;
-  tmp.WriteFile("T.TXT", std::string("one\r\ntwo\rx\r\n\x1A" "after"));
+  tmp.WriteFile("T.TXT", std::string("one\r\ntwo\rx\r\n\x1A"
+                                     "after"));
   DosFile f = DosFile::OpenHost(tmp.Path("T.TXT"), kOpenRead | kOpenText);
   std::string all;
   char buf[3];  // small reads cross the CR LF pairs
@@ -40,7 +41,9 @@ TEST(DosFileText, ReadsOfEverySizeGiveTheSameText) {
       {"ab\rcdefgh", "ab\rcdefgh"},
       {"\r\r\r\rab", "\r\r\r\rab"},
       {"x\r\r\ny\rz", "x\r\ny\rz"},
-      {"ab\r\x1A" "cd", "ab\r"},
+      {"ab\r\x1A"
+       "cd",
+       "ab\r"},
       {"ab\r", "ab\r"},
   };
   for (const Case& c : cases) {

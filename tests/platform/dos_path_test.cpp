@@ -101,8 +101,12 @@ TEST(DosWildcard, Patterns) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*.*", "README", true},   {"*.*", "A.B", true},       {"*.NDX", "007.ndx", true},
-      {"*.NDX", "007.DAT", false}, {"BLT-?.*", "BLT-3.1", true}, {"BLT-?.*", "BLT-12.1", false},
+      {"*.*", "README", true},
+      {"*.*", "A.B", true},
+      {"*.NDX", "007.ndx", true},
+      {"*.NDX", "007.DAT", false},
+      {"BLT-?.*", "BLT-3.1", true},
+      {"BLT-?.*", "BLT-12.1", false},
       {"*", "X", true},
   };
   for (const auto& c : cases) EXPECT_EQ(DosWildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;

@@ -24,7 +24,10 @@ const KeyCase kKeyCases[] = {
     {"NUL is Ctrl-2, not 'no key'", {std::string(1, '\0')}, {0x0300}},
     {"UTF-8 letter", {"\xC3\xA9"}, {0x82}},
     {"UTF-8 box line", {"\xE2\x94\x80"}, {0xC4}},
-    {"UTF-8 the PC cannot show", {"\xE2\x82\xAC" "a"}, {'a'}},
+    {"UTF-8 the PC cannot show",
+     {"\xE2\x82\xAC"
+      "a"},
+     {'a'}},
     // The sysop keys, in every form they come in.
     {"Esc after the timeout", {"\x1b", kTimeout}, {kKeyEsc}},
     {"Esc waits for the timeout", {"\x1b"}, {}},
@@ -33,7 +36,10 @@ const KeyCase kKeyCases[] = {
     {"Alt-N", {"\x1bn"}, {kKeyAltN}},
     {"8-bit meta Alt-X", {"\xF8"}, {kKeyAltX}},
     {"8-bit meta Alt-H after the timeout", {"\xE8", kTimeout}, {kKeyAltH}},
-    {"8-bit meta Alt-N, then a key", {"\xEE" "a"}, {kKeyAltN, 'a'}},
+    {"8-bit meta Alt-N, then a key",
+     {"\xEE"
+      "a"},
+     {kKeyAltN, 'a'}},
     {"F5", {"\x1b[15~", "\x1b[[E"}, {kKeyF5, kKeyF5}},
     {"F8", {"\x1b[19~"}, {kKeyF8}},
     {"F10", {"\x1b[21~"}, {kKeyF10}},
@@ -41,13 +47,20 @@ const KeyCase kKeyCases[] = {
     {"Alt-F2", {"\x1b[1;3Q", "\x1b\x1bOQ"}, {kKeyAltF2, kKeyAltF2}},
     // Second keys.
     {"F9 is chat", {"\x1b[20~"}, {kKeyF10}},
-    {"Alt-1 and Alt-2 adjust time", {"\x1b" "1", "\x1b" "2", "\xB1"}, {kKeyAltF1, kKeyAltF2, kKeyAltF1}},
+    {"Alt-1 and Alt-2 adjust time",
+     {"\x1b"
+      "1",
+      "\x1b"
+      "2",
+      "\xB1"},
+     {kKeyAltF1, kKeyAltF2, kKeyAltF1}},
     // Other extended keys.
     {"F1-F4 in three dialects", {"\x1bOP\x1b[11~\x1b[[A\x1bOS"}, {0x3B00, 0x3B00, 0x3B00, 0x3E00}},
     {"F11, F12", {"\x1b[23~\x1b[24~"}, {0x8500, 0x8600}},
     {"modifiers", {"\x1b[1;2P\x1b[15;5~\x1b[15;3~\x1b[24;3~"}, {0x5400, 0x6200, 0x6C00, 0x8C00}},
     {"cursor keys", {"\x1b[A\x1bOB\x1b[C\x1b[D\x1b[1;5C"}, {0x4800, 0x5000, 0x4D00, 0x4B00, 0x7400}},
-    {"editing keys", {"\x1b[1~\x1b[H\x1b[4~\x1b[2~\x1b[3~\x1b[5~\x1b[6~"},
+    {"editing keys",
+     {"\x1b[1~\x1b[H\x1b[4~\x1b[2~\x1b[3~\x1b[5~\x1b[6~"},
      {0x4700, 0x4700, 0x4F00, 0x5200, 0x5300, 0x4900, 0x5100}},
     {"Alt-O after the timeout", {"\x1bO", kTimeout}, {0x1800}},
     // Sequences that are not keys, and broken ones.
@@ -106,7 +119,9 @@ TEST(KeyDecoder, HoldsAnUnfinishedSequenceWithoutAKey) {
 
 TEST(KeyDecoder, SecondKeysCanBeTurnedOff) {
   KeyDecoder decoder(false);
-  EXPECT_EQ(Decode(decoder, {"\x1b[20~\x1b" "1\x1b" "2\x1b[21~"}),
+  EXPECT_EQ(Decode(decoder, {"\x1b[20~\x1b"
+                             "1\x1b"
+                             "2\x1b[21~"}),
             (std::vector<uint16_t>{0x4300, 0x7800, 0x7900, kKeyF10}));
 }
 

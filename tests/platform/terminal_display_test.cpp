@@ -41,9 +41,9 @@ TEST(SgrForAttribute, PcColoursAsAnsi) {
     uint8_t attr;
     const char* sgr;
   } cases[] = {
-      {0x07, "\x1b[0;37;40m"},  {0x1F, "\x1b[0;1;37;44m"},   {0x1E, "\x1b[0;1;33;44m"},
+      {0x07, "\x1b[0;37;40m"},   {0x1F, "\x1b[0;1;37;44m"},   {0x1E, "\x1b[0;1;33;44m"},
       {0x4E, "\x1b[0;1;33;41m"}, {0x9E, "\x1b[0;1;5;33;44m"}, {0x70, "\x1b[0;30;47m"},
-      {0x31, "\x1b[0;34;46m"},  {0x25, "\x1b[0;35;42m"},     {0x00, "\x1b[0;30;40m"},
+      {0x31, "\x1b[0;34;46m"},   {0x25, "\x1b[0;35;42m"},     {0x00, "\x1b[0;30;40m"},
   };
   for (const auto& c : cases) EXPECT_EQ(SgrForAttribute(c.attr), c.sgr) << std::hex << int(c.attr);
 }
@@ -77,7 +77,11 @@ TEST_F(Display, LaterUpdatesSendOnlyTheChanges) {
        "\x1b[0;37;40mab\x1b[1;1H"},  // the cursor stood there already
       {"a glyph", [](ScreenModel& s) { s.Put(1, 0, 0xFB, 0x07); }, "\x1b[2;1H\u221A\x1b[1;1H"},
       {"rewriting the same cell sends nothing", [](ScreenModel& s) { s.Put(1, 0, 0xFB, 0x07); }, ""},
-      {"the cursor alone", [](ScreenModel& s) { s.SetCursor({22, 80}); }, "\x1b[23;80H"},
+      {"the cursor alone",
+       [](ScreenModel& s) {
+         s.SetCursor({22, 80});
+       },
+       "\x1b[23;80H"},
       {"the last column, then the cursor", [](ScreenModel& s) { s.Put(24, 79, '!', 0x4E); },
        "\x1b[25;80H\x1b[0;1;33;41m!\x1b[23;80H"},
   };

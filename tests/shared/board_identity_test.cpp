@@ -19,9 +19,8 @@ BoardIdentity Parse(const std::string& text) {
 TEST(BoardIdentity, DefaultsNameEveryText) {
   BoardIdentity id = DefaultBoardIdentity();
   const std::array<std::string, 11> want = {
-      "Sysop",        "TARNWICK.QWK", "TARNWICK.REP", "TARNWICK.MSG", "TARNWICK.PTR",
-      "TARNWICK",     "Tarnwick Demo BBS", "Anytown, USA", "000-000-0000", "Sysop, Sysop",
-      "0,TARNWICK",
+      "Sysop",        "TARNWICK.QWK", "TARNWICK.REP", "TARNWICK.MSG", "TARNWICK.PTR", "TARNWICK", "Tarnwick Demo BBS",
+      "Anytown, USA", "000-000-0000", "Sysop, Sysop", "0,TARNWICK",
   };
   EXPECT_EQ(id.texts, want);
   EXPECT_EQ(id.boardId, "TARNWICK");
@@ -169,7 +168,9 @@ TEST_F(BoardIdentityFileTest, CurrentDirectoryThenHomeThenDefaults) {
   EXPECT_EQ(id.boardId, "HOME");
   EXPECT_EQ(id.path, "C:\\PCB\\TARNWICK.CFG");
 
-  tmp_.WriteFile("c/PCB/NODE1/tarnwick.cfg", "BOARDID = NODE\r\n\x1A" "BOARDID = AFTER-EOF!\n");
+  tmp_.WriteFile("c/PCB/NODE1/tarnwick.cfg",
+                 "BOARDID = NODE\r\n\x1A"
+                 "BOARDID = AFTER-EOF!\n");
   ASSERT_FALSE(Load(id));
   EXPECT_EQ(id.boardId, "NODE");  // the file ends at Ctrl-Z
   EXPECT_EQ(id.path, "C:\\PCB\\NODE1\\TARNWICK.CFG");

@@ -13,9 +13,7 @@ namespace {
 
 void Put(std::string& s, size_t at, const std::string& text) { s.replace(at, text.size(), text); }
 
-std::string SizeField(uint16_t r) {
-  return std::string{static_cast<char>(r & 0xFF), static_cast<char>(r >> 8)};
-}
+std::string SizeField(uint16_t r) { return std::string{static_cast<char>(r & 0xFF), static_cast<char>(r >> 8)}; }
 
 // A conference file of `count` records of size r whose names are "C<n>".
 std::string NamedFile(size_t count, uint16_t r = 548) {
@@ -35,13 +33,13 @@ TEST(ConferenceRecord, FieldsSitAtTheirOffsets) {
   rec[14] = 1;
   rec[18] = 1;
   rec[19] = 0;
-  Put(rec, 20, std::string("\x14\x00", 2));   // join level 20
-  Put(rec, 22, std::string("\xF6\xFF", 2));   // added level -10
+  Put(rec, 20, std::string("\x14\x00", 2));  // join level 20
+  Put(rec, 22, std::string("\xF6\xFF", 2));  // added level -10
   Put(rec, 27, "C:\\PCB\\MAIN\\MSGS");
   Put(rec, 123, "C:\\PCB\\NEWS");
   Put(rec, 156, "C:\\PCB\\UPLOAD");
-  Put(rec, 358, std::string(124, 'B'));       // no NUL: ends at the next field
-  Put(rec, 482, std::string(66, 'D'));        // no NUL: ends at the record's end
+  Put(rec, 358, std::string(124, 'B'));  // no NUL: ends at the next field
+  Put(rec, 482, std::string(66, 'D'));   // no NUL: ends at the record's end
   ConferenceInfo info(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(rec.data()), rec.size()));
   EXPECT_EQ(info.Name(), "Main Board");
   EXPECT_TRUE(info.IsPublic());
@@ -116,12 +114,12 @@ TEST_F(ConferenceTableTest, WindowOf32IsReadOncePerRun) {
     int readsAfter;
   };
   const Step steps[] = {
-      {0, 1}, {5, 1}, {31, 1},  // one read serves 0 to 31
-      {32, 2}, {63, 2},         // 32 to 63
-      {40, 2},                  // inside
-      {10, 3}, {41, 3},         // back: the window starts at 10 and holds 10 to 41
-      {42, 4}, {73, 4},         // 42 to 73
-      {99, 5},                  // fewer records at the end of the file
+      {0, 1},  {5, 1},  {31, 1},  // one read serves 0 to 31
+      {32, 2}, {63, 2},           // 32 to 63
+      {40, 2},                    // inside
+      {10, 3}, {41, 3},           // back: the window starts at 10 and holds 10 to 41
+      {42, 4}, {73, 4},           // 42 to 73
+      {99, 5},                    // fewer records at the end of the file
   };
   for (const Step& s : steps) {
     EXPECT_EQ(table.GetConference(s.request).Name(), "C" + std::to_string(s.request));

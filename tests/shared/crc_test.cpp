@@ -28,10 +28,10 @@ uint32_t BitwiseCrc32(const std::string& s, uint32_t crc) {
 const std::string kInputs[] = {
     "",
     "123456789",
-    std::string(25, ' '),                         // a blank name field
-    std::string("SYSOP\0\0 ", 8),                 // NULs count
+    std::string(25, ' '),          // a blank name field
+    std::string("SYSOP\0\0 ", 8),  // NULs count
     "JOHN DOE                 ",
-    std::string("\xff\x80\xe3\x00\x7f", 5),       // bytes above 127 are unsigned
+    std::string("\xff\x80\xe3\x00\x7f", 5),  // bytes above 127 are unsigned
     std::string(300, '\xe3'),
 };
 

@@ -143,9 +143,9 @@ TEST(ConfigLayout, ConferenceEntryFieldsAndFlags) {
     bool whenSet;
   };
   const Case cases[] = {
-      {0x01, &ConferenceConfig::ForceConference, true},    {0x02, &ConferenceConfig::NewUserConference, true},
-      {0x04, &ConferenceConfig::IgnoreEcho, true},         {0x08, &ConferenceConfig::IgnoreRegistration, true},
-      {0x10, &ConferenceConfig::YourMailAllowed, false},  {0x20, &ConferenceConfig::CheckDupes, true},
+      {0x01, &ConferenceConfig::ForceConference, true},  {0x02, &ConferenceConfig::NewUserConference, true},
+      {0x04, &ConferenceConfig::IgnoreEcho, true},       {0x08, &ConferenceConfig::IgnoreRegistration, true},
+      {0x10, &ConferenceConfig::YourMailAllowed, false}, {0x20, &ConferenceConfig::CheckDupes, true},
   };
   for (const Case& k : cases) {
     ConferenceConfig only;
@@ -295,8 +295,8 @@ TEST_F(ConfigFileTest, DoorKeepsWhatIsStoredManagerKeepsRoomToEdit) {
   size_t at = kBlocks + 9;
   im.Text(at, "X").Text(at + 132, "Z");
   at += 2 * 132 + 102;
-  im.U8(at, 0x01).U8(at + 4, 0x10);           // file block, 5 bytes
-  im.U8(at + 5, 0x02).U8(at + 7, 0x80);       // bulletin block, 3 bytes
+  im.U8(at, 0x01).U8(at + 4, 0x10);      // file block, 5 bytes
+  im.U8(at + 5, 0x02).U8(at + 7, 0x80);  // bulletin block, 3 bytes
   WriteNode(im);
 
   DoorConfig door = Load(0, ConfigUser::kDoor);
@@ -402,24 +402,23 @@ TEST(ConfigSelection, BitmapLookupsStayInsideMapAndBlock) {
     bool selected;
   };
   const Case cases[] = {
-      {false, 1, 9, true},     // item 9 = bit 1 of the map's second byte
-      {false, 1, 8, false},    //
-      {false, 1, 0, false},    // first byte of the map is clear
-      {false, 1, 16, false},   // past the map, though the block has a set bit there
-      {false, 2, 0, true},     //
-      {false, 2, 8, true},     // byte 6 of the block
-      {false, 2, 16, false},   // map byte beyond the block
-      {false, 0, 0, false},    // no map
-      {false, 9, 0, false},    // past the conference table
-      {true, 3, 0, true},      //
-      {true, 3, 7, true},      //
-      {true, 3, 8, false},     // a bit beyond a 1-byte map is clear
-      {true, 1, 0, false},     //
+      {false, 1, 9, true},    // item 9 = bit 1 of the map's second byte
+      {false, 1, 8, false},   //
+      {false, 1, 0, false},   // first byte of the map is clear
+      {false, 1, 16, false},  // past the map, though the block has a set bit there
+      {false, 2, 0, true},    //
+      {false, 2, 8, true},    // byte 6 of the block
+      {false, 2, 16, false},  // map byte beyond the block
+      {false, 0, 0, false},   // no map
+      {false, 9, 0, false},   // past the conference table
+      {true, 3, 0, true},     //
+      {true, 3, 7, true},     //
+      {true, 3, 8, false},    // a bit beyond a 1-byte map is clear
+      {true, 1, 0, false},    //
   };
   for (const Case& k : cases) {
     bool got = k.bulletin ? c.BulletinSelected(k.conference, k.item) : c.FileDirectorySelected(k.conference, k.item);
-    EXPECT_EQ(got, k.selected) << (k.bulletin ? "bulletin" : "file") << " conf " << k.conference << " item "
-                               << k.item;
+    EXPECT_EQ(got, k.selected) << (k.bulletin ? "bulletin" : "file") << " conf " << k.conference << " item " << k.item;
   }
 }
 
@@ -451,7 +450,7 @@ TEST_F(ConfigFileTest, SaveWritesEveryBlockInOrderAndDoesNotTruncate) {
   im.U8(kBlocks, 0).U16(kBlocks + 7, 0x20);
   im.Text(kBlocks + 9, "Z").Text(kBlocks + 9 + 2, "Zmodem");
   im.Text(kBlocks + 9 + 132, "Fido").Text(kBlocks + 9 + 132 + 16, "FN");
-  im.U8(kBlocks + 9 + 132 + 102, 0x01);                   // file block
+  im.U8(kBlocks + 9 + 132 + 102, 0x01);                                         // file block
   im.U8(kBlocks + 9 + 132 + 102 + 1, 0x03).U8(kBlocks + 9 + 132 + 102 + 2, 0);  // bulletin block
   std::string old = im.Str() + "TAIL-OF-AN-OLDER-FILE";
   tmp_.WriteFile("c/PCB/NODE1/TARNWICK.DAT", old);

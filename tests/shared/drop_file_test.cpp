@@ -18,13 +18,13 @@ std::string HandBuiltDropFile() {
     b[at] = static_cast<char>(v & 0xFF);
     b[at + 1] = static_cast<char>(v >> 8);
   };
-  put(0, "-1");   // display
-  put(2, "-1");   // printer
-  put(4, "-1");   // page bell
-  put(6, " 0");   // alarm
-  put(8, "X");    // next caller
-  put(9, "-1");   // error corrected
-  put(11, "Y");   // graphics
+  put(0, "-1");  // display
+  put(2, "-1");  // printer
+  put(4, "-1");  // page bell
+  put(6, " 0");  // alarm
+  put(8, "X");   // next caller
+  put(9, "-1");  // error corrected
+  put(11, "Y");  // graphics
   put(12, "A");
   put(13, "19200");
   put(18, "2400 ");

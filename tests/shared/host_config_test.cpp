@@ -104,9 +104,9 @@ TEST(HostConfigRead, FlagLinesAreTrueWhenTheirSecondCharacterIsOne) {
     int line;
     uint8_t flag;
   };
-  const Case lines[] = {{4, HostConfig::kUseRealSysopName},  {87, HostConfig::kNewsOnlyWhenChanged},
-                        {78, HostConfig::kExitAfterCall},     {90, HostConfig::kMultiNode},
-                        {112, HostConfig::kEventActive},      {116, HostConfig::kNoEventShortening}};
+  const Case lines[] = {{4, HostConfig::kUseRealSysopName}, {87, HostConfig::kNewsOnlyWhenChanged},
+                        {78, HostConfig::kExitAfterCall},   {90, HostConfig::kMultiNode},
+                        {112, HostConfig::kEventActive},    {116, HostConfig::kNoEventShortening}};
   const std::pair<const char*, bool> texts[] = {{"-1", true}, {" 1", true}, {" 0", false},
                                                 {"1", false}, {"", false},  {"10", false}};
   for (const Case& c : lines) {
@@ -127,7 +127,7 @@ TEST(HostConfigRead, TextColourFromAnsiColourAndIntensity) {
   };
   const Case cases[] = {
       {"37", "1", "@X0F"}, {"31", "0", "@X04"}, {"30", "0", "@X00"}, {"34", "1", "@X09"}, {"36", "0", "@X03"},
-      {"29", "0", "@X07"}, {"38", "1", "@X07"}, {"37", "2", "@X07"}, {"", "", "@X07"},   {"32", "", "@X02"},
+      {"29", "0", "@X07"}, {"38", "1", "@X07"}, {"37", "2", "@X07"}, {"", "", "@X07"},    {"32", "", "@X02"},
   };
   for (const Case& c : cases) {
     NodeDir node;
@@ -146,22 +146,44 @@ TEST(HostConfigRead, NumbersClockTimesAndTheKeyboardTimeout) {
   };
   auto field = [](const HostConfig& c, int line) -> int {
     switch (line) {
-      case 6: return c.commentReadLevel;
-      case 89: return c.keyboardTimeout;
-      case 108: return c.highestConference;
-      case 113: return c.eventTime;
-      case 159: return c.portAddress;
-      case 189: return c.pageStart;
-      default: return -12345;
+      case 6:
+        return c.commentReadLevel;
+      case 89:
+        return c.keyboardTimeout;
+      case 108:
+        return c.highestConference;
+      case 113:
+        return c.eventTime;
+      case 159:
+        return c.portAddress;
+      case 189:
+        return c.pageStart;
+      default:
+        return -12345;
     }
   };
   const Case cases[] = {
-      {89, "0", 9999},      {89, "", 9999},       {89, "abc", 9999},   {89, "30", 30},     {6, " 25xyz", 25},
-      {6, "x25", 0},        {6, "-5", -5},        {108, "200", 200},   {159, "2F8", 0x2F8}, {159, "3f8", 0x3F8},
-      {159, "0x2E8", 0x2E8}, {159, "zz", 0},      {113, "23:59", 1439}, {113, "00:00", 0}, {113, "", 0},
-      {189, "12", 0},       {189, "07:05", 425},
+      {89, "0", 9999},
+      {89, "", 9999},
+      {89, "abc", 9999},
+      {89, "30", 30},
+      {6, " 25xyz", 25},
+      {6, "x25", 0},
+      {6, "-5", -5},
+      {108, "200", 200},
+      {159, "2F8", 0x2F8},
+      {159, "3f8", 0x3F8},
+      {159, "0x2E8", 0x2E8},
+      {159, "zz", 0},
+      {113, "23:59", 1439},
+      {113, "00:00", 0},
+      {113, "", 0},
+      {189, "12", 0},
+      {189, "07:05", 425},
       // Parts beyond any 16-bit number are no time at all.
-      {113, "99999999999999999999:00", 0}, {189, "00:99999999999999999999", 0}, {189, "00:40000", 0},
+      {113, "99999999999999999999:00", 0},
+      {189, "00:99999999999999999999", 0},
+      {189, "00:40000", 0},
   };
   for (const Case& c : cases) {
     NodeDir node;

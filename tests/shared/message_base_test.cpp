@@ -84,9 +84,8 @@ class MessageBaseTest : public ::testing::Test {
       if (next.kind == NextMessage::kNoMessage) continue;
       EXPECT_EQ(next.header.number(), p) << "index and message numbers out of step";
       std::string text;
-      uint32_t n = ReadMessageText(r, next.header, [&](const uint8_t* rec) {
-        text.append(reinterpret_cast<const char*>(rec), 128);
-      });
+      uint32_t n = ReadMessageText(r, next.header,
+                                   [&](const uint8_t* rec) { text.append(reinterpret_cast<const char*>(rec), 128); });
       seen.push_back({p, next.headerRecord, n, text});
     }
     return seen;
@@ -135,13 +134,11 @@ TEST(ScanPosition, StartOfTheIndexScan) {
     uint32_t indexRecord;
   };
   const Case cases[] = {
-      {{10, 1, 10}, 0, 0, 0},      // pointer 0, low 1: message 1 is index record 0
+      {{10, 1, 10}, 0, 0, 0},          // pointer 0, low 1: message 1 is index record 0
       {{110, 100, 11}, 120, 110, 11},  // above the high number: lowered to it
       {{110, 100, 11}, 50, 99, 0},     // below the low number
-      {{110, 100, 11}, 99, 99, 0},
-      {{110, 100, 11}, 100, 100, 1},
-      {{110, 100, 11}, 105, 105, 6},
-      {{0, 0, 0}, 0, 0, 1},  // an empty base reads nothing (next message 1 > high 0)
+      {{110, 100, 11}, 99, 99, 0},    {{110, 100, 11}, 100, 100, 1},
+      {{110, 100, 11}, 105, 105, 6},  {{0, 0, 0}, 0, 0, 1},  // an empty base reads nothing (next message 1 > high 0)
   };
   for (const Case& c : cases) {
     ScanStart s = StartScan(c.counts, c.pointer);
@@ -307,12 +304,13 @@ TEST(LooksLikeMessageHeader, Checks) {
       {"other number", header(8, 1), 7, 4, 7, false},
       {"the base header", header(7, 1), 7, 0, 7, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(LooksLikeMessageHeader(c.h, c.expected, c.record, c.fileRecords), c.ok) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(LooksLikeMessageHeader(c.h, c.expected, c.record, c.fileRecords), c.ok) << c.what;
 }
 
 TEST_F(MessageBaseTest, MarkReceivedRewritesOnlyItsFields) {
-  const std::string before = BaseRecord(2, 1, 2) + HeaderRecord(' ', 1, 2, "JOHN DOE") + TextRecord('a') +
-                             HeaderRecord('*', 2, 1);
+  const std::string before =
+      BaseRecord(2, 1, 2) + HeaderRecord(' ', 1, 2, "JOHN DOE") + TextRecord('a') + HeaderRecord('*', 2, 1);
   Write(before, Mbf(2) + Mbf(4));
   {
     MessageBaseReader r = Open();

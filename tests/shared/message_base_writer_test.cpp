@@ -27,13 +27,30 @@ class MessageBaseWriterTest : public ::testing::Test {
 TEST_F(MessageBaseWriterTest, WritesTheFilesByteForByte) {
   MessageBaseWriter w;
   w.Add({.number = 1, .date = "03-14-26", .time = "08:00", .to = "ALL", .from = "SYSOP", .subject = "First"});
-  w.Add({.number = 2, .date = "03-14-26", .time = "08:01", .to = "ALL", .from = "SYSOP", .subject = "Second",
+  w.Add({.number = 2,
+         .date = "03-14-26",
+         .time = "08:01",
+         .to = "ALL",
+         .from = "SYSOP",
+         .subject = "Second",
          .lines = {"Hello", "World"}});
-  w.Add({.status = '*', .number = 5, .replyTo = 2, .date = "03-15-26", .time = "21:30", .to = "JOHN DOE",
-         .from = "JANE ROE", .subject = "Re: Second", .echo = true});
+  w.Add({.status = '*',
+         .number = 5,
+         .replyTo = 2,
+         .date = "03-15-26",
+         .time = "21:30",
+         .to = "JOHN DOE",
+         .from = "JANE ROE",
+         .subject = "Re: Second",
+         .echo = true});
   ASSERT_FALSE(w.Write(fs, path));
 
-  std::string base = std::string("\x00\x00\x20\x83" "\x00\x00\x00\x81" "\x00\x00\x40\x82", 12) + std::string(116, ' ');
+  std::string base = std::string(
+                         "\x00\x00\x20\x83"
+                         "\x00\x00\x00\x81"
+                         "\x00\x00\x40\x82",
+                         12) +
+                     std::string(116, ' ');
   auto header = [](char status, std::string number, std::string replyTo, char blocks, std::string dateTime,
                    std::string to, std::string from, std::string subject, char echo) {
     return std::string(1, status) + number + replyTo + std::string(1, blocks) + dateTime + Field(to, 25) +
@@ -42,23 +59,34 @@ TEST_F(MessageBaseWriterTest, WritesTheFilesByteForByte) {
   };
   const std::string zero(4, '\0');
   std::string expected =
-      base +
-      header(' ', std::string("\x00\x00\x00\x81", 4), zero, 1, "03-14-2608:00", "ALL", "SYSOP", "First", ' ') +
+      base + header(' ', std::string("\x00\x00\x00\x81", 4), zero, 1, "03-14-2608:00", "ALL", "SYSOP", "First", ' ') +
       header(' ', std::string("\x00\x00\x00\x82", 4), zero, 2, "03-14-2608:01", "ALL", "SYSOP", "Second", ' ') +
       Field("Hello\xE3World\xE3", 128) +
       header('*', std::string("\x00\x00\x20\x83", 4), std::string("\x00\x00\x00\x82", 4), 1, "03-15-2621:30",
              "JOHN DOE", "JANE ROE", "Re: Second", 'E');
   EXPECT_EQ(tmp.ReadFile("MSGS"), expected);
   // Header records 1, 2 and 4, stored 1-based; numbers 3 and 4 have none.
-  EXPECT_EQ(tmp.ReadFile("MSGS.NDX"),
-            std::string("\x00\x00\x00\x82" "\x00\x00\x40\x82", 8) + zero + zero + std::string("\x00\x00\x20\x83", 4));
+  EXPECT_EQ(tmp.ReadFile("MSGS.NDX"), std::string("\x00\x00\x00\x82"
+                                                  "\x00\x00\x40\x82",
+                                                  8) +
+                                          zero + zero + std::string("\x00\x00\x20\x83", 4));
 }
 
 TEST_F(MessageBaseWriterTest, WhatIsWrittenReadsBack) {
   MessageBaseWriter w;
-  w.Add({.status = '~', .number = 10, .replyTo = 7, .date = "12-31-99", .time = "23:59", .to = "SYSOP",
-         .from = "A CALLER", .subject = "Comment", .password = "PW", .lines = {"one"}, .echo = true,
-         .activeFlag = kMessageKilled, .networkTag = 0xBEEF});
+  w.Add({.status = '~',
+         .number = 10,
+         .replyTo = 7,
+         .date = "12-31-99",
+         .time = "23:59",
+         .to = "SYSOP",
+         .from = "A CALLER",
+         .subject = "Comment",
+         .password = "PW",
+         .lines = {"one"},
+         .echo = true,
+         .activeFlag = kMessageKilled,
+         .networkTag = 0xBEEF});
   ASSERT_FALSE(w.Write(fs, path));
   auto counts = ReadBaseHeader(fs, path);
   ASSERT_TRUE(counts);

@@ -19,7 +19,7 @@ MessageHeader HandMadeHeader() {
   Put(h, 0, "*");
   Put(h, 1, std::string("\x00\x00\x48\x87", 4));  // number 100
   Put(h, 5, std::string("\x50\x77\x5E\x94", 4));  // replies to 911221
-  Put(h, 9, "\xC8");                               // 200 records
+  Put(h, 9, "\xC8");                              // 200 records
   Put(h, 10, "12-21-91");
   Put(h, 18, "13:45");
   Put(h, 23, "JOHN DOE                 ");
@@ -94,9 +94,19 @@ TEST(MessageHeader, TextsAreCutToTheirFields) {
 
 TEST(ReceivedForm, StatusTable) {
   const std::pair<char, char> cases[] = {
-      {' ', '-'}, {'*', '+'}, {'~', '`'}, {'#', '$'}, {'%', '^'},
+      {' ', '-'},
+      {'*', '+'},
+      {'~', '`'},
+      {'#', '$'},
+      {'%', '^'},
       // already received, or other: unchanged
-      {'-', '-'}, {'+', '+'}, {'`', '`'}, {'$', '$'}, {'^', '^'}, {'A', 'A'}, {'\0', '\0'},
+      {'-', '-'},
+      {'+', '+'},
+      {'`', '`'},
+      {'$', '$'},
+      {'^', '^'},
+      {'A', 'A'},
+      {'\0', '\0'},
   };
   for (auto [status, received] : cases) EXPECT_EQ(ReceivedForm(status), received) << "status '" << status << "'";
 }

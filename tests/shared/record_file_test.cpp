@@ -278,12 +278,9 @@ TEST_F(RecordFileTest, FailedOpensAndClosing) {
   };
   tmp.WriteFile("THERE", Records(0, 3));
   const Case cases[] = {
-      {"missing file", "MISSING", 10, kSize},
-      {"directory", "", 10, kSize},
-      {"zero capacity", "THERE", 0, kSize},
-      {"zero record size", "THERE", 10, 0},
-      {"buffer over 64 KB", "THERE", 513, kSize},
-      {"product wraps in 32 bits", "THERE", 0x10000, 0x10000},
+      {"missing file", "MISSING", 10, kSize},     {"directory", "", 10, kSize},
+      {"zero capacity", "THERE", 0, kSize},       {"zero record size", "THERE", 10, 0},
+      {"buffer over 64 KB", "THERE", 513, kSize}, {"product wraps in 32 bits", "THERE", 0x10000, 0x10000},
   };
   for (const Case& c : cases) {
     RecordFile f = Open(c.name, c.capacity, c.size);

@@ -20,8 +20,8 @@ TEST(ReadSeparatedNumbers, ReadsLikeScanfWithDefinedOverflow) {
       {"X", '-', 2, {}},
       {"", '-', 2, {}},
       {"01-15-91  SOME.ZIP", '-', 3, {1, 15, 91}},
-      {" 1- 5-91", '-', 3, {1, 5, 91}},      // blanks before a number are skipped
-      {"10 -20", '-', 2, {10}},              // but not before the separator
+      {" 1- 5-91", '-', 3, {1, 5, 91}},  // blanks before a number are skipped
+      {"10 -20", '-', 2, {10}},          // but not before the separator
       {"-5--7", '-', 2, {-5, -7}},
       {"+5-x", '-', 2, {5}},
       {"99999999999999999999-3", '-', 2, {INT_MAX, 3}},

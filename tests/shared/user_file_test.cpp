@@ -148,10 +148,10 @@ TEST(UserFileRead, ReadsEveryPartFromAHandBuiltFile) {
 
   EXPECT_EQ(d.pointers, (std::vector<int32_t>{100, 200, 300}));
   EXPECT_EQ(d.Pointer(2), 300);
-  EXPECT_TRUE(d.HostBit(0, 0));    // byte 0 = 0x11
+  EXPECT_TRUE(d.HostBit(0, 0));  // byte 0 = 0x11
   EXPECT_FALSE(d.HostBit(0, 1));
   EXPECT_TRUE(d.HostBit(0, 4));
-  EXPECT_TRUE(d.HostBit(1, 10));   // field 1 byte 1 = 0x44: bits 2 and 6
+  EXPECT_TRUE(d.HostBit(1, 10));  // field 1 byte 1 = 0x44: bits 2 and 6
   EXPECT_FALSE(d.HostBit(1, 9));
   EXPECT_TRUE(d.HostBit(4, 8 + 1));  // field 4 byte 1 = 0xAA
   EXPECT_EQ(d.ConferenceFlags(0), 0x09);
@@ -265,8 +265,8 @@ TEST(UserFileRead, ReReadDiscardsChangesButKeepsTheWorkingFields) {
 
 TEST(UserFileWrite, WritesEveryPartBackWithTheDoorMarks) {
   Shape s;
-  s.appRecordSize = 24;   // a longer record keeps its extra bytes
-  s.confRecordSize = 2;   // and so do wider conference records
+  s.appRecordSize = 24;  // a longer record keeps its extra bytes
+  s.confRecordSize = 2;  // and so do wider conference records
   NodeDir node;
   const std::string original = HandBuiltUsersSys(s);
   node.Write("USERS.SYS", original + "HOST TAIL");
@@ -286,7 +286,7 @@ TEST(UserFileWrite, WritesEveryPartBackWithTheDoorMarks) {
   want[40 + 240 + 9] = static_cast<char>(345 >> 8);
   const size_t tpa = 40 + 240 + 12 + 10;
   want[tpa + 17] = static_cast<char>(0x80 | 0x20 | 0x08 | 0x01);  // used the door
-  want[tpa + 24 + 2] = kConfSelected | kConfPriority;              // record 1, first byte
+  want[tpa + 24 + 2] = kConfSelected | kConfPriority;             // record 1, first byte
   EXPECT_EQ(node.Read("USERS.SYS"), want);
   EXPECT_EQ(d.header.updated, 1);
 }
@@ -392,7 +392,7 @@ TEST(UserFile, FieldsBeyondAShortRecordReadZeroAndWriteNothing) {
   EXPECT_EQ(d.user.SecurityLevel(), 0);  // bytes 105-106 are there, and zero
   d.user.SetSecurityLevel(50);
   EXPECT_EQ(d.user.SecurityLevel(), 50);
-  d.user.SetNumberOfCalls(9);   // offset 107: beyond the record
+  d.user.SetNumberOfCalls(9);  // offset 107: beyond the record
   d.user.SetMessagesLeft(9);
   EXPECT_EQ(d.user.NumberOfCalls(), 0);
   EXPECT_EQ(d.user.MessagesLeft(), 0);

@@ -15,8 +15,8 @@
 namespace tw {
 
 // A message for the bases; text lines make the message longer.
-NewMessage TestMessage(int32_t number, std::string to = "ALL", std::string from = "SOMEONE ELSE",
-                       char status = ' ', int textRecords = 1);
+NewMessage TestMessage(int32_t number, std::string to = "ALL", std::string from = "SOMEONE ELSE", char status = ' ',
+                       int textRecords = 1);
 
 class ScanBoard {
  public:

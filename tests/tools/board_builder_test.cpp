@@ -286,8 +286,8 @@ TEST(BoardUserFileTest, SelectionLettersTakeTheManagersMeaning) {
     const char* letters;
     std::optional<uint8_t> want;
   };
-  const Case cases[] = {{"", 0x00},   {"-", 0x00},   {"S", 0x01},  {"Y", 0x03},        {"A", 0x07},
-                        {"P", 0x00},  {"SP", 0x09},  {"PA", 0x0F}, {"ys", 0x03},       {"SX", std::nullopt}};
+  const Case cases[] = {{"", 0x00},  {"-", 0x00},  {"S", 0x01},  {"Y", 0x03},  {"A", 0x07},
+                        {"P", 0x00}, {"SP", 0x09}, {"PA", 0x0F}, {"ys", 0x03}, {"SX", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(ConferenceFlagsFromLetters(c.letters), c.want) << c.letters;
 }
 
@@ -401,10 +401,10 @@ TEST(BoardConferenceTest, ConferenceFileDescribesTheConferences) {
     bool isPublic, privateMessages, echo;
     int join;
   };
-  const Want want[] = {{"Main Board", true, false, false, 0},  {"Support", true, false, false, 0},
-                       {"Programming", true, false, true, 0},  {"Private Mail", false, true, false, 0},
-                       {"Newcomers", true, false, false, 0},   {"Sysops Only", true, false, false, 100},
-                       {"For Sale", true, false, false, 0},    {"Chatter", true, false, false, 0},
+  const Want want[] = {{"Main Board", true, false, false, 0},    {"Support", true, false, false, 0},
+                       {"Programming", true, false, true, 0},    {"Private Mail", false, true, false, 0},
+                       {"Newcomers", true, false, false, 0},     {"Sysops Only", true, false, false, 100},
+                       {"For Sale", true, false, false, 0},      {"Chatter", true, false, false, 0},
                        {"Beta Testers", false, false, false, 0}, {"Hobbies", true, false, false, 0}};
   ConferenceTable table(b.fs, "C:\\PCB\\CNAMES.@@@");
   for (int n = 0; n < 10; ++n) {
@@ -467,7 +467,8 @@ MailSeen ReadAllMail(BuiltBoard& b) {
       ++active;
       numbers.insert(number);
       std::string text;
-      uint32_t got = ReadMessageText(r, h, [&](const uint8_t* rec) { text.append(reinterpret_cast<const char*>(rec), 128); });
+      uint32_t got =
+          ReadMessageText(r, h, [&](const uint8_t* rec) { text.append(reinterpret_cast<const char*>(rec), 128); });
       EXPECT_EQ(got + 1u, h.blockCount());
       EXPECT_NE(text.find('\xE3'), std::string::npos) << number;
       EXPECT_EQ(Trim(text).back(), '\xE3') << number;  // lines end in 0xE3, blanks pad the record
@@ -661,8 +662,16 @@ TEST(BoardBuilderTest, RefusesOptionsThatMakeNoBoard) {
   const Case cases[] = {
       {"no conferences", [](BoardOptions& o) { o.conferences = 0; }},
       {"too many conferences", [](BoardOptions& o) { o.conferences = 1000; }},
-      {"node 0", [](BoardOptions& o) { o.multiNode = true; o.node = 0; }},
-      {"node 100", [](BoardOptions& o) { o.multiNode = true; o.node = 100; }},
+      {"node 0",
+       [](BoardOptions& o) {
+         o.multiNode = true;
+         o.node = 0;
+       }},
+      {"node 100",
+       [](BoardOptions& o) {
+         o.multiNode = true;
+         o.node = 100;
+       }},
       {"no lines", [](BoardOptions& o) { o.linesPerMessage = 0; }},
       {"negative messages", [](BoardOptions& o) { o.messagesPerConference = -1; }},
       {"empty name", [](BoardOptions& o) { o.caller.name = ""; }},
@@ -670,8 +679,15 @@ TEST(BoardBuilderTest, RefusesOptionsThatMakeNoBoard) {
       {"name SYSOP", [](BoardOptions& o) { o.caller.name = "sysop"; }},
       {"group name", [](BoardOptions& o) { o.caller.name = "@USER@"; }},
       {"level", [](BoardOptions& o) { o.caller.securityLevel = 300; }},
-      {"bad selection", [](BoardOptions& o) { o.selection = {"S", "Q"}; }},
-      {"bad speed", [](BoardOptions& o) { o.remote = true; o.connectSpeed = "fast"; }},
+      {"bad selection",
+       [](BoardOptions& o) {
+         o.selection = {"S", "Q"};
+       }},
+      {"bad speed",
+       [](BoardOptions& o) {
+         o.remote = true;
+         o.connectSpeed = "fast";
+       }},
       {"no time", [](BoardOptions& o) { o.minutesAllowed = 0; }},
   };
   for (const Case& c : cases) {

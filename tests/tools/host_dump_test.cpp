@@ -38,14 +38,22 @@ TEST(HostDumpTest, TellsTheKindByName) {
     std::optional<HostFileKind> kind;
   };
   const Case cases[] = {
-      {"PCBOARD.SYS", HostFileKind::kDropFile},    {"users.sys", HostFileKind::kUserExchange},
-      {"TARNWICK.DAT", HostFileKind::kDoorConfig}, {"Tarnwick.Cfg", HostFileKind::kBoardIdentity},
-      {"CNAMES.@@@", HostFileKind::kConferenceFile}, {"PCBOARD.DAT", HostFileKind::kHostConfig},
-      {"MESSAGES.DAT", HostFileKind::kQwkMessages}, {"DEMOBBS.MSG", HostFileKind::kQwkMessages},
-      {"007.NDX", HostFileKind::kQwkIndex},        {"PERSONAL.NDX", HostFileKind::kQwkIndex},
-      {"MAIN.NDX", HostFileKind::kBaseIndex},      {"USERS", HostFileKind::kHostUsers},
-      {"USERS.INF", HostFileKind::kUserInfo},      {"PCBNDX.R", HostFileKind::kNameIndex},
-      {"DIR.LST", HostFileKind::kDirectoryList},   {"BLT.LST", HostFileKind::kBulletinList},
+      {"PCBOARD.SYS", HostFileKind::kDropFile},
+      {"users.sys", HostFileKind::kUserExchange},
+      {"TARNWICK.DAT", HostFileKind::kDoorConfig},
+      {"Tarnwick.Cfg", HostFileKind::kBoardIdentity},
+      {"CNAMES.@@@", HostFileKind::kConferenceFile},
+      {"PCBOARD.DAT", HostFileKind::kHostConfig},
+      {"MESSAGES.DAT", HostFileKind::kQwkMessages},
+      {"DEMOBBS.MSG", HostFileKind::kQwkMessages},
+      {"007.NDX", HostFileKind::kQwkIndex},
+      {"PERSONAL.NDX", HostFileKind::kQwkIndex},
+      {"MAIN.NDX", HostFileKind::kBaseIndex},
+      {"USERS", HostFileKind::kHostUsers},
+      {"USERS.INF", HostFileKind::kUserInfo},
+      {"PCBNDX.R", HostFileKind::kNameIndex},
+      {"DIR.LST", HostFileKind::kDirectoryList},
+      {"BLT.LST", HostFileKind::kBulletinList},
       {"README", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -82,8 +90,9 @@ TEST(HostDumpTest, DumpsEveryFileOfABoard) {
   const Case cases[] = {
       {l.dropFile, {"\"ROSA MARTINEZ            \"", "\"Local\"", "local login"}},
       {l.userFile, {"\"TARNWICK\"", "\"ROSA MARTINEZ\"", "bit field 1 (expelled) 7", "2: SP"}},
-      {l.doorConfig, {"\"7zz a -tzip -bso0 -bsp0\"", "\"7zz x -y -bso0 -bsp0\"", "\"Ymodem-G\"", "ARQ \"Y\"",
-                      "\"HarbourNet\"", "flags FY", "keep 30 days", "directories 0 1 2"}},
+      {l.doorConfig,
+       {"\"7zz a -tzip -bso0 -bsp0\"", "\"7zz x -y -bso0 -bsp0\"", "\"Ymodem-G\"", "ARQ \"Y\"", "\"HarbourNet\"",
+        "flags FY", "keep 30 days", "directories 0 1 2"}},
       {l.boardIdentity, {"\"DEMOBBS.QWK\"", "\"0,DEMOBBS\""}},
       {l.conferenceFile, {"Conference 8: \"Beta Testers\"", "join level / added level 100 / 0"}},
       {l.hostConfig, {"<- user file (home directory)", "\"C:\\PCB\\CNAMES.@@@\"", "08:00 to 22:00"}},

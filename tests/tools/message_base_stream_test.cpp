@@ -13,12 +13,22 @@ namespace {
 
 std::vector<NewMessage> SomeMail() {
   return {
-      {.number = 1001, .date = "03-01-26", .time = "08:00", .to = "ALL", .from = "JOHN SMITH", .subject = "One",
+      {.number = 1001,
+       .date = "03-01-26",
+       .time = "08:00",
+       .to = "ALL",
+       .from = "JOHN SMITH",
+       .subject = "One",
        .lines = {"Hello", "there"}},
       {.status = '*', .number = 1002, .replyTo = 1001, .to = "JOHN SMITH", .from = "MARY JONES", .subject = "Re: One"},
       // 1003 and 1004 deleted
-      {.status = '~', .number = 1005, .to = "SYSOP", .from = "BOB TURNER", .subject = "Three",
-       .lines = std::vector<std::string>(40, std::string(70, 'x')), .echo = true},
+      {.status = '~',
+       .number = 1005,
+       .to = "SYSOP",
+       .from = "BOB TURNER",
+       .subject = "Three",
+       .lines = std::vector<std::string>(40, std::string(70, 'x')),
+       .echo = true},
   };
 }
 
@@ -68,8 +78,8 @@ TEST(MessageBaseStreamTest, RefusesWhatWouldBreakTheIndex) {
   EXPECT_TRUE(stream.Add({.number = 1}));  // not open
   ASSERT_FALSE(stream.Open(fs, tmp.Path("MSGS")));
   ASSERT_FALSE(stream.Add({.number = 5}));
-  EXPECT_TRUE(stream.Add({.number = 5}));        // the same number again
-  EXPECT_TRUE(stream.Add({.number = 4}));        // going back
+  EXPECT_TRUE(stream.Add({.number = 5}));              // the same number again
+  EXPECT_TRUE(stream.Add({.number = 4}));              // going back
   EXPECT_TRUE(stream.Add({.number = 5 + (2 << 20)}));  // an index of millions of empty records
   NewMessage huge{.number = 6, .lines = std::vector<std::string>(500, std::string(80, 'y'))};
   EXPECT_TRUE(stream.Add(huge));  // more than 255 records

@@ -29,9 +29,12 @@ std::string Summary(const BoardPlan& plan, const BoardLayout& layout) {
   s += "   #  Name            Messages     Low    High  Pointer  Flags  Caller may use\n";
   for (const BoardConference& c : layout.conferences) {
     std::string letters;
-    if (c.callerFlags & 0x04) letters = "A";
-    else if (c.callerFlags & 0x02) letters = "Y";
-    else if (c.callerFlags & 0x01) letters = "S";
+    if (c.callerFlags & 0x04)
+      letters = "A";
+    else if (c.callerFlags & 0x02)
+      letters = "Y";
+    else if (c.callerFlags & 0x01)
+      letters = "S";
     if (c.callerFlags & 0x08) letters += "P";
     char line[128];
     std::snprintf(line, sizeof line, "%4d  %-14s %9d %7d %7d %8d  %-5s  %s\n", c.number, c.name.c_str(), c.active,
@@ -65,12 +68,23 @@ std::optional<uint8_t> ConferenceFlagsFromLetters(std::string_view letters) {
   bool priority = false;
   for (char c : letters) {
     switch (std::toupper(static_cast<unsigned char>(c))) {
-      case 'S': flags |= 0x01; break;
-      case 'Y': flags |= 0x03; break;
-      case 'A': flags |= 0x07; break;
-      case 'P': priority = true; break;
-      case '-': case ' ': break;
-      default: return std::nullopt;
+      case 'S':
+        flags |= 0x01;
+        break;
+      case 'Y':
+        flags |= 0x03;
+        break;
+      case 'A':
+        flags |= 0x07;
+        break;
+      case 'P':
+        priority = true;
+        break;
+      case '-':
+      case ' ':
+        break;
+      default:
+        return std::nullopt;
     }
   }
   if (priority && (flags & 0x01)) flags |= 0x08;

@@ -72,8 +72,8 @@ struct BoardConference {
   std::string messageBase;      // DOS path
   std::string messageBaseHost;  // host path; the index is this + ".NDX"
   int32_t low = 0, high = 0, active = 0;
-  int32_t pointer = 0;  // the caller's last-read pointer
-  bool usable = false;  // the caller may use it (access rules applied)
+  int32_t pointer = 0;      // the caller's last-read pointer
+  bool usable = false;      // the caller may use it (access rules applied)
   uint8_t callerFlags = 0;  // S/Y/A/P byte as stored
 };
 

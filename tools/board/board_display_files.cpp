@@ -19,27 +19,33 @@ struct Command {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> kCommands = {
-      {'D', "Download a mail packet",
+      {'D',
+       "Download a mail packet",
        {"Scans the conferences you selected for new mail and packs it into",
         "one QWK packet for your off-line reader. The door shows each",
         "conference as it goes and asks before it sends anything.",
         "Type DG to log off by itself when the download is done."}},
-      {'U', "Upload a reply packet",
+      {'U',
+       "Upload a reply packet",
        {"Sends your replies (the REP packet your reader made) to the board.",
         "Every reply is posted in its conference; duplicates are refused."}},
-      {'S', "Select conferences",
+      {'S',
+       "Select conferences",
        {"Choose the conferences that go into your packets: S for all mail,",
-        "Y for mail to you only, A for mail to you and to ALL, P to put a",
-        "conference first."}},
-      {'F', "New-files scan on/off",
-       {"When on, every packet carries a list of the files uploaded since",
-        "your last scan."}},
+        "Y for mail to you only, A for mail to you and to ALL, P to put a", "conference first."}},
+      {'F',
+       "New-files scan on/off",
+       {"When on, every packet carries a list of the files uploaded since", "your last scan."}},
       {'B', "Bulletin scan on/off", {"When on, every packet carries the bulletins changed since your", "last packet."}},
       {'V', "View your settings", {"Shows your limits, your archiver, your protocol and your scans."}},
-      {'W', "Change your options",
-       {"Set the most messages per conference and per packet, the largest", "packet, and whether your own messages come back to you."}},
-      {'R', "Reset message pointers",
-       {"Sets your last-read pointers back, to a date or a number, so that", "the next packet brings older mail again."}},
+      {'W',
+       "Change your options",
+       {"Set the most messages per conference and per packet, the largest",
+        "packet, and whether your own messages come back to you."}},
+      {'R',
+       "Reset message pointers",
+       {"Sets your last-read pointers back, to a date or a number, so that",
+        "the next packet brings older mail again."}},
       {'C', "Compression method", {"Choose the archiver your packets are packed with."}},
       {'T', "Transfer protocol", {"Choose the protocol the door uses to send and receive packets."}},
       {'?', "Help on a command", {"Shows the menu, then the help for the letter you type."}},
@@ -102,12 +108,11 @@ Screen Menu() {
 
 Screen News() {
   Screen s{std::string(kDoorDir) + "TWNEWS", {}, {}};
-  const std::vector<std::string> body = {
-      "  The mail door now packs with ZIP; choose it with the C command.",
-      "  Ymodem-G is offered on error-correcting connections only.",
-      "; (this line starts with a semicolon and is shown with a blank)",
-      "%" + std::string(kDoorDir) + "TWHOURS",
-      "  Questions go to the Support conference."};
+  const std::vector<std::string> body = {"  The mail door now packs with ZIP; choose it with the C command.",
+                                         "  Ymodem-G is offered on error-correcting connections only.",
+                                         "; (this line starts with a semicolon and is shown with a blank)",
+                                         "%" + std::string(kDoorDir) + "TWHOURS",
+                                         "  Questions go to the Support conference."};
   s.plain = {"@X0FMail Door News", "@X07" + kRule};
   s.graphics = {"@X1E Mail Door News @X07", "@X09" + kSingleBar + "@X07"};
   for (const std::string& line : body) {
@@ -127,14 +132,13 @@ Screen Hours() {
 
 Screen NewUser() {
   Screen s{std::string(kDoorDir) + "TWNEWUSR", {}, {}};
-  const std::vector<std::string> body = {
-      "Welcome to the mail door of " + std::string(kBoardName) + "!",
-      "",
-      "Here you can take the board's mail home in one packet, read it with",
-      "an off-line reader and send your replies back the next time you call.",
-      "",
-      "First choose your conferences with S, then download with D.",
-      "Type ? and a letter for help on any command."};
+  const std::vector<std::string> body = {"Welcome to the mail door of " + std::string(kBoardName) + "!",
+                                         "",
+                                         "Here you can take the board's mail home in one packet, read it with",
+                                         "an off-line reader and send your replies back the next time you call.",
+                                         "",
+                                         "First choose your conferences with S, then download with D.",
+                                         "Type ? and a letter for help on any command."};
   s.plain = {"@CLS@"};
   s.graphics = {"@CLS@@X1F\xC9" + kDoubleBar + "\xBB@X07"};
   for (const std::string& line : body) {
@@ -178,10 +182,10 @@ Status WriteScreen(const BoardPlan& plan, const Screen& s) {
 
 Status WriteDisplayFiles(const BoardPlan& plan) {
   std::vector<Screen> screens = {Menu(), News(), Hours(), NewUser()};
-  screens.push_back(TextScreen(std::string(kGeneralDir) + "WELCOME", "Welcome to " + std::string(kBoardName),
-                               {"  " + std::string(kBoardCity) + " - " + kBoardPhone,
-                                "  Sysop: " + Capitalised(kSysopName), "",
-                                "  Off-line mail, files and friendly people since 1991."}));
+  screens.push_back(
+      TextScreen(std::string(kGeneralDir) + "WELCOME", "Welcome to " + std::string(kBoardName),
+                 {"  " + std::string(kBoardCity) + " - " + kBoardPhone, "  Sysop: " + Capitalised(kSysopName), "",
+                  "  Off-line mail, files and friendly people since 1991."}));
   screens.push_back(TextScreen(std::string(kGeneralDir) + "NEWS", "Board News",
                                {"  The new hard disk is in: the file areas have room again.",
                                 "  The Programming conference is now echoed on " + std::string(kNetworkName) + ".",

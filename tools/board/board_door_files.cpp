@@ -75,8 +75,8 @@ Status WriteDoorConfig(const BoardPlan& plan) {
   config.header.protocolCount = static_cast<uint8_t>(config.protocols.size());
 
   config.networks[0] = {"Local", "LO", "", {}};
-  config.networks[1] = {kNetworkName, kNetworkCode,
-                        std::string(kBoardName) + " * " + kBoardCity + " * " + kBoardPhone, {}};
+  config.networks[1] = {
+      kNetworkName, kNetworkCode, std::string(kBoardName) + " * " + kBoardCity + " * " + kBoardPhone, {}};
   config.header.networkCount = 2;
 
   std::vector<uint8_t> image = EncodeConfigFile(config);
@@ -91,8 +91,8 @@ Status WriteBoardIdentity(const BoardPlan& plan) {
   s.city = kBoardCity;
   s.phone = kBoardPhone;
   s.sysop = Capitalised(kSysopName);
-  std::string text = "# TARNWICK.CFG of the Tarnwick demo board (docs/identity.md tells the keys)\n" +
-                     FormatBoardIdentityFile(s);
+  std::string text =
+      "# TARNWICK.CFG of the Tarnwick demo board (docs/identity.md tells the keys)\n" + FormatBoardIdentityFile(s);
   return WriteDosFile(plan.fs, std::string(kHomeDir) + kBoardIdentityFileName, text);
 }
 

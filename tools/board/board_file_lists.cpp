@@ -42,22 +42,40 @@ struct Directory {
 
 const std::vector<Directory>& Directories() {
   static const std::vector<Directory> kDirectories = {
-      {"DIR1", "UTIL", "Utilities",
-       {{"QEDIT31.ZIP", 120344, 0, "03-15-94", "Quick text editor, small and fast",
+      {"DIR1",
+       "UTIL",
+       "Utilities",
+       {{"QEDIT31.ZIP",
+         120344,
+         0,
+         "03-15-94",
+         "Quick text editor, small and fast",
          {"Shareware; registering adds the macro language"}},
         {"LIST90.ZIP", 88210, 60, nullptr, "File viewer with search and hex mode", {}},
         {"DISKFIX.ZIP", 45012, 15, nullptr, "Checks and repairs floppy disk errors", {}},
         {"SCANDIR.ZIP", 30455, 14, nullptr, "Lists the largest directories of a drive", {}},
-        {"TREECOPY.ZIP", 61200, 13, nullptr, "Copies a whole directory tree",
+        {"TREECOPY.ZIP",
+         61200,
+         13,
+         nullptr,
+         "Copies a whole directory tree",
          {"Keeps the dates and attributes of every file", "Works across drives"}},
         {"BATMENU2.ZIP", 27730, 3, nullptr, "Menu system for batch files", {}}}},
-      {"DIR2", "COMM", "Communications",
+      {"DIR2",
+       "COMM",
+       "Communications",
        {{"TERM220.ZIP", 310876, 200, nullptr, "Terminal program with Zmodem and ANSI", {}},
-        {"QWKREAD3.ZIP", 254330, 20, nullptr, "Off-line mail reader for QWK packets",
+        {"QWKREAD3.ZIP",
+         254330,
+         20,
+         nullptr,
+         "Off-line mail reader for QWK packets",
          {"Reads and writes REP packets too"}},
         {"XFERKIT.ZIP", 180220, 5, nullptr, "X, Y and Zmodem transfer programs", {}},
         {"MODEMINI.ZIP", 12004, 1, nullptr, "Init strings for forty modems", {}}}},
-      {"DIR3", "GAMES", "Games",
+      {"DIR3",
+       "GAMES",
+       "Games",
        {{"STARTREK.ZIP", 150000, 90, nullptr, "Classic space strategy game", {}},
         {"CHESS4.ZIP", 98000, 2, nullptr, "Chess with a strong opponent", {}}}},
   };
@@ -81,13 +99,16 @@ struct Bulletin {
 
 const std::vector<Bulletin>& Bulletins() {
   static const std::vector<Bulletin> kBulletins = {
-      {"BLT1", "Board rules",
+      {"BLT1",
+       "Board rules",
        {"1. Be friendly; there are new callers every day.", "2. One account per person.",
         "3. Uploads must be yours to give away."}},
-      {"BLT2", "How to use the mail door",
+      {"BLT2",
+       "How to use the mail door",
        {"Choose your conferences with S, then download a packet with D.",
         "Read it off-line, then send your replies back with U."}},
-      {"BLT3", "Club meeting schedule",
+      {"BLT3",
+       "Club meeting schedule",
        {"The club meets on the first Tuesday of the month at 19:30,", "in the back room of the public library."}},
       {"BLT4", "Old news", {"This bulletin is not selected for packets."}},
   };
@@ -140,8 +161,8 @@ Status WriteBulletins(const BoardPlan& plan) {
     uint8_t rec[kBulletinRecordSize];
     le::PutChars(rec, sizeof rec, path);
     list.append(reinterpret_cast<const char*>(rec), sizeof rec);
-    std::string text = "@CLS@@X0FBulletin " + std::to_string(n) + ": " + bulletin.title + "\r\n@X07" +
-                       std::string(60, '-') + "\r\n";
+    std::string text =
+        "@CLS@@X0FBulletin " + std::to_string(n) + ": " + bulletin.title + "\r\n@X07" + std::string(60, '-') + "\r\n";
     for (const char* line : bulletin.lines) text += std::string("  ") + line + "\r\n";
     text += "@X0B  -- the sysop of " + std::string(kBoardName) + "@X07\r\n";
     if (Status s = WriteDosFile(plan.fs, path, text)) return s;

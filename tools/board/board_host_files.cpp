@@ -19,12 +19,12 @@ namespace tw::board {
 namespace {
 
 constexpr int kHostConfigLines = 200;
-constexpr uint16_t kUserRecordSize = 240;  // USERS.SYS user record: the used fields and some room
+constexpr uint16_t kUserRecordSize = 240;    // USERS.SYS user record: the used fields and some room
 constexpr size_t kHostUserRecordSize = 400;  // USERS
 constexpr size_t kInfHeaderSize = 16;        // USERS.INF
 constexpr size_t kInfAppEntrySize = 34;
-constexpr size_t kInfNamePart = 218;    // the start of a caller's information record
-constexpr size_t kCallbackArea = 16;    // the other application's area
+constexpr size_t kInfNamePart = 218;     // the start of a caller's information record
+constexpr size_t kCallbackArea = 16;     // the other application's area
 constexpr size_t kIndexRecordSize = 27;  // PCBNDX.x
 
 std::string Flag(bool on) { return on ? "-1" : "0"; }
@@ -93,9 +93,19 @@ UserTpaRecord CallerTpa(const BoardPlan& plan) {
 }  // namespace
 
 Status WriteDirectories(const BoardPlan& plan) {
-  const std::string dirs[] = {kHomeDir,     plan.nodeDir,   kMessageDir,     kGeneralDir,    kDoorDir,
-                              kHelpDir,     kFilesDir,      kUserIndexDir,   kLocalUploads,  kLocalDownloads,
-                              kPacketStorage, std::string(kFilesDir) + "UTIL", std::string(kFilesDir) + "COMM",
+  const std::string dirs[] = {kHomeDir,
+                              plan.nodeDir,
+                              kMessageDir,
+                              kGeneralDir,
+                              kDoorDir,
+                              kHelpDir,
+                              kFilesDir,
+                              kUserIndexDir,
+                              kLocalUploads,
+                              kLocalDownloads,
+                              kPacketStorage,
+                              std::string(kFilesDir) + "UTIL",
+                              std::string(kFilesDir) + "COMM",
                               std::string(kFilesDir) + "GAMES"};
   for (const std::string& dir : dirs) {
     std::error_code ec;
@@ -154,10 +164,10 @@ Status WriteDropFile(const BoardPlan& plan) {
   const CallerPlan& c = plan.caller;
   const bool remote = plan.options.remote;
   HostDropFile drop;
-  drop.SetFlagText(1, true);   // display on
+  drop.SetFlagText(1, true);  // display on
   drop.SetFlagText(f::kPrinter, false);
   drop.SetFlagText(f::kPageBell, true);
-  drop.SetFlagText(7, true);   // alarm on
+  drop.SetFlagText(7, true);  // alarm on
   drop.SetByte(f::kNextCaller, ' ');
   drop.SetFlagText(f::kErrorCorrected, remote && plan.options.errorCorrected);
   drop.SetByte(f::kGraphics, plan.options.graphics ? 'Y' : 'N');

@@ -14,8 +14,8 @@ namespace tw::board {
 
 namespace {
 
-constexpr int kSpanDays = 120;        // the mail covers the last four months
-constexpr size_t kRecentMessages = 16;  // replies answer one of these
+constexpr int kSpanDays = 120;           // the mail covers the last four months
+constexpr size_t kRecentMessages = 16;   // replies answer one of these
 constexpr size_t kMaxTextRecords = 126;  // the door reads the block count as a signed byte
 const char* const kOtherGroups[] = {"@20", "@50-99", "@15"};
 
@@ -29,7 +29,9 @@ struct Recent {
 class MailMaker {
  public:
   MailMaker(const BoardPlan& plan, const ConferencePlan& conf)
-      : plan_(plan), conf_(conf), random_(BoardRandom(plan.options.seed).Fork(1000 + static_cast<uint64_t>(conf.number))) {}
+      : plan_(plan),
+        conf_(conf),
+        random_(BoardRandom(plan.options.seed).Fork(1000 + static_cast<uint64_t>(conf.number))) {}
 
   Status Write(ConferencePlan& out) {
     const int count = plan_.options.messagesPerConference;
@@ -48,7 +50,8 @@ class MailMaker {
     for (int i = 0; i < count; ++i) {
       if (i == 2 || random_.Percent(5)) number += 1 + random_.Below(2);  // deleted messages
       const std::string lead = conf_.traits.lead;
-      char kind = static_cast<size_t>(i) < lead.size() ? lead[static_cast<size_t>(i)] : random_.PickChar(conf_.traits.mix);
+      char kind =
+          static_cast<size_t>(i) < lead.size() ? lead[static_cast<size_t>(i)] : random_.PickChar(conf_.traits.mix);
       const int64_t when = start + step * i + random_.Below(static_cast<int>(std::max<int64_t>(step, 1)));
       NewMessage m = MakeMessage(kind, number, when);
       const bool read = i < readCount;
@@ -103,16 +106,49 @@ class MailMaker {
     m.echo = conf_.traits.echo;
     std::string quoteFrom;
     switch (kind) {
-      case 'C': m.to = Caller(); m.from = Poster(); break;
-      case 'c': m.status = '*'; m.to = Caller(); m.from = Other(); break;
-      case 'S': m.to = "SYSOP"; m.from = Poster(); break;
-      case 'M': m.status = '~'; m.to = "SYSOP"; m.from = Other(); break;
-      case 'O': m.from = Poster(); m.to = OtherThan(m.from); break;
-      case 'P': m.status = '*'; m.from = Other(); m.to = OtherThan(m.from); break;
-      case 'U': m.to = "@USER@"; m.from = "SYSOP"; break;
-      case 'G': m.to = "@10-20"; m.from = "SYSOP"; break;
-      case 'g': m.to = kOtherGroups[random_.Below(3)]; m.from = "SYSOP"; break;
-      case 'F': m.from = Caller(); m.to = random_.Percent(50) ? std::string("ALL") : Other(); break;
+      case 'C':
+        m.to = Caller();
+        m.from = Poster();
+        break;
+      case 'c':
+        m.status = '*';
+        m.to = Caller();
+        m.from = Other();
+        break;
+      case 'S':
+        m.to = "SYSOP";
+        m.from = Poster();
+        break;
+      case 'M':
+        m.status = '~';
+        m.to = "SYSOP";
+        m.from = Other();
+        break;
+      case 'O':
+        m.from = Poster();
+        m.to = OtherThan(m.from);
+        break;
+      case 'P':
+        m.status = '*';
+        m.from = Other();
+        m.to = OtherThan(m.from);
+        break;
+      case 'U':
+        m.to = "@USER@";
+        m.from = "SYSOP";
+        break;
+      case 'G':
+        m.to = "@10-20";
+        m.from = "SYSOP";
+        break;
+      case 'g':
+        m.to = kOtherGroups[random_.Below(3)];
+        m.from = "SYSOP";
+        break;
+      case 'F':
+        m.from = Caller();
+        m.to = random_.Percent(50) ? std::string("ALL") : Other();
+        break;
       case 'Y': {
         m.from = "SYSOP";
         int r = random_.Below(10);
@@ -138,7 +174,10 @@ class MailMaker {
           break;
         }
         [[fallthrough]];
-      default: m.to = "ALL"; m.from = Poster(); break;  // 'A'
+      default:
+        m.to = "ALL";
+        m.from = Poster();
+        break;  // 'A'
     }
     if (m.subject.empty()) m.subject = SubjectFor(conf_.traits.topic, random_);
     if (m.subject.size() > msghdr::kNameSize) m.subject.resize(msghdr::kNameSize);

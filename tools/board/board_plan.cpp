@@ -31,29 +31,47 @@ struct ConferenceRow {
 };
 
 constexpr ConferenceRow kConferenceTable[] = {
-    {"Main Board", "MAIN", {true, false, false, 0, 0, Topic::kGeneral, 0, 0, 0, Access::kRegistered, 1,
-     PointerRule::kTwoThirds, "A", "ACcSMOPUGgFYR", "AAAAAAAOOOORRRRRCSMPUgFY"}},
-    {"Support", "SUPPORT", {true, false, false, 0, 5, Topic::kSupport, 0, kConfForce, 0, Access::kRegistered, 1,
-     PointerRule::kTwoThirds, "S", "SMYR", "SSSSMMMYYRRRRRAC"}},
-    {"Programming", "PROG", {true, false, true, 0, 0, Topic::kProgramming, 1, kConfCheckDupes, 30,
-     Access::kConferenceSysop, 1001, PointerRule::kBelowLow, "SP", "ACRM", "AAAAAOOORRRRRCFM"}},
-    {"Private Mail", "PRIVATE", {false, true, false, 0, 0, Topic::kPrivate, 0, 0, 0, Access::kRegistered, 1,
-     PointerRule::kTwoThirds, "Y", "cPF", "cccPPPPFRR"}},
-    {"Newcomers", "NEWUSERS", {true, false, false, 0, 0, Topic::kNewcomers, 0, kConfNewUser, 0,
-     Access::kRegistered, 1, PointerRule::kTwoThirds, "S", "AY", "AAAAOORRRYC"}},
-    {"Sysops Only", "SYSOPS", {true, false, false, 100, 0, Topic::kSysops, 0, 0, 0, Access::kNotRegistered, 1,
-     PointerRule::kTwoThirds, "", "AM", "AAAYYRRM"}},
-    {"For Sale", "FORSALE", {true, false, false, 0, 0, Topic::kForSale, 0, kConfNoYourMail, 0,
-     Access::kRegistered, 1, PointerRule::kAtHigh, "Y", "AC", "AAAAAAOORRC"}},
-    {"Chatter", "CHATTER", {true, false, false, 0, 0, Topic::kChatter, 0, 0, 0, Access::kExpelled, 1,
-     PointerRule::kTwoThirds, "S", "A", "AAAAAOOORRRRCF"}},
-    {"Beta Testers", "BETA", {false, false, false, 0, 0, Topic::kProgramming, 0, 0, 0, Access::kNotRegistered, 1,
-     PointerRule::kTwoThirds, "", "A", "AAAORRM"}},
+    {"Main Board",
+     "MAIN",
+     {true, false, false, 0, 0, Topic::kGeneral, 0, 0, 0, Access::kRegistered, 1, PointerRule::kTwoThirds, "A",
+      "ACcSMOPUGgFYR", "AAAAAAAOOOORRRRRCSMPUgFY"}},
+    {"Support",
+     "SUPPORT",
+     {true, false, false, 0, 5, Topic::kSupport, 0, kConfForce, 0, Access::kRegistered, 1, PointerRule::kTwoThirds, "S",
+      "SMYR", "SSSSMMMYYRRRRRAC"}},
+    {"Programming",
+     "PROG",
+     {true, false, true, 0, 0, Topic::kProgramming, 1, kConfCheckDupes, 30, Access::kConferenceSysop, 1001,
+      PointerRule::kBelowLow, "SP", "ACRM", "AAAAAOOORRRRRCFM"}},
+    {"Private Mail",
+     "PRIVATE",
+     {false, true, false, 0, 0, Topic::kPrivate, 0, 0, 0, Access::kRegistered, 1, PointerRule::kTwoThirds, "Y", "cPF",
+      "cccPPPPFRR"}},
+    {"Newcomers",
+     "NEWUSERS",
+     {true, false, false, 0, 0, Topic::kNewcomers, 0, kConfNewUser, 0, Access::kRegistered, 1, PointerRule::kTwoThirds,
+      "S", "AY", "AAAAOORRRYC"}},
+    {"Sysops Only",
+     "SYSOPS",
+     {true, false, false, 100, 0, Topic::kSysops, 0, 0, 0, Access::kNotRegistered, 1, PointerRule::kTwoThirds, "", "AM",
+      "AAAYYRRM"}},
+    {"For Sale",
+     "FORSALE",
+     {true, false, false, 0, 0, Topic::kForSale, 0, kConfNoYourMail, 0, Access::kRegistered, 1, PointerRule::kAtHigh,
+      "Y", "AC", "AAAAAAOORRC"}},
+    {"Chatter",
+     "CHATTER",
+     {true, false, false, 0, 0, Topic::kChatter, 0, 0, 0, Access::kExpelled, 1, PointerRule::kTwoThirds, "S", "A",
+      "AAAAAOOORRRRCF"}},
+    {"Beta Testers",
+     "BETA",
+     {false, false, false, 0, 0, Topic::kProgramming, 0, 0, 0, Access::kNotRegistered, 1, PointerRule::kTwoThirds, "",
+      "A", "AAAORRM"}},
 };
 constexpr int kTableRows = static_cast<int>(std::size(kConferenceTable));
 
-constexpr const char* kExtraNames[] = {"Hobbies", "Ham Radio", "Retro Games", "Music",  "Movies",   "Science",
-                                       "Sports",  "Cooking",   "Travel",      "Pets",   "Books",    "Gardening"};
+constexpr const char* kExtraNames[] = {"Hobbies", "Ham Radio", "Retro Games", "Music", "Movies", "Science",
+                                       "Sports",  "Cooking",   "Travel",      "Pets",  "Books",  "Gardening"};
 constexpr const char* kExtraSelections[] = {"S", "A", ""};
 
 constexpr int kCallerRecord = 7;  // the ordinary caller's place in the host user file
@@ -89,7 +107,8 @@ Status CheckOptions(const BoardOptions& o) {
   }
   for (size_t i = 0; i < o.selection.size(); ++i) {
     if (!ConferenceFlagsFromLetters(o.selection[i])) {
-      return bad("conference " + std::to_string(i) + ": selection \"" + o.selection[i] + "\" is not made of S, Y, A, P");
+      return bad("conference " + std::to_string(i) + ": selection \"" + o.selection[i] +
+                 "\" is not made of S, Y, A, P");
     }
   }
   return std::nullopt;
@@ -135,8 +154,21 @@ ConferenceSpec ConferenceSpecFor(int n) {
   char base[16];
   std::snprintf(base, sizeof base, "CONF%03d", n);
   conferenceSpec.baseName = base;
-  conferenceSpec.traits = {true, false, false, 0, 0, Topic::kHobby, 0, 0, 0, Access::kRegistered, 1, PointerRule::kTwoThirds,
-                 kExtraSelections[extra % 3], "A", "AAAAAAOOORRRRCSF"};
+  conferenceSpec.traits = {true,
+                           false,
+                           false,
+                           0,
+                           0,
+                           Topic::kHobby,
+                           0,
+                           0,
+                           0,
+                           Access::kRegistered,
+                           1,
+                           PointerRule::kTwoThirds,
+                           kExtraSelections[extra % 3],
+                           "A",
+                           "AAAAAAOOORRRRCSF"};
   return conferenceSpec;
 }
 

@@ -67,12 +67,12 @@ struct ConferenceTraits {
   int16_t joinLevel;
   int16_t addedLevel;
   Topic topic;
-  uint8_t network;      // 0 Local, 1 the named network
-  uint16_t doorFlags;   // kConf... flags of TARNWICK.DAT
-  int daysToKeep;       // duplicate records
-  Access access;        // for an ordinary caller; the sysop is registered everywhere
-  int32_t low;          // number of the first message
-  PointerRule pointer;  // for a caller who used the door before
+  uint8_t network;        // 0 Local, 1 the named network
+  uint16_t doorFlags;     // kConf... flags of TARNWICK.DAT
+  int daysToKeep;         // duplicate records
+  Access access;          // for an ordinary caller; the sysop is registered everywhere
+  int32_t low;            // number of the first message
+  PointerRule pointer;    // for a caller who used the door before
   const char* selection;  // default letters for such a caller
   const char* lead;       // mail of the first messages, in order
   const char* mix;        // the rest: one letter per share
@@ -108,8 +108,8 @@ struct ConferencePlan {
   std::string messageBase;  // DOS path
   std::string newsFile, uploadDir, bulletinList, directoryList;
   bool registered = false, expelled = false, conferenceSysop = false;
-  bool usable = false;       // what the door's access rules give
-  uint8_t callerFlags = 0;   // as stored in USERS.SYS
+  bool usable = false;      // what the door's access rules give
+  uint8_t callerFlags = 0;  // as stored in USERS.SYS
   // Filled by the message writer.
   int32_t low = 0, high = 0, active = 0, pointer = 0;
 };
@@ -135,12 +135,12 @@ Status MakePlan(const BoardOptions& options, BoardPlan& plan);
 // ---------------------------------------------------------------- the writers
 
 Status WriteDirectories(const BoardPlan& plan);
-Status WriteHostConfigFiles(const BoardPlan& plan);  // PCBOARD.DAT in C:\PCB and the node
-Status WriteDropFile(const BoardPlan& plan);         // PCBOARD.SYS
-Status WriteConferenceNames(const BoardPlan& plan);  // CNAMES.@@@
-Status WriteMessageBases(BoardPlan& plan);           // fills the counts and pointers
-Status WriteUserExchangeFile(const BoardPlan& plan); // USERS.SYS
-Status WriteHostUserFiles(const BoardPlan& plan);    // USERS, USERS.INF, PCBNDX.x
+Status WriteHostConfigFiles(const BoardPlan& plan);   // PCBOARD.DAT in C:\PCB and the node
+Status WriteDropFile(const BoardPlan& plan);          // PCBOARD.SYS
+Status WriteConferenceNames(const BoardPlan& plan);   // CNAMES.@@@
+Status WriteMessageBases(BoardPlan& plan);            // fills the counts and pointers
+Status WriteUserExchangeFile(const BoardPlan& plan);  // USERS.SYS
+Status WriteHostUserFiles(const BoardPlan& plan);     // USERS, USERS.INF, PCBNDX.x
 Status WriteCallerLog(const BoardPlan& plan);
 Status WriteDoorConfig(const BoardPlan& plan);       // TARNWICK.DAT
 Status WriteBoardIdentity(const BoardPlan& plan);    // TARNWICK.CFG
@@ -165,7 +165,7 @@ struct Moment {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0;
 };
 Moment MomentAt(int64_t when);
-int64_t TimeOf(const Moment& m);  // local time back to seconds
+int64_t TimeOf(const Moment& m);      // local time back to seconds
 std::string DateText(int64_t when);   // "mm-dd-yy", two-digit year
 std::string ClockText(int64_t when);  // "hh:mm"
 uint16_t DayNumberAt(int64_t when);

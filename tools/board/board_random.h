@@ -29,7 +29,9 @@ class BoardRandom {
   const T& Pick(const std::vector<T>& items) {
     return items[static_cast<size_t>(Below(static_cast<int>(items.size())))];
   }
-  char PickChar(std::string_view s) { return s.empty() ? '\0' : s[static_cast<size_t>(Below(static_cast<int>(s.size())))]; }
+  char PickChar(std::string_view s) {
+    return s.empty() ? '\0' : s[static_cast<size_t>(Below(static_cast<int>(s.size())))];
+  }
 
   // An independent stream for one part of the board, so that changing one
   // part (say the number of messages) leaves the others as they were.

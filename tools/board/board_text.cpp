@@ -15,8 +15,8 @@ struct TopicWords {
 const TopicWords& WordsFor(Topic topic) {
   static const std::array<TopicWords, 9> kWords = {{
       // kGeneral
-      {{"Welcome back", "New door installed", "Board hours", "Holiday schedule", "Who is on tonight?",
-        "Upload ratios", "Thanks for the files", "Node 2 was busy", "Off-line reader tips", "Mail is slow"},
+      {{"Welcome back", "New door installed", "Board hours", "Holiday schedule", "Who is on tonight?", "Upload ratios",
+        "Thanks for the files", "Node 2 was busy", "Off-line reader tips", "Mail is slow"},
        {"The board has been up all week without a single crash.",
         "I finally got my off-line reader set up and it makes a real difference.",
         "Reading mail off-line saves me a lot of time on the phone bill.",
@@ -30,8 +30,8 @@ const TopicWords& WordsFor(Topic topic) {
         "It took me a while to find the right settings, but now it just works.",
         "Let me know if the download ratio gets in your way."}},
       // kSupport
-      {{"Cannot log on", "Packet too big", "Lost my pointers", "Time limit question", "Upload failed",
-        "Password reset", "Screen looks garbled", "Zmodem aborts", "Download stuck at 99%", "Ratio question"},
+      {{"Cannot log on", "Packet too big", "Lost my pointers", "Time limit question", "Upload failed", "Password reset",
+        "Screen looks garbled", "Zmodem aborts", "Download stuck at 99%", "Ratio question"},
        {"My download stopped halfway and now the packet will not open.",
         "I think my terminal program sends the wrong keys for the arrows.",
         "Could you raise my time limit a little, I keep running out?",
@@ -45,9 +45,8 @@ const TopicWords& WordsFor(Topic topic) {
         "Graphics mode needs a terminal that understands ANSI colours.",
         "Please leave a comment to the sysop if it happens again."}},
       // kProgramming
-      {{"Pointer arithmetic", "Far calls and near", "Interrupt handlers", "Borland vs Microsoft",
-        "Makefile trouble", "Serial port code", "Memory models", "Assembler help", "Linked lists",
-        "Porting to Linux"},
+      {{"Pointer arithmetic", "Far calls and near", "Interrupt handlers", "Borland vs Microsoft", "Makefile trouble",
+        "Serial port code", "Memory models", "Assembler help", "Linked lists", "Porting to Linux"},
        {"The trick is to save the registers before you touch the interrupt vector.",
         "A far pointer carries the segment with it, a near one does not.",
         "Large model is slower but saves you a lot of grief with big arrays.",
@@ -61,30 +60,27 @@ const TopicWords& WordsFor(Topic topic) {
         "Little-endian fields are easy once you read them byte by byte.",
         "Test the edge cases first, the normal ones usually work anyway."}},
       // kPrivate
-      {{"About your upload", "Meeting on Friday", "Your question", "Between us", "Phone number",
-        "The club dues", "Thanks again", "Can you call me?"},
+      {{"About your upload", "Meeting on Friday", "Your question", "Between us", "Phone number", "The club dues",
+        "Thanks again", "Can you call me?"},
        {"I did not want to post this on the main board.",
         "Give me a call when you have a minute, the number has not changed.",
         "Thanks for the help with the modem, it works fine now.",
-        "Could you send me the file you mentioned the other day?",
-        "I will bring the disks to the meeting on Friday.",
-        "Let us keep this between the two of us for now.",
-        "The dues for the club are due at the end of the month.",
+        "Could you send me the file you mentioned the other day?", "I will bring the disks to the meeting on Friday.",
+        "Let us keep this between the two of us for now.", "The dues for the club are due at the end of the month.",
         "I owe you one for fixing my configuration."}},
       // kNewcomers
-      {{"Hello everyone", "First call", "How do I join?", "New here", "Where are the files?",
-        "What is QWK?", "Getting started", "Just saying hi"},
+      {{"Hello everyone", "First call", "How do I join?", "New here", "Where are the files?", "What is QWK?",
+        "Getting started", "Just saying hi"},
        {"Hello everyone, I found the number in a list at the computer store.",
         "This is my first call and I am still finding my way around.",
         "Welcome aboard, read the bulletins first and ask if you get stuck.",
         "The mail door lets you read everything off-line and reply later.",
         "Type the letter of the command and press Enter to run it.",
         "Files are in the file section, use the menu to list them.",
-        "Join the conferences that interest you from the main menu.",
-        "Do not be shy, everyone here was new once."}},
+        "Join the conferences that interest you from the main menu.", "Do not be shy, everyone here was new once."}},
       // kSysops
-      {{"Event schedule", "Node upgrade", "New hard disk", "Door setup", "Backups", "Caller statistics",
-        "Network fees", "Conference cleanup"},
+      {{"Event schedule", "Node upgrade", "New hard disk", "Door setup", "Backups", "Caller statistics", "Network fees",
+        "Conference cleanup"},
        {"The nightly event now packs the message bases before the backup.",
         "I moved node 2 to the new machine, it runs much faster.",
         "The new hard disk is in and the file areas have room again.",
@@ -94,19 +90,14 @@ const TopicWords& WordsFor(Topic topic) {
         "We should raise the join level of the beta conference.",
         "The network fees are due next month, I will collect them."}},
       // kForSale
-      {{"FS: 2400 baud modem", "WTB: math coprocessor", "FS: 40 MB hard disk", "FS: VGA monitor",
-        "WTB: 3.5 inch drive", "FS: dot matrix printer", "Trade: games for RAM", "FS: mouse, like new"},
-       {"Works perfectly, I only sell it because I upgraded.",
-        "Asking twenty dollars or best offer, pick up only.",
-        "Comes with the original box and manuals.",
-        "I am looking for one in good condition, price negotiable.",
-        "Leave me a message if you are interested.",
-        "I can bring it to the club meeting if that is easier.",
-        "Still available as of today.",
-        "Sold, thanks to everyone who asked."}},
+      {{"FS: 2400 baud modem", "WTB: math coprocessor", "FS: 40 MB hard disk", "FS: VGA monitor", "WTB: 3.5 inch drive",
+        "FS: dot matrix printer", "Trade: games for RAM", "FS: mouse, like new"},
+       {"Works perfectly, I only sell it because I upgraded.", "Asking twenty dollars or best offer, pick up only.",
+        "Comes with the original box and manuals.", "I am looking for one in good condition, price negotiable.",
+        "Leave me a message if you are interested.", "I can bring it to the club meeting if that is easier.",
+        "Still available as of today.", "Sold, thanks to everyone who asked."}},
       // kChatter
-      {{"Weather", "Weekend plans", "Good movie", "Pizza night", "Rain again", "Music", "Coffee",
-        "Long day"},
+      {{"Weather", "Weekend plans", "Good movie", "Pizza night", "Rain again", "Music", "Coffee", "Long day"},
        {"It has been raining all week and the roof is leaking again.",
         "We went to see a movie last night, it was better than expected.",
         "Anyone up for pizza after the club meeting on Thursday?",
@@ -116,23 +107,19 @@ const TopicWords& WordsFor(Topic topic) {
         "Long day at work, glad to be home and reading mail.",
         "The local radio station played my request this morning."}},
       // kHobby
-      {{"Weekend project", "Looking for advice", "Show and tell", "Parts needed", "Club meeting",
-        "Beginner question", "Great find", "Tips wanted"},
+      {{"Weekend project", "Looking for advice", "Show and tell", "Parts needed", "Club meeting", "Beginner question",
+        "Great find", "Tips wanted"},
        {"I started a new project this weekend and it is going well so far.",
         "Does anyone know where to find parts for an older model?",
         "The club meets on the first Tuesday of the month at the library.",
-        "I found a great book on the subject at a yard sale.",
-        "Start small, the first attempt is always the hardest.",
-        "Pictures of the finished work are in the file section.",
-        "It took three tries, but the result was worth it.",
+        "I found a great book on the subject at a yard sale.", "Start small, the first attempt is always the hardest.",
+        "Pictures of the finished work are in the file section.", "It took three tries, but the result was worth it.",
         "Any tips for a beginner would be welcome."}},
   }};
   return kWords[static_cast<size_t>(topic)];
 }
 
-bool IsPersonName(std::string_view to) {
-  return !to.empty() && to[0] != '@' && to != "ALL" && to != "SYSOP";
-}
+bool IsPersonName(std::string_view to) { return !to.empty() && to[0] != '@' && to != "ALL" && to != "SYSOP"; }
 
 std::string Initials(std::string_view name) {
   std::string out;
@@ -197,8 +184,8 @@ void AddParagraph(std::vector<std::string>& lines, SentenceDeck& deck, int count
 
 const std::vector<std::string>& OtherUserNames() {
   static const std::vector<std::string> kNames = {
-      "JOHN SMITH",    "MARY JONES",  "BOB TURNER",  "LINDA CHEN",   "CARLOS SILVA", "PETER NOVAK",
-      "SUSAN BAKER",   "TOM OKAFOR",  "ANNA KOWALSKI", "DEREK HOLT", "FIONA GRANT",  "RAJ PATEL",
+      "JOHN SMITH",  "MARY JONES", "BOB TURNER",    "LINDA CHEN", "CARLOS SILVA", "PETER NOVAK",
+      "SUSAN BAKER", "TOM OKAFOR", "ANNA KOWALSKI", "DEREK HOLT", "FIONA GRANT",  "RAJ PATEL",
   };
   return kNames;
 }

@@ -19,9 +19,9 @@ std::string SubjectFor(Topic topic, BoardRandom& random);
 
 struct TextRequest {
   Topic topic = Topic::kGeneral;
-  std::string to;    // addressee as stored ("ALL", a name, "@USER@" ...)
-  std::string from;  // sender as stored
-  int lines = 12;    // about this many lines of text
+  std::string to;         // addressee as stored ("ALL", a name, "@USER@" ...)
+  std::string from;       // sender as stored
+  int lines = 12;         // about this many lines of text
   std::string quoteFrom;  // for a reply: whose words are quoted
   std::string tagline;    // echo mail: the network's tagline
 };

@@ -218,8 +218,8 @@ void DumpDropFile(const std::string& bytes, Out& out) {
   out.Field("call", std::string(p.local ? "local login" : "remote, port " + p.portSettings) + ", connect " +
                         Quote(p.connectSpeed) + ", speed class " + Num(p.speedClass) + ", transfer rate " +
                         Num(p.transferRate));
-  out.Field("caller", Quote(p.firstName) + (p.sysopCaller ? ", the sysop" : "") +
-                          (p.ansi ? ", graphics" : ", no graphics"));
+  out.Field("caller",
+            Quote(p.firstName) + (p.sysopCaller ? ", the sysop" : "") + (p.ansi ? ", graphics" : ", no graphics"));
 }
 
 // ---------------------------------------------------------------- USERS.SYS
@@ -237,8 +237,8 @@ void DumpUserExchange(const std::string& bytes, Out& out) {
   out.Field("user record size", Num(h.userRecordSize));
   out.Field("conference areas", Num(h.conferenceAreas));
   out.Field("bit fields", Num(h.bitFieldCount) + " of " + Num(h.bitFieldSize) + " bytes");
-  out.Field("application name", Quote(h.ApplicationName()) +
-                                    (EqualsIgnoreCase(h.ApplicationName(), kTpaName) ? "" : "  (not TARNWICK)"));
+  out.Field("application name",
+            Quote(h.ApplicationName()) + (EqualsIgnoreCase(h.ApplicationName(), kTpaName) ? "" : "  (not TARNWICK)"));
   out.Field("application version", Num(h.applicationVersion));
   out.Field("application record size", Num(h.applicationRecordSize));
   out.Field("application conference record", Num(h.applicationConfRecordSize) + " bytes");
@@ -436,7 +436,8 @@ void DumpDoorConfig(const std::string& path, Out& out) {
   if (g.SaveUserPointerFiles()) flags += ", pointer files for normal users";
   out.Field("flags", flags);
 
-  out.Line("Conferences (flags: F force, N new user, E ignore echo, P ignore registration, Y your mail allowed, D dupes):");
+  out.Line(
+      "Conferences (flags: F force, N new user, E ignore echo, P ignore registration, Y your mail allowed, D dupes):");
   for (size_t n = 0; n < c.conferences.size(); ++n) {
     const ConferenceConfig& e = c.conferences[n];
     std::string net = e.network < c.header.networkCount ? c.networks[e.network].name : "(no such network)";
@@ -469,9 +470,9 @@ void DumpDoorConfig(const std::string& path, Out& out) {
 
 void DumpBoardIdentity(const std::string& bytes, Out& out) {
   static const char* const kNames[kWorkingTextCount] = {
-      "owner's name",        "QWK packet name",     "reply packet name",   "reply message file",
-      "pointer file",        "reply board id",      "CONTROL.DAT line 1",  "CONTROL.DAT line 2",
-      "CONTROL.DAT line 3",  "CONTROL.DAT line 4",  "CONTROL.DAT line 5"};
+      "owner's name",       "QWK packet name",    "reply packet name",  "reply message file",
+      "pointer file",       "reply board id",     "CONTROL.DAT line 1", "CONTROL.DAT line 2",
+      "CONTROL.DAT line 3", "CONTROL.DAT line 4", "CONTROL.DAT line 5"};
   out.Line("TARNWICK.CFG, " + Num(static_cast<long long>(bytes.size())) + " bytes");
   BoardIdentity id;
   if (bytes.size() > kBoardIdentityFileMax) {
@@ -496,14 +497,17 @@ void DumpConferenceFile(const std::string& bytes, Out& out) {
     return;
   }
   const size_t r = le::U16(Bytes(bytes));
-  out.Field("record size", Num(static_cast<long long>(r)) + (r == kConferenceRecordSize ? "" : "  (the programs expect 548)"));
+  out.Field("record size",
+            Num(static_cast<long long>(r)) + (r == kConferenceRecordSize ? "" : "  (the programs expect 548)"));
   if (r == 0 || r > kMaxConferenceRecordSize) {
     out.Problem("a record size of " + Num(static_cast<long long>(r)) + " is not a conference file's");
     return;
   }
   const size_t count = (bytes.size() - 2) / r;
-  out.Field("records", Num(static_cast<long long>(count)) + " (conferences 0 to " + Num(static_cast<long long>(count) - 1) + ")");
-  if ((bytes.size() - 2) % r) out.Problem(Num(static_cast<long long>((bytes.size() - 2) % r)) + " bytes after the last whole record");
+  out.Field("records",
+            Num(static_cast<long long>(count)) + " (conferences 0 to " + Num(static_cast<long long>(count) - 1) + ")");
+  if ((bytes.size() - 2) % r)
+    out.Problem(Num(static_cast<long long>((bytes.size() - 2) % r)) + " bytes after the last whole record");
   for (size_t n = 0; n < count; ++n) {
     ConferenceInfo c(std::span<const uint8_t>(Bytes(bytes) + 2 + n * r, r));
     out.Line("Conference " + Num(static_cast<long long>(n)) + ": " + Quote(c.Name()));
@@ -643,17 +647,28 @@ void DumpHostConfig(const std::string& path, Out& out) {
 
 std::string StatusText(char status) {
   switch (status) {
-    case ' ': return "' ' public";
-    case '-': return "'-' public, received";
-    case '*': return "'*' private";
-    case '+': return "'+' private, received";
-    case '~': return "'~' comment to the sysop";
-    case '`': return "'`' comment, received";
-    case '#': return "'#' group-protected";
-    case '$': return "'$' group-protected, received";
-    case '%': return "'%' password-protected";
-    case '^': return "'^' password-protected, received";
-    default: return Quote(std::string(1, status));
+    case ' ':
+      return "' ' public";
+    case '-':
+      return "'-' public, received";
+    case '*':
+      return "'*' private";
+    case '+':
+      return "'+' private, received";
+    case '~':
+      return "'~' comment to the sysop";
+    case '`':
+      return "'`' comment, received";
+    case '#':
+      return "'#' group-protected";
+    case '$':
+      return "'$' group-protected, received";
+    case '%':
+      return "'%' password-protected";
+    case '^':
+      return "'^' password-protected, received";
+    default:
+      return Quote(std::string(1, status));
   }
 }
 
@@ -822,7 +837,8 @@ void DumpQwkMessages(const std::string& bytes, const DumpOptions& options, Out& 
     if (have + 1 < static_cast<size_t>(count)) {
       out.Problem("message of " + Num(count) + " blocks, the file ends after " + Num(static_cast<long long>(have + 1)));
     }
-    if (options.messageText) MessageTextLines(bytes.substr((b + 1) * kMessageRecordSize, have * kMessageRecordSize), out);
+    if (options.messageText)
+      MessageTextLines(bytes.substr((b + 1) * kMessageRecordSize, have * kMessageRecordSize), out);
     ++messages;
     b += 1 + have;
   }
@@ -871,7 +887,7 @@ void DumpUserInfo(const std::string& bytes, Out& out) {
     std::string name = le::CString(e, 15);
     uint32_t offset = le::U32(e + 30);
     out.Field("application " + Num(a), Quote(name) + ", record size " + Num(le::U16(e + 17)) + ", per conference " +
-                                            Num(le::U16(e + 19)) + ", area at " + Num(offset));
+                                           Num(le::U16(e + 19)) + ", area at " + Num(offset));
     if (doorArea < 0 && EqualsIgnoreCase(name.substr(0, 8), "TARNWICK")) doorArea = offset;
   }
   if (recordSize == 0) {
@@ -929,8 +945,7 @@ void DumpBulletinList(const std::string& bytes, Out& out) {
   out.Line("Bulletin list, " + Num(static_cast<long long>(n)) + " bulletins");
   if (bytes.size() % 30) out.Problem("the file does not end on a whole record");
   for (size_t i = 0; i < n; ++i) {
-    out.Line("  " + Num(static_cast<long long>(i + 1)) + ": " +
-             Quote(Trimmed(le::CString(Bytes(bytes) + i * 30, 30))));
+    out.Line("  " + Num(static_cast<long long>(i + 1)) + ": " + Quote(Trimmed(le::CString(Bytes(bytes) + i * 30, 30))));
   }
 }
 
@@ -1004,27 +1019,59 @@ DumpResult DumpHostFile(const std::string& hostPath, HostFileKind kind, const Du
     return out.Done();
   }
   switch (kind) {
-    case HostFileKind::kDoorConfig: DumpDoorConfig(hostPath, out); return out.Done();
-    case HostFileKind::kHostConfig: DumpHostConfig(hostPath, out); return out.Done();
-    case HostFileKind::kMessageBase: DumpMessageBase(hostPath, options, out); return out.Done();
-    default: break;
+    case HostFileKind::kDoorConfig:
+      DumpDoorConfig(hostPath, out);
+      return out.Done();
+    case HostFileKind::kHostConfig:
+      DumpHostConfig(hostPath, out);
+      return out.Done();
+    case HostFileKind::kMessageBase:
+      DumpMessageBase(hostPath, options, out);
+      return out.Done();
+    default:
+      break;
   }
   std::optional<std::string> bytes = ReadWhole(hostPath, out);
   if (!bytes) return out.Done();
   switch (kind) {
-    case HostFileKind::kDropFile: DumpDropFile(*bytes, out); break;
-    case HostFileKind::kUserExchange: DumpUserExchange(*bytes, out); break;
-    case HostFileKind::kBoardIdentity: DumpBoardIdentity(*bytes, out); break;
-    case HostFileKind::kConferenceFile: DumpConferenceFile(*bytes, out); break;
-    case HostFileKind::kBaseIndex: DumpBaseIndex(*bytes, out); break;
-    case HostFileKind::kQwkIndex: DumpQwkIndex(*bytes, out); break;
-    case HostFileKind::kQwkMessages: DumpQwkMessages(*bytes, options, out); break;
-    case HostFileKind::kHostUsers: DumpHostUsers(*bytes, out); break;
-    case HostFileKind::kUserInfo: DumpUserInfo(*bytes, out); break;
-    case HostFileKind::kNameIndex: DumpNameIndex(*bytes, out); break;
-    case HostFileKind::kDirectoryList: DumpDirectoryList(*bytes, out); break;
-    case HostFileKind::kBulletinList: DumpBulletinList(*bytes, out); break;
-    default: break;
+    case HostFileKind::kDropFile:
+      DumpDropFile(*bytes, out);
+      break;
+    case HostFileKind::kUserExchange:
+      DumpUserExchange(*bytes, out);
+      break;
+    case HostFileKind::kBoardIdentity:
+      DumpBoardIdentity(*bytes, out);
+      break;
+    case HostFileKind::kConferenceFile:
+      DumpConferenceFile(*bytes, out);
+      break;
+    case HostFileKind::kBaseIndex:
+      DumpBaseIndex(*bytes, out);
+      break;
+    case HostFileKind::kQwkIndex:
+      DumpQwkIndex(*bytes, out);
+      break;
+    case HostFileKind::kQwkMessages:
+      DumpQwkMessages(*bytes, options, out);
+      break;
+    case HostFileKind::kHostUsers:
+      DumpHostUsers(*bytes, out);
+      break;
+    case HostFileKind::kUserInfo:
+      DumpUserInfo(*bytes, out);
+      break;
+    case HostFileKind::kNameIndex:
+      DumpNameIndex(*bytes, out);
+      break;
+    case HostFileKind::kDirectoryList:
+      DumpDirectoryList(*bytes, out);
+      break;
+    case HostFileKind::kBulletinList:
+      DumpBulletinList(*bytes, out);
+      break;
+    default:
+      break;
   }
   return out.Done();
 }

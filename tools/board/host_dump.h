@@ -12,21 +12,21 @@
 namespace tw {
 
 enum class HostFileKind {
-  kDropFile,       // PCBOARD.SYS
-  kUserExchange,   // USERS.SYS
-  kDoorConfig,     // TARNWICK.DAT
-  kBoardIdentity,  // TARNWICK.CFG
-  kConferenceFile, // *.@@@
-  kHostConfig,     // PCBOARD.DAT
-  kMessageBase,    // a message file with "<name>.NDX" beside it
-  kBaseIndex,      // a message base's .NDX
-  kQwkIndex,       // a packet's NNN.NDX or PERSONAL.NDX
-  kQwkMessages,    // a packet's MESSAGES.DAT, or a reply packet's message file
-  kHostUsers,      // USERS, 400-byte records
-  kUserInfo,       // USERS.INF
-  kNameIndex,      // PCBNDX.x
-  kDirectoryList,  // 96-byte directory records
-  kBulletinList,   // 30-byte bulletin names
+  kDropFile,        // PCBOARD.SYS
+  kUserExchange,    // USERS.SYS
+  kDoorConfig,      // TARNWICK.DAT
+  kBoardIdentity,   // TARNWICK.CFG
+  kConferenceFile,  // *.@@@
+  kHostConfig,      // PCBOARD.DAT
+  kMessageBase,     // a message file with "<name>.NDX" beside it
+  kBaseIndex,       // a message base's .NDX
+  kQwkIndex,        // a packet's NNN.NDX or PERSONAL.NDX
+  kQwkMessages,     // a packet's MESSAGES.DAT, or a reply packet's message file
+  kHostUsers,       // USERS, 400-byte records
+  kUserInfo,        // USERS.INF
+  kNameIndex,       // PCBNDX.x
+  kDirectoryList,   // 96-byte directory records
+  kBulletinList,    // 30-byte bulletin names
 };
 
 struct HostFileKindInfo {

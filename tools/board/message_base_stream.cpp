@@ -9,7 +9,9 @@ constexpr size_t kFlushSize = 1 << 20;
 constexpr int64_t kMaxGap = 1 << 20;
 }  // namespace
 
-Failure MessageBaseStream::Fail(const std::string& what) const { return Failure{what + ": " + name_ + "\n", kExitFatal}; }
+Failure MessageBaseStream::Fail(const std::string& what) const {
+  return Failure{what + ": " + name_ + "\n", kExitFatal};
+}
 
 Status MessageBaseStream::Open(const DosFileSystem& fs, std::string_view messageFile) {
   name_ = std::string(messageFile);
