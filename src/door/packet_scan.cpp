@@ -175,7 +175,11 @@ bool CompressPacket(DoorCall& call) {
 }  // namespace
 
 bool ScanIntoPacket(DoorCall& call, bool goodbye) {
-  ClearWorkDir(call);
+  // Nothing is built anywhere but in an emptied work directory.
+  if (!ClearWorkDir(call)) {
+    PrintText(call, "\nError with Work Directory...\n\n");
+    return false;
+  }
   call.user.ClearWorkField(1);
   ClearScreen(call);
   ShowCallerHeading(call);

@@ -103,7 +103,7 @@ void DoorMain(DoorCall& call) {
   CheckCompressionChoice(call);
   MinutesLeft(call, true);
   EnterWorkDir(call);
-  ClearWorkDir(call);
+  ClearWorkDirOrExit(call);
   EraseChars(call, 15);
   st.nameCheckCode = NameCheckCode(call);
   ShowNewUserFile(call);
