@@ -11,6 +11,7 @@
 #include "door/protocol_choice.h"
 #include "door/status_line.h"
 #include "door/user_data.h"
+#include "shared/format.h"
 
 namespace tw {
 

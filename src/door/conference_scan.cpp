@@ -10,6 +10,7 @@
 #include "door/new_files_scan.h"
 #include "door/output.h"
 #include "door/qwk_packet_files.h"
+#include "shared/format.h"
 #include "shared/message_base.h"
 #include "shared/text_numbers.h"
 

@@ -11,6 +11,7 @@
 #include "door/work_dir.h"
 #include "platform/dos_file.h"
 #include "shared/day_number.h"
+#include "shared/format.h"
 
 namespace tw {
 

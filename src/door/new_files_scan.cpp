@@ -8,6 +8,7 @@
 #include "door/door_call.h"
 #include "door/output.h"
 #include "shared/day_number.h"
+#include "shared/format.h"
 #include "shared/le.h"
 #include "shared/line_reader.h"
 #include "shared/text_numbers.h"

@@ -16,6 +16,7 @@
 #include "door/qwk_packet_files.h"
 #include "door/user_data.h"
 #include "door/work_dir.h"
+#include "shared/format.h"
 
 namespace tw {
 

@@ -12,6 +12,7 @@
 #include "door/startup.h"
 #include "door/status_line.h"
 #include "door/user_data.h"
+#include "shared/format.h"
 
 namespace tw {
 

@@ -14,6 +14,7 @@
 #include "door/output.h"
 #include "platform/dos_file.h"
 #include "shared/day_number.h"
+#include "shared/format.h"
 #include "shared/le.h"
 #include "shared/mbf.h"
 

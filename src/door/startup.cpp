@@ -9,9 +9,10 @@
 #include "door/fatal_exit.h"
 #include "door/line_input.h"
 #include "door/output.h"
-#include "door/status_line.h"
 #include "door/work_dir.h"
 #include "shared/crc16.h"
+#include "shared/format.h"
+#include "shared/version.h"
 
 namespace tw {
 

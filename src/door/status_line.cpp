@@ -4,6 +4,8 @@
 #include "door/door_call.h"
 #include "door/output.h"
 #include "shared/day_number.h"
+#include "shared/format.h"
+#include "shared/version.h"
 
 namespace tw {
 

@@ -8,6 +8,7 @@
 
 #include "door/output.h"
 #include "door/qwk_packet_files.h"
+#include "shared/format.h"
 #include "shared/mbf.h"
 #include "shared/message_base.h"
 #include "test_support/door_fixture.h"
