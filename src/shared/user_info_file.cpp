@@ -187,7 +187,8 @@ std::optional<DoorArea> UserInfoFile::ReadDoorArea(uint32_t record) {
   return DoorArea::FromBytes(bytes);
 }
 
-DoorAreaSaveResult UserInfoFile::SaveDoorArea(uint32_t record, const DoorArea& asRead, const DoorArea& edited) {
+DoorAreaSaveResult UserInfoFile::SaveDoorArea(uint32_t record, const DoorArea& asRead, const DoorArea& edited,
+                                              Clock& clock, int retrySeconds) {
   DoorAreaSaveResult r;
   const std::vector<uint8_t> before = asRead.Bytes(), after = edited.Bytes();
   const int64_t size = file_.Size();
@@ -203,11 +204,10 @@ DoorAreaSaveResult UserInfoFile::SaveDoorArea(uint32_t record, const DoorArea& a
   }
   const auto start = static_cast<int64_t>(*at);
   const auto length = static_cast<int64_t>(before.size());
-  LockResult lock = LockRegion(file_.fd(), start, length, false);
-  if (!lock.ok) {
-    r.systemErrno = lock.error.systemErrno;
-    r.outcome = (lock.error.systemErrno == EAGAIN || lock.error.systemErrno == EACCES) ? DoorAreaSave::kLocked
-                                                                                       : DoorAreaSave::kFailed;
+  RecordLockGuard lock(file_.fd(), start, length, clock, retrySeconds);
+  if (!lock) {
+    r.systemErrno = lock.failure() ? lock.failure()->systemErrno : 0;
+    r.outcome = lock.failure() && lock.failure()->HeldByAnother() ? DoorAreaSave::kLocked : DoorAreaSave::kFailed;
     return r;
   }
   // Everything below runs under the lock and ends at the one unlock.
@@ -245,10 +245,9 @@ DoorAreaSaveResult UserInfoFile::SaveDoorArea(uint32_t record, const DoorArea& a
     }
     written = r.outcome == DoorAreaSave::kSaved;
   }
-  LockResult unlock = LockRegion(file_.fd(), start, length, true);
-  if (!unlock.ok && r.outcome == DoorAreaSave::kSaved) {
+  if (std::optional<LockFailure> unlock = lock.Unlock(); unlock && r.outcome == DoorAreaSave::kSaved) {
     r.outcome = DoorAreaSave::kFailed;
-    r.systemErrno = unlock.error.systemErrno;
+    r.systemErrno = unlock->systemErrno;
   }
   if (written || r.outcome == DoorAreaSave::kChangedOnDisk) r.onDisk = DoorArea::FromBytes(disk);
   return r;

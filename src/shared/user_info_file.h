@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "shared/failure.h"
@@ -135,7 +136,7 @@ enum class DoorAreaSave {
   kUnchanged,      // nothing differed from what was read: nothing written
   kNoDoorData,     // record 0, past the last, or no room for the area: nothing written
   kChangedOnDisk,  // a byte the sysop changed no longer holds what was read: nothing written
-  kLocked,         // another program holds a lock on the area: nothing written
+  kLocked,         // another program held a lock on the area past the retry time: nothing written
   kFailed,         // a read, write or flush failed; systemErrno says why
 };
 
@@ -167,9 +168,11 @@ class UserInfoFile {
   // The caller's door area; none when the record has no door data or the read fails.
   std::optional<DoorArea> ReadDoorArea(uint32_t record);
   // Writes the bytes in which edited differs from asRead, under a lock of the
-  // area, after checking that each of them still holds its asRead value.
-  // Neither copy may change its size.
-  DoorAreaSaveResult SaveDoorArea(uint32_t record, const DoorArea& asRead, const DoorArea& edited);
+  // area (waited for up to retrySeconds, PCBOARD.DAT's lock retry time), after
+  // checking that each of them still holds its asRead value. Neither copy may
+  // change its size.
+  DoorAreaSaveResult SaveDoorArea(uint32_t record, const DoorArea& asRead, const DoorArea& edited, Clock& clock,
+                                  int retrySeconds);
 
   void Close() { file_.Close(); }
 

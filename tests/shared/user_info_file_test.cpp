@@ -135,6 +135,7 @@ TEST(UserInfoLayoutTest, AFileWithoutTheDoorsEntryHasNoDoorData) {
 struct OpenSmallFile {
   TempDir tmp;
   UserInfoFile file;
+  FakeClock clock;
   std::string Path() const { return tmp.Path("USERS.INF"); }
   std::string Bytes() const { return tmp.ReadFile("USERS.INF"); }
   OpenSmallFile() {
@@ -177,7 +178,7 @@ TEST(UserInfoFileTest, SavesOnlyTheChangedBytes) {
   // The host folds a call back into another byte of the same area meanwhile.
   f.Poke(AreaStart(2) + tpa_field::kPacketsReceived, 0x55);
 
-  DoorAreaSaveResult r = f.file.SaveDoorArea(2, asRead, edited);
+  DoorAreaSaveResult r = f.file.SaveDoorArea(2, asRead, edited, f.clock, 0);
   ASSERT_EQ(r.outcome, DoorAreaSave::kSaved);
   std::string expected = before;
   expected[AreaStart(2) + tpa_field::kPacketsReceived] = 0x55;
@@ -212,12 +213,13 @@ TEST(UserInfoFileTest, WritesNothingWhenASaveCannotBeSafe) {
     if (c.outcome == DoorAreaSave::kChangedOnDisk) f.Poke(AreaStart(2) + tpa_field::kMsgsPerPacket + 1, 0x01);
     if (c.outcome == DoorAreaSave::kLocked) {
       other = ::open(f.Path().c_str(), O_RDWR);
-      ASSERT_TRUE(LockRegion(other, static_cast<int64_t>(AreaStart(2)) + 50, 1, false).ok);
+      ASSERT_FALSE(LockRegion(other, static_cast<int64_t>(AreaStart(2)) + 50, 1));
     }
     const std::string before = f.Bytes();
-    DoorAreaSaveResult r = f.file.SaveDoorArea(c.record, asRead, edited);
+    DoorAreaSaveResult r = f.file.SaveDoorArea(c.record, asRead, edited, f.clock, 2);
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(f.Bytes(), before);
+    if (c.outcome == DoorAreaSave::kLocked) EXPECT_GE(f.clock.Ticks(), LockRetryTicks(2));  // waited the retry time
     if (c.outcome == DoorAreaSave::kChangedOnDisk) {
       ASSERT_TRUE(r.onDisk);
       EXPECT_EQ(r.onDisk->fixed.GetU8(tpa_field::kMsgsPerPacket + 1), 0x01);
@@ -226,7 +228,7 @@ TEST(UserInfoFileTest, WritesNothingWhenASaveCannotBeSafe) {
       // The lock covers only that caller's area: the next caller saves.
       DoorArea next = *f.file.ReadDoorArea(3), nextEdited = next;
       nextEdited.fixed.SetMsgsPerPacket(900);
-      EXPECT_EQ(f.file.SaveDoorArea(3, next, nextEdited).outcome, DoorAreaSave::kSaved);
+      EXPECT_EQ(f.file.SaveDoorArea(3, next, nextEdited, f.clock, 0).outcome, DoorAreaSave::kSaved);
       ::close(other);
     }
   }
@@ -238,6 +240,7 @@ TEST(UserInfoFileTest, AnAreaThatDoesNotFitItsRecordIsNeverReadOrWritten) {
   TempDir tmp;
   tmp.WriteFile("USERS.INF", SmallFile(l));
   UserInfoFile f;
+  FakeClock clock;
   ASSERT_FALSE(UserInfoFile::OpenHost(tmp.Path("USERS.INF"), f));
   EXPECT_FALSE(f.layout().DoorAreaFits());
   EXPECT_FALSE(f.ReadDoorArea(1));
@@ -247,7 +250,7 @@ TEST(UserInfoFileTest, AnAreaThatDoesNotFitItsRecordIsNeverReadOrWritten) {
   DoorArea edited = area;
   edited.fixed.SetFlags(0xFF);
   const std::string before = tmp.ReadFile("USERS.INF");
-  EXPECT_EQ(f.SaveDoorArea(1, area, edited).outcome, DoorAreaSave::kNoDoorData);
+  EXPECT_EQ(f.SaveDoorArea(1, area, edited, clock, 0).outcome, DoorAreaSave::kNoDoorData);
   EXPECT_EQ(tmp.ReadFile("USERS.INF"), before);
 }
 
