@@ -150,7 +150,7 @@ void ScanBulletins(DoorCall& call, int conference) {
     if (name.empty()) continue;
     std::optional<DirEntry> bulletin = call.fs().Stat(name);
     if (!bulletin || bulletin->isDirectory || bulletin->modified < lastPacket) continue;
-    CopyDisplayFile(call, false, Format("BLT-%d.%d", conference, static_cast<int>(i + 1)), name);
+    CopyDisplayFile(call, CopiedCodes::kRemoved, Format("BLT-%d.%d", conference, static_cast<int>(i + 1)), name);
     ++call.packet.bulletinCount;
   }
 }

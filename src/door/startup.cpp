@@ -16,8 +16,6 @@
 
 namespace tw {
 
-namespace {}  // namespace
-
 void ReadCallFiles(DoorCall& call) {
   DosFileSystem& fs = call.fs();
   if (Status s = ReadHostConfig(fs, call.host)) FailStartup(call, *s);
@@ -59,7 +57,7 @@ void CheckCompressionChoice(DoorCall& call) {
 
 void ShowNewUserFile(DoorCall& call) {
   if (call.user.tpa.UsedDoor()) return;
-  if (DisplayFile(call, call.config.general.newUserFile, false)) {
+  if (DisplayFile(call, call.config.general.newUserFile, Paging::kMorePrompts)) {
     PrintText(call, "\nPress [Enter] to Continue?");
     ReadLine(call, 0);
     EraseChars(call, 28);
@@ -102,13 +100,13 @@ void DoorMain(DoorCall& call) {
   ShowBanner(call);
   SetUpConferenceAccess(call);
   CheckCompressionChoice(call);
-  MinutesLeft(call, true);
+  MinutesLeft(call, TimeWarnings::kQuiet);
   EnterWorkDir(call);
   ClearWorkDir(call);
   EraseChars(call, 15);
   st.nameCheckCode = NameCheckCode(call);
   ShowNewUserFile(call);
-  bool newsShown = DisplayFile(call, call.config.general.newsFile, false);
+  bool newsShown = DisplayFile(call, call.config.general.newsFile, Paging::kMorePrompts);
   CommandLoop(call, newsShown);
 }
 

@@ -49,4 +49,11 @@ std::string DoorRun::File(const std::string& hostPath) const {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+bool DoorRun::ReadStoredUser(HostUserData& user) const {
+  DosFileSystem board;
+  board.MapDrive('C', layout.driveC);
+  board.SetCurrentFromHost(layout.nodeDir);
+  return !ReadUserFile(board, layout.nodeDosDir, user);
+}
+
 }  // namespace tw

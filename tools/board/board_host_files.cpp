@@ -252,10 +252,10 @@ Status WriteUserExchangeFile(const BoardPlan& plan) {
 
   for (const ConferencePlan& conf : plan.conferences) {
     data.SetPointer(conf.number, conf.pointer);
-    data.SetHostBit(0, conf.number, conf.registered);
-    data.SetHostBit(1, conf.number, conf.expelled);
-    data.SetHostBit(2, conf.number, conf.registered);
-    data.SetHostBit(3, conf.number, conf.conferenceSysop);
+    data.SetHostBit(HostField::kRegistered, conf.number, conf.registered);
+    data.SetHostBit(HostField::kExpelled, conf.number, conf.expelled);
+    data.SetHostBit(HostField::kScan, conf.number, conf.registered);
+    data.SetHostBit(HostField::kConferenceSysop, conf.number, conf.conferenceSysop);
     data.SetConferenceFlags(conf.number, conf.callerFlags);
   }
   data.tpa = CallerTpa(plan);
