@@ -7,6 +7,7 @@
 #include "door/output.h"
 #include "door/work_dir.h"
 #include "platform/work_directory.h"
+#include "shared/format.h"
 
 namespace tw {
 

@@ -5,6 +5,7 @@
 #include "door/logoff.h"
 #include "door/output.h"
 #include "platform/work_directory.h"
+#include "shared/format.h"
 
 namespace tw {
 

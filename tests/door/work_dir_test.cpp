@@ -11,6 +11,7 @@
 #include "door/child_output_window.h"
 #include "door/external_command.h"
 #include "door/packet_scan.h"
+#include "door/packet_send.h"
 #include "platform/dos_file.h"
 #include "platform/work_directory.h"
 #include "test_support/door_fixture.h"
@@ -119,7 +120,7 @@ TEST(WorkDirGuard, NoArchiverAndNoPacketOutsideTheWorkDirectory) {
 
   EXPECT_EQ(RunExternal(f.call, "7zz a -tzip DEMO.QWK *.*", FrameTitle(" x ")), kChildNotStarted);
   EXPECT_TRUE(f.children.runs().empty());
-  EXPECT_FALSE(ScanIntoPacket(f.call, false));
+  EXPECT_FALSE(ScanIntoPacket(f.call, AfterDownload::kStay));
   EXPECT_FALSE(fs::exists(f.HostPath("PCB/NODE1/MESSAGES.DAT")));
   EXPECT_TRUE(Contains(f.ScreenText(), "Error with Work Directory..."));
   EXPECT_TRUE(Contains(f.CallerLog(), "Error with Work Directory..."));
