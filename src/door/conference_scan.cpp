@@ -10,6 +10,7 @@
 #include "door/new_files_scan.h"
 #include "door/output.h"
 #include "door/qwk_packet_files.h"
+#include "shared/format.h"
 #include "shared/message_base.h"
 #include "shared/text_numbers.h"
 
@@ -75,7 +76,7 @@ int ByStatus(const DoorCall& call, int level, char status) {
 [[noreturn]] void CannotContinue(DoorCall& call, std::string_view logText) {
   PrintText(call, "Error!!\nTarnwick Cannot Continue...\n\n");
   LogLine(call, logText);
-  Logoff(call, 'Q');
+  Logoff(call, LogoffMode::kQuit);
 }
 
 // The read date yymmdd and time "hh:mm" that MarkReceived stores.
@@ -90,7 +91,7 @@ ReadStamp ReadStampOf(DoorCall& call) {
 }
 
 int LevelIn(DoorCall& call, int conference, const ConferenceInfo& info) {
-  if (call.user.HostBit(3, conference)) return call.host.sysopLevel;
+  if (call.user.HostBit(HostField::kConferenceSysop, conference)) return call.host.sysopLevel;
   return call.user.user.SecurityLevel() + info.AddedLevel();
 }
 
@@ -108,7 +109,7 @@ std::string NetworkName(const DoorCall& call, int conference) {
 
 // The new-files and bulletin scans of a conference run once per call.
 void ScanFilesAndBulletins(DoorCall& call, int conference) {
-  if (call.user.WorkBit(3, conference)) return;
+  if (call.user.WorkBit(WorkField::kFilesScanned, conference)) return;
   ConferenceConfig cc = call.config.ConferenceFor(static_cast<size_t>(conference));
   if (cc.fileMapLength != 0 && call.user.tpa.NewFilesScan()) {
     PrintText(call, "@X0EScanning New Files...");
@@ -122,7 +123,7 @@ void ScanFilesAndBulletins(DoorCall& call, int conference) {
     EraseChars(call, 25);
     PrintTextColour(call);
   }
-  call.user.SetWorkBit(3, conference);
+  call.user.SetWorkBit(WorkField::kFilesScanned, conference);
 }
 
 bool LimitReached(DoorCall& call, int32_t count, int32_t limit) {
@@ -183,7 +184,7 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
   PrintText(call, Format("%s  %6ld  %6ld  ", flags.c_str(), static_cast<long>(high), static_cast<long>(p)));
   if (p == high) {
     PrintText(call, "     0       0\n");
-    call.user.SetWorkBit(1, c);
+    call.user.SetWorkBit(WorkField::kScanned, c);
     return 0;
   }
 
@@ -244,7 +245,7 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
   if (limitEnd) {
     call.user.SetPointer(c, lastPacked);
   } else {
-    call.user.SetWorkBit(1, c);
+    call.user.SetWorkBit(WorkField::kScanned, c);
     call.user.SetPointer(c, info.PrivateMessages() ? lastPacked : high);
   }
   PrintText(call, Format("%6ld  %6ld\n", static_cast<long>(personal), static_cast<long>(count)));

@@ -4,6 +4,7 @@
 #include "door/child_output_window.h"
 #include "door/door_call.h"
 #include "door/output.h"
+#include "shared/format.h"
 
 namespace tw {
 

@@ -1,13 +1,12 @@
 #include "door/output.h"
 
 #include <cstdarg>
-#include <cstdio>
-#include <vector>
 
 #include "door/call_monitor.h"
 #include "door/colour_codes.h"
 #include "door/door_call.h"
 #include "door/status_line.h"
+#include "shared/format.h"
 
 namespace tw {
 
@@ -24,17 +23,6 @@ void SendToLine(DoorCall& call, uint8_t c) {
   }
   if (c == '\n') line->PortSend('\r');
   line->PortSend(c);
-}
-
-std::string VFormat(const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (n <= 0) return std::string();
-  std::vector<char> buf(static_cast<size_t>(n) + 1);
-  std::vsnprintf(buf.data(), buf.size(), format, args);
-  return std::string(buf.data(), static_cast<size_t>(n));
 }
 
 }  // namespace
@@ -65,14 +53,6 @@ void PrintText(DoorCall& call, std::string_view text) {
     }
   }
   call.console().Refresh();
-}
-
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string s = VFormat(format, args);
-  va_end(args);
-  return s;
 }
 
 void PrintFormat(DoorCall& call, const char* format, ...) {

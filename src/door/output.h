@@ -16,8 +16,6 @@ void PutChar(DoorCall& call, uint8_t c);
 // Prints a text, turning colour codes into ANSI in graphics mode (removing them
 // otherwise) and "@CLS@" into ESC[2J always.
 void PrintText(DoorCall& call, std::string_view text);
-// printf-style formatting into a string (code-page 437 bytes pass through).
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PrintFormat(DoorCall& call, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // n times backspace, blank, backspace.
 void EraseChars(DoorCall& call, int n);

@@ -16,6 +16,7 @@
 #include "door/qwk_packet_files.h"
 #include "door/user_data.h"
 #include "door/work_dir.h"
+#include "shared/format.h"
 
 namespace tw {
 
@@ -35,7 +36,7 @@ std::optional<DirEntry> WaitingPacket(DoorCall& call) {
 [[noreturn]] void CannotContinue(DoorCall& call, const char* logText) {
   PrintText(call, "Error!!\nTarnwick Cannot Continue...\n\n");
   LogLine(call, logText);
-  Logoff(call, 'Q');
+  Logoff(call, LogoffMode::kQuit);
 }
 
 void ShowCallerHeading(DoorCall& call) {
@@ -112,7 +113,7 @@ ScanEnd ScanSelectedConferences(DoorCall& call) {
       if (GetKey(call) == kCtrlK) return ScanEnd::kAborted;
       uint8_t flags = user.ConferenceFlags(c);
       bool wanted = (flags & kConfSelected) && ((flags & kConfPriority) != 0) == priorityPass;
-      if (!wanted || user.WorkBit(2, c)) continue;
+      if (!wanted || user.WorkBit(WorkField::kDelivered, c)) continue;
       if (ScanOne(call, c)) return ScanEnd::kEarly;
     }
   }
@@ -174,9 +175,9 @@ bool CompressPacket(DoorCall& call) {
 
 }  // namespace
 
-bool ScanIntoPacket(DoorCall& call, bool goodbye) {
+bool ScanIntoPacket(DoorCall& call, AfterDownload after) {
   ClearWorkDir(call);
-  call.user.ClearWorkField(1);
+  call.user.ClearWorkField(WorkField::kScanned);
   ClearScreen(call);
   ShowCallerHeading(call);
   OpenPacketFiles(call);
@@ -185,7 +186,7 @@ bool ScanIntoPacket(DoorCall& call, bool goodbye) {
   PrintText(call, " Num     Conference        Network      Flags   Msg     Read    Msgs    Msgs\n");
   PrintText(call, "-----  --------------  ---------------  -----  ------  ------  ------  ------\n");
   PrintTextColour(call);
-  ResetPacketValues(call, goodbye);
+  ResetPacketValues(call, after == AfterDownload::kGoodbye);
   if (ScanSelectedConferences(call) == ScanEnd::kAborted) {
     ClosePacketFiles(call);
     PrintText(call, "\nScan Aborted by User...\n\n");
@@ -202,7 +203,7 @@ void BuildPacket(DoorCall& call, char option) {
   bool goodbye = option == 'G';
   std::optional<DirEntry> packet = WaitingPacket(call);
   if (!packet) {
-    if (!ScanIntoPacket(call, goodbye)) return;
+    if (!ScanIntoPacket(call, goodbye ? AfterDownload::kGoodbye : AfterDownload::kStay)) return;
     const PacketState& pk = call.packet;
     if (pk.total == 0 && !call.user.tpa.EmptyPackets()) {
       LogLine(call, "Message Scan: None Found...");
@@ -229,7 +230,8 @@ void BuildPacket(DoorCall& call, char option) {
     if (!CompressPacket(call)) return;
     packet = call.fs().Stat(call.packets.qwkPacketName);
   }
-  if (SendPacket(call, goodbye, *packet) != 0 && goodbye) GoodbyeCountdown(call);
+  AfterDownload after = goodbye ? AfterDownload::kGoodbye : AfterDownload::kStay;
+  if (SendPacket(call, after, *packet) != 0 && goodbye) GoodbyeCountdown(call);
 }
 
 }  // namespace tw

@@ -4,6 +4,7 @@
 #include "door/fatal_exit.h"
 #include "door/logoff.h"
 #include "door/output.h"
+#include "shared/format.h"
 
 namespace tw {
 

@@ -38,7 +38,7 @@ TEST_F(LogoffTest, GoodbyeRecordsTheCallAndHangsUp) {
   FakeCallerLine& line = f.UseRemoteLine();
   f.clock.AdvanceSeconds(12 * 60);
   f.call.user.user.SetMinutesToday(5);
-  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, 'G'); }), 0);
+  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, LogoffMode::kGoodbye); }), 0);
 
   std::string out = line.output();
   EXPECT_NE(out.find("Thanks for Using Tarnwick..."), std::string::npos);
@@ -94,7 +94,7 @@ TEST_F(LogoffTest, EveryWayOutFlushesAndClosesTheDoorsFiles) {
 TEST_F(LogoffTest, QuitLeavesNoLogLinesAndKeepsTheDropFile) {
   FakeCallerLine& line = f.UseRemoteLine();
   f.call.drop.SetNextCallerFlag('N');
-  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, 'Q'); }), 0);
+  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, LogoffMode::kQuit); }), 0);
   EXPECT_NE(line.output().find("Returning to PCBoard..."), std::string::npos);
   EXPECT_EQ(line.stats.dtrDrops, 0);
   EXPECT_TRUE(LogLines().empty());
@@ -108,7 +108,7 @@ TEST_F(LogoffTest, CallAcrossMidnightCountsTodayFromMidnight) {
   f.call.drop.SetU16(drop_field::kLogonMinute, 23 * 60 + 50);
   f.call.user.user.SetMinutesToday(5);
   f.clock.AdvanceSeconds(30 * 60);
-  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, 'G'); }), 0);
+  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, LogoffMode::kGoodbye); }), 0);
   HostUserData back;
   ASSERT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", back));
   EXPECT_EQ(back.user.MinutesToday(), 20);
@@ -127,7 +127,7 @@ TEST_F(LogoffTest, EventDueRenamesEventFileAfterGoodbye) {
   f.tmp.WriteFile("c/PCB/NODE1/EVENT.SYS", "event");
   f.call.host.flags |= HostConfig::kEventActive;
   f.call.host.eventTime = 12 * 60 + 1;
-  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, 'G'); }), 0);
+  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, LogoffMode::kGoodbye); }), 0);
   EXPECT_TRUE(f.tmp.Exists("c/PCB/NODE1/EVENT.BAT"));
   EXPECT_NE(f.CallerLog().find("Scheduled Event ran at 12:01"), std::string::npos);
 }

@@ -33,7 +33,7 @@ void StartToPrompt(DoorRun& run) {
   ASSERT_TRUE(run.Type("\r", kPrompt)) << door.Output();
 }
 
-TEST(DoorCall, StartShowsBannerNewsMenuAndPrompt) {
+TEST(DoorCallOnPty, StartShowsBannerNewsMenuAndPrompt) {
   BoardOptions o = RemoteCallerBoard();
   o.graphics = false;
   DoorRun run(o);
@@ -53,7 +53,7 @@ TEST(DoorCall, StartShowsBannerNewsMenuAndPrompt) {
   EXPECT_EQ(out.find("\x1b[0;"), std::string::npos);
 }
 
-TEST(DoorCall, HelpGraphicsExpertAndUnknownCommands) {
+TEST(DoorCallOnPty, HelpGraphicsExpertAndUnknownCommands) {
   DoorRun run(RemoteCallerBoard());
   StartToPrompt(run);
   ASSERT_TRUE(run.Type("?\r", "Enter Letter you need help with (Enter)=none? "));
@@ -74,11 +74,12 @@ TEST(DoorCall, HelpGraphicsExpertAndUnknownCommands) {
   ASSERT_TRUE(run.Type("Q\r", "Returning to PCBoard..."));
   EXPECT_EQ(run.door->Wait(), 0);
   // X saved expert mode at once.
-  std::string users = run.File(run.layout.userFile);
-  ASSERT_GE(users.size(), 40u);
+  HostUserData stored;
+  ASSERT_TRUE(run.ReadStoredUser(stored));
+  EXPECT_TRUE(stored.tpa.Expert());
 }
 
-TEST(DoorCall, PageSysop) {
+TEST(DoorCallOnPty, PageSysop) {
   DoorRun run(RemoteCallerBoard());
   StartToPrompt(run);
   ASSERT_TRUE(run.Type("o\r", kPause));
@@ -91,7 +92,7 @@ TEST(DoorCall, PageSysop) {
       << run.door->SinceMark();
 }
 
-TEST(DoorCall, GoodbyeRecordsTheCall) {
+TEST(DoorCallOnPty, GoodbyeRecordsTheCall) {
   DoorRun run(RemoteCallerBoard());
   std::string dropBefore = run.File(run.layout.dropFile);
   StartToPrompt(run);
@@ -129,7 +130,7 @@ TEST(DoorCall, GoodbyeRecordsTheCall) {
   EXPECT_FALSE(std::filesystem::exists(run.layout.driveC + "/TWORK"));
 }
 
-TEST(DoorCall, QuitLeavesTheCallerOnLine) {
+TEST(DoorCallOnPty, QuitLeavesTheCallerOnLine) {
   DoorRun run(RemoteCallerBoard());
   std::string dropBefore = run.File(run.layout.dropFile);
   std::string logBefore = run.CallerLog();
@@ -140,7 +141,7 @@ TEST(DoorCall, QuitLeavesTheCallerOnLine) {
   EXPECT_EQ(run.File(run.layout.dropFile), dropBefore);
 }
 
-TEST(DoorCall, HangUpEndsTheCallThroughLogoff) {
+TEST(DoorCallOnPty, HangUpEndsTheCallThroughLogoff) {
   DoorRun run(RemoteCallerBoard());
   StartToPrompt(run);
   run.door->HangUp();
@@ -152,7 +153,7 @@ TEST(DoorCall, HangUpEndsTheCallThroughLogoff) {
   EXPECT_EQ(drop.substr(9, 119), std::string(119, ' '));
 }
 
-TEST(DoorCall, StartUpFailuresSayWhyAndExitWithTheirCode) {
+TEST(DoorCallOnPty, StartUpFailuresSayWhyAndExitWithTheirCode) {
   struct Case {
     const char* name;
     std::function<void(DoorRun&)> damage;
