@@ -70,8 +70,8 @@ TEST_F(LogoffTest, EveryWayOutFlushesAndClosesTheDoorsFiles) {
     const char* what;
     std::function<void(DoorCall&)> end;
   } ways[] = {
-      {"goodbye", [](DoorCall& c) { Logoff(c, 'G'); }},
-      {"quit", [](DoorCall& c) { Logoff(c, 'Q'); }},
+      {"goodbye", [](DoorCall& c) { Logoff(c, LogoffMode::kGoodbye); }},
+      {"quit", [](DoorCall& c) { Logoff(c, LogoffMode::kQuit); }},
       {"fatal exit", [](DoorCall& c) { FatalExit(c); }},
       {"lost carrier", [](DoorCall& c) { CarrierLost(c); }},
   };
