@@ -9,6 +9,8 @@
 #include "door/output.h"
 #include "door/packet_scan.h"
 #include "door/protocol_choice.h"
+#include "door/scan_toggles.h"
+#include "door/status_display.h"
 #include "door/status_line.h"
 #include "door/user_data.h"
 #include "shared/format.h"
@@ -78,11 +80,17 @@ bool RunCommand(DoorCall& call, char c, char c2) {
       BuildPacket(call, c2);
       return true;
     case 'B':
+      ToggleBulletinScan(call);
+      return true;
     case 'F':
+      ToggleNewFilesScan(call);
+      return true;
+    case 'V':
+      ShowStatus(call);
+      return true;
     case 'R':
     case 'S':
     case 'U':
-    case 'V':
     case 'W':
       NotAvailableYet(call, c);
       return true;
