@@ -176,7 +176,11 @@ bool CompressPacket(DoorCall& call) {
 }  // namespace
 
 bool ScanIntoPacket(DoorCall& call, AfterDownload after) {
-  ClearWorkDir(call);
+  // Nothing is built anywhere but in an emptied work directory.
+  if (!ClearWorkDir(call)) {
+    PrintText(call, "\nError with Work Directory...\n\n");
+    return false;
+  }
   call.user.ClearWorkField(WorkField::kScanned);
   ClearScreen(call);
   ShowCallerHeading(call);

@@ -102,7 +102,7 @@ void DoorMain(DoorCall& call) {
   CheckCompressionChoice(call);
   MinutesLeft(call, TimeWarnings::kQuiet);
   EnterWorkDir(call);
-  ClearWorkDir(call);
+  ClearWorkDirOrExit(call);
   EraseChars(call, 15);
   st.nameCheckCode = NameCheckCode(call);
   ShowNewUserFile(call);

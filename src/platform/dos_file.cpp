@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/work_directory.h"
+
 namespace tw {
 
-namespace {
-
-int PosixFlags(unsigned flags) {
+int PosixOpenFlags(unsigned flags) {
   int f = O_CLOEXEC;
   bool r = flags & kOpenRead, w = flags & kOpenWrite;
   f |= (r && w) ? O_RDWR : w ? O_WRONLY : O_RDONLY;
@@ -21,8 +21,6 @@ int PosixFlags(unsigned flags) {
   if (flags & kOpenAppend) f |= O_APPEND;
   return f;
 }
-
-}  // namespace
 
 DosFile::~DosFile() { Close(); }
 
@@ -41,9 +39,9 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
 
 DosFile DosFile::OpenHost(const std::string& hostPath, unsigned flags) {
   DosFile f;
-  f.fd_ = ::open(hostPath.c_str(), PosixFlags(flags), 0666);
+  f.fd_ = ::open(hostPath.c_str(), PosixOpenFlags(flags), 0666);
   if (f.fd_ < 0 && (flags & kOpenReadOnlyFallback) && (flags & kOpenWrite) && (errno == EACCES || errno == EROFS)) {
-    f.fd_ = ::open(hostPath.c_str(), PosixFlags(flags & ~kOpenWrite), 0666);
+    f.fd_ = ::open(hostPath.c_str(), PosixOpenFlags(flags & ~kOpenWrite), 0666);
   }
   if (f.fd_ >= 0) {
     struct stat st;
@@ -53,7 +51,18 @@ DosFile DosFile::OpenHost(const std::string& hostPath, unsigned flags) {
   return f;
 }
 
+DosFile DosFile::Adopt(int fd, unsigned flags) {
+  DosFile f;
+  f.fd_ = fd;
+  f.text_ = (flags & kOpenText) != 0;
+  return f;
+}
+
 DosFile DosFile::Open(const DosFileSystem& fs, std::string_view dosPath, unsigned flags) {
+  // What lies in the work directory is opened through its descriptor.
+  if (const WorkDirectory* work = fs.workDirectory()) {
+    if (auto name = fs.WorkDirEntry(dosPath)) return work->OpenFile(*name, flags);
+  }
   auto host = (flags & kOpenCreate) ? fs.ResolveForCreate(dosPath) : fs.Resolve(dosPath);
   if (!host) return DosFile();
   return OpenHost(*host, flags);

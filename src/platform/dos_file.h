@@ -24,6 +24,9 @@ enum OpenFlag : unsigned {
   kOpenReadOnlyFallback = 1u << 6,
 };
 
+// The open(2) flags for the DosFile flags (close-on-exec always).
+int PosixOpenFlags(unsigned flags);
+
 class DosFile {
  public:
   DosFile() = default;
@@ -36,6 +39,9 @@ class DosFile {
   static DosFile Open(const DosFileSystem& fs, std::string_view dosPath, unsigned flags);
   // Opens a host path directly (used by tools and tests).
   static DosFile OpenHost(const std::string& hostPath, unsigned flags);
+  // Takes over a descriptor opened elsewhere (the work directory's), in the
+  // mode of the flags' kOpenText.
+  static DosFile Adopt(int fd, unsigned flags);
 
   bool IsOpen() const { return fd_ >= 0; }
   explicit operator bool() const { return IsOpen(); }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include "e2e/door_run.h"
 #include "shared/day_number.h"
@@ -176,6 +177,11 @@ TEST(DoorCallOnPty, StartUpFailuresSayWhyAndExitWithTheirCode) {
          std::fclose(f);
        },
        "Wrong TPA Name!\r\nReturning to BBS...", 255},
+      {"a file named TWORK in the way", [](DoorRun& r) { std::ofstream(r.layout.driveC + "/TWORK") << "x"; },
+       "Error Changing to Work Drive...\r\nTarnwick Cannot Continue", 255},
+      {"TWORK a link to the node directory",
+       [](DoorRun& r) { std::filesystem::create_directory_symlink(r.layout.nodeDir, r.layout.driveC + "/TWORK"); },
+       "Error Changing to Work Drive...\r\nTarnwick Cannot Continue", 255},
   };
   for (const auto& c : cases) {
     DoorRun run(RemoteCallerBoard());
@@ -183,6 +189,12 @@ TEST(DoorCallOnPty, StartUpFailuresSayWhyAndExitWithTheirCode) {
     PtySession& door = run.Start();
     EXPECT_TRUE(door.WaitFor(c.message)) << c.name << ": " << door.Output();
     EXPECT_EQ(door.Wait(), c.code) << c.name;
+    // Whatever stopped the start-up, the node's files are all still there.
+    if (c.code == 255 && std::string(c.name).find("TWORK") != std::string::npos) {
+      for (const std::string* file : {&run.layout.userFile, &run.layout.dropFile, &run.layout.hostConfig}) {
+        EXPECT_TRUE(std::filesystem::exists(*file)) << c.name << ": " << *file;
+      }
+    }
   }
 }
 
