@@ -9,8 +9,8 @@
 #include "door/output.h"
 #include "door/pointer_file.h"
 #include "door/protocol_choice.h"
-#include "door/startup.h"
 #include "door/status_line.h"
+#include "door/transfer_line.h"
 #include "door/user_data.h"
 #include "shared/format.h"
 
@@ -98,11 +98,7 @@ int Transfer(DoorCall& call, const DirEntry& packet) {
 
   int status = kChildNotStarted;
   if (auto command = BuildTransferCommand(call, protocol, TransferDirection::kSend, name)) {
-    DrainOutput(call);
-    if (CallerLine* line = call.line()) line->PortClose();
-    call.state.portOpen = false;
-    status = RunExternal(call, *command, SendTitle(name, packet.size, protocol.name), ExternalKind::kTransfer);
-    OpenSerialPort(call);
+    status = RunTransferProtocol(call, *command, SendTitle(name, packet.size, protocol.name));
   } else {
     LogLine(call, Format("Protocol Command Too Long: %s", protocol.letter.c_str()));
   }

@@ -82,7 +82,7 @@ void OpenSerialPort(DoorCall& call) {
   int r = sv.line ? sv.line->PortOpen(st.params.portSettings) : -1;
   if (r != 0) {
     call.console().ShowStartupMessage(Format("Error Opening Com Port - Error: %d\nReturning to BBS...\n\n", r));
-    throw CallEnd{kExitFatal};
+    FatalExit(call);
   }
   sv.line->PortRequireCts();
   st.portOpen = true;

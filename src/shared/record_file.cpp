@@ -226,7 +226,9 @@ int CloseRecordFile(RecordFile& f) {
 
 void CloseAllRecordFiles(RecordFileTable& table) {
   for (RecordFile* f : table.slots_) {
-    if (f != nullptr) f->Release();
+    if (f == nullptr) continue;
+    FlushRecordFile(*f);
+    f->Release();
   }
   table.slots_.fill(nullptr);
 }

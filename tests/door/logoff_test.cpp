@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "door/call_monitor.h"
+#include "door/fatal_exit.h"
 #include "door/work_dir.h"
 #include "shared/day_number.h"
 #include "shared/user_file.h"
@@ -58,6 +62,33 @@ TEST_F(LogoffTest, GoodbyeRecordsTheCallAndHangsUp) {
   EXPECT_EQ(drop.substr(9, 119), std::string(119, ' '));
   // The work directory is emptied and removed.
   EXPECT_FALSE(f.tmp.Exists("c/TWORK"));
+}
+
+// Every way out leaves the door's record files the same way: flushed, then closed.
+TEST_F(LogoffTest, EveryWayOutFlushesAndClosesTheDoorsFiles) {
+  const struct {
+    const char* what;
+    std::function<void(DoorCall&)> end;
+  } ways[] = {
+      {"goodbye", [](DoorCall& c) { Logoff(c, LogoffMode::kGoodbye); }},
+      {"quit", [](DoorCall& c) { Logoff(c, LogoffMode::kQuit); }},
+      {"fatal exit", [](DoorCall& c) { FatalExit(c); }},
+      {"lost carrier", [](DoorCall& c) { CarrierLost(c); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    DoorFixture g;
+    g.WriteUserFile();
+    g.tmp.WriteFile("c/PCB/NODE1/PCBOARD.SYS", std::string(142, '\0'));
+    g.tmp.WriteFile("c/PCB/NODE1/KEEP.DAT", "");
+    RecordFile file = OpenRecordFile(g.call.records, g.fs, "KEEP.DAT", 10, 5);
+    ASSERT_TRUE(file.IsOpen());
+    WriteRecord(file, "12345");
+    g.RunToEnd([&] { way.end(g.call); });
+    EXPECT_EQ(g.call.records.OpenCount(), 0);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(g.tmp.ReadFile("c/PCB/NODE1/KEEP.DAT"), "12345");
+  }
 }
 
 TEST_F(LogoffTest, QuitLeavesNoLogLinesAndKeepsTheDropFile) {
