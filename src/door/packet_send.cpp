@@ -31,6 +31,7 @@ int UpdatePointers(DoorCall& call) {
   user.tpa.SetPacketsReceived(static_cast<uint16_t>(user.tpa.PacketsReceived() + 1));
   user.tpa.SetLastPacketTime(static_cast<uint32_t>(call.clock().Now()));
   SaveUserFile(call);
+  call.packets.changesPending = false;
   call.fs().Delete(call.packets.qwkPacketName);
   call.packets.qwkPacketName = AdvancePacketName(call.packets.qwkPacketName);
   return 1;
