@@ -220,9 +220,7 @@ bool ScanIntoPacket(DoorCall& call, AfterDownload after) {
   return true;
 }
 
-void DiscardWaitingPacket(DoorCall& call) {
-  if (WaitingPacket(call)) call.fs().Delete(call.packets.qwkPacketName);
-}
+void DiscardWaitingPacket(DoorCall& call) { call.fs().Delete(call.packets.qwkPacketName); }
 
 void BuildPacket(DoorCall& call, char option) {
   bool goodbye = option == 'G';

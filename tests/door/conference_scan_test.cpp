@@ -13,6 +13,7 @@
 #include "shared/mbf.h"
 #include "shared/message_base.h"
 #include "test_support/door_fixture.h"
+#include "test_support/qwk_reader.h"
 #include "test_support/scan_board.h"
 
 namespace tw {
@@ -110,31 +111,6 @@ TEST(SelectMessage, AppliesEveryRuleInOrder) {
 std::vector<NewMessage> Numbered(int first, int last, std::string to = "ALL", int textRecords = 1) {
   std::vector<NewMessage> out;
   for (int n = first; n <= last; ++n) out.push_back(TestMessage(n, to, "SOMEONE ELSE", ' ', textRecords));
-  return out;
-}
-
-struct PackedMessage {
-  int number;
-  int blocks;
-  std::string to;
-};
-
-// The messages of a MESSAGES.DAT after its first block, read from their header blocks.
-std::vector<PackedMessage> Packed(const std::string& dat) {
-  std::vector<PackedMessage> out;
-  size_t pos = 128;
-  while (pos + 128 <= dat.size()) {
-    int blocks = std::atoi(dat.substr(pos + 116, 6).c_str());
-    out.push_back({std::atoi(dat.substr(pos + 1, 7).c_str()), blocks, dat.substr(pos + 21, 25)});
-    if (blocks < 1) break;
-    pos += static_cast<size_t>(blocks) * 128;
-  }
-  return out;
-}
-
-std::vector<int> Numbers(const std::vector<PackedMessage>& packed) {
-  std::vector<int> out;
-  for (const auto& m : packed) out.push_back(m.number);
   return out;
 }
 
