@@ -8,6 +8,7 @@
 
 #include "door/output.h"
 #include "door/qwk_packet_files.h"
+#include "door/received_marks.h"
 #include "shared/format.h"
 #include "shared/mbf.h"
 #include "shared/message_base.h"
@@ -359,16 +360,23 @@ TEST_F(ConferenceScanTest, LongMessageIsPackedWhole) {
   EXPECT_EQ(board.WorkFile("001.NDX"), Mbf(2) + "\x01" + Mbf(202) + "\x01");
 }
 
-TEST_F(ConferenceScanTest, PersonalMailIsMarkedReceivedInTheBase) {
+TEST_F(ConferenceScanTest, PersonalMailIsMarkedReceivedOnlyWhenThePacketIsDelivered) {
   board.WriteBase(1, {TestMessage(1, "JOHN CALLER", "MARY", ' '), TestMessage(2, "@USER@", "MARY", ' '),
                       TestMessage(3, "JOHN CALLER", "MARY", '*'), TestMessage(4, "ALL", "MARY", ' ')});
   f.call.host.privateReadLevel = 100;
+  const std::string before = f.tmp.ReadFile("c/PCB/MSGS/CONF1");
   EXPECT_EQ(Scan(), 4);
   EXPECT_EQ(f.call.packet.personalTotal, 3);
   std::vector<PackedMessage> packed = Messages();
   ASSERT_EQ(packed.size(), 4u);
   EXPECT_EQ(packed[1].to, "JOHN CALLER              ");  // group mail gets the caller's name
+  // The scan only records the marks: the base is as it was.
+  EXPECT_EQ(f.tmp.ReadFile("c/PCB/MSGS/CONF1"), before);
+  ASSERT_EQ(f.call.packets.receivedMarks.size(), 1u);
+  EXPECT_EQ(f.call.packets.receivedMarks.begin()->second.size(), 2u);
 
+  ApplyReceivedMarks(f.call);  // the packet was delivered
+  EXPECT_TRUE(f.call.packets.receivedMarks.empty());
   MessageBaseReader base = OpenMessageBase(f.call.records, f.fs, "C:\\PCB\\MSGS\\CONF1");
   std::vector<MessageHeader> headers;
   for (NextMessageResult r; (r = ReadNextMessageHeader(base)).kind != NextMessage::kEndOfIndex;) {
