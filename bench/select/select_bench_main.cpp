@@ -117,14 +117,6 @@ Timing TimeOnce(const std::string& door, const BoardLayout& board) {
   return t;
 }
 
-bool ParseInt(const char* text, int low, int high, int& out) {
-  char* end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < low || v > high) return false;
-  out = static_cast<int>(v);
-  return true;
-}
-
 int Run(const Options& o) {
   std::error_code ec;
   std::string self = fs::read_symlink("/proc/self/exe", ec).string();
