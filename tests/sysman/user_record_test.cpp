@@ -34,8 +34,15 @@ TEST(UserRecordMoveTest, KeysMoveAsTheEditorSays) {
     const char* typed;
     std::optional<uint64_t> want;
   };
-  const Jump jumps[] = {{"1    ", 0}, {"14", 13}, {"  3  ", 2}, {"15", std::nullopt}, {"0", std::nullopt},
-                        {"", std::nullopt}, {"     ", std::nullopt}, {"3a", std::nullopt}, {"99999", std::nullopt}};
+  const Jump jumps[] = {{"1    ", 0},
+                        {"14", 13},
+                        {"  3  ", 2},
+                        {"15", std::nullopt},
+                        {"0", std::nullopt},
+                        {"", std::nullopt},
+                        {"     ", std::nullopt},
+                        {"3a", std::nullopt},
+                        {"99999", std::nullopt}};
   for (const Jump& j : jumps) EXPECT_EQ(JumpTarget(j.typed, 13), j.want) << '"' << j.typed << '"';
 }
 
@@ -53,8 +60,8 @@ TEST(SoundAlikeCodeTest, CodesNamesByTheirSounds) {
     const char* name;
     int code;
   };
-  const Case cases[] = {{"JOHN SMITH", 525}, {"SMITH", 530},   {"SMYTHE", 530}, {"smith", 530},
-                        {"BOBBY", 100},      {"ROSA MARTINEZ", 256}, {"A", 0},  {"", 0}};
+  const Case cases[] = {{"JOHN SMITH", 525}, {"SMITH", 530},         {"SMYTHE", 530}, {"smith", 530},
+                        {"BOBBY", 100},      {"ROSA MARTINEZ", 256}, {"A", 0},        {"", 0}};
   for (const Case& c : cases) EXPECT_EQ(SoundAlikeCode(c.name), c.code) << c.name;
 }
 
@@ -64,8 +71,13 @@ TEST(FixedViewTest, NumberFieldsRefuseWhatTheirFieldCannotHold) {
     int position;
     std::optional<uint16_t> value;
   };
-  const Case cases[] = {{"", 0, 0},        {"     ", 0, 0},       {"  250", 0, 250},         {"65535", 0, 65535},
-                        {"65536", 1, std::nullopt}, {"70000", 1, std::nullopt}, {"1 2  ", 2, std::nullopt},
+  const Case cases[] = {{"", 0, 0},
+                        {"     ", 0, 0},
+                        {"  250", 0, 250},
+                        {"65535", 0, 65535},
+                        {"65536", 1, std::nullopt},
+                        {"70000", 1, std::nullopt},
+                        {"1 2  ", 2, std::nullopt},
                         {"12a", 3, std::nullopt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -105,8 +117,8 @@ TEST(FixedViewTest, StoresTheFieldsAndKeepsWhatDidNotPass) {
   EXPECT_TRUE(r.OfflinePackets());
   EXPECT_FALSE(r.OwnMessages());
   EXPECT_FALSE(r.Expert());
-  EXPECT_TRUE(r.UsedDoor());       // not a field: untouched
-  EXPECT_TRUE(r.NewFilesScan());   // neither
+  EXPECT_TRUE(r.UsedDoor());      // not a field: untouched
+  EXPECT_TRUE(r.NewFilesScan());  // neither
   EXPECT_EQ(r.DefaultProtocol(), 'Z');
   EXPECT_EQ(r.MsgsPerConf(), 0);
   EXPECT_EQ(r.MsgsPerPacket(), 500);
@@ -178,7 +190,8 @@ struct EditorBoard {
     int fd = ::open(board.layout.hostUsers.c_str(), O_WRONLY);
     uint8_t bytes[4];
     le::PutU32(bytes, infoRecord);
-    EXPECT_EQ(::pwrite(fd, bytes, 4, static_cast<off_t>(index * kHostUserRecordSize + host_user_field::kInfoRecord)), 4);
+    EXPECT_EQ(::pwrite(fd, bytes, 4, static_cast<off_t>(index * kHostUserRecordSize + host_user_field::kInfoRecord)),
+              4);
     ::close(fd);
   }
 };
@@ -264,7 +277,7 @@ TEST(UserSearchTest, FindsByLevelTextAndName) {
   ASSERT_FALSE(index.empty());
   EXPECT_EQ(FindIndexedName(index, "ROSA MARTINEZ", b.users.RecordCount()), 6u);
   EXPECT_EQ(FindIndexedName(index, "ROSA", b.users.RecordCount()), std::nullopt);  // compared in full
-  EXPECT_EQ(FindIndexedName(index, "ROSA MARTINEZ", 6), std::nullopt);  // a record past the last is none
+  EXPECT_EQ(FindIndexedName(index, "ROSA MARTINEZ", 6), std::nullopt);             // a record past the last is none
   const std::vector<NameIndexEntry> like = SoundAlikeNames(index, "ROSA MARTINES", b.users.RecordCount());
   ASSERT_EQ(like.size(), 1u);
   EXPECT_EQ(like[0].userRecord, 7);
