@@ -14,6 +14,7 @@
 #include "door/packet_send.h"
 #include "door/pointer_file.h"
 #include "door/qwk_packet_files.h"
+#include "door/received_marks.h"
 #include "door/user_data.h"
 #include "door/work_dir.h"
 #include "platform/work_directory.h"
@@ -209,6 +210,7 @@ bool ScanIntoPacket(DoorCall& call, AfterDownload after) {
   if (ScanSelectedConferences(call) == ScanEnd::kAborted) {
     ClosePacketFiles(call);
     PrintText(call, "\nScan Aborted by User...\n\n");
+    DropReceivedMarks(call);
     ReloadUserFile(call);
     return false;
   }
@@ -218,9 +220,7 @@ bool ScanIntoPacket(DoorCall& call, AfterDownload after) {
   return true;
 }
 
-void DiscardWaitingPacket(DoorCall& call) {
-  if (WaitingPacket(call)) call.fs().Delete(call.packets.qwkPacketName);
-}
+void DiscardWaitingPacket(DoorCall& call) { call.fs().Delete(call.packets.qwkPacketName); }
 
 void BuildPacket(DoorCall& call, char option) {
   bool goodbye = option == 'G';
@@ -245,6 +245,7 @@ void BuildPacket(DoorCall& call, char option) {
     if (answer == 'N') {
       LogLine(call, "Packet Rejected by User...");
       PrintText(call, "\n\n");
+      DropReceivedMarks(call);
       ReloadUserFile(call);
       return;
     }

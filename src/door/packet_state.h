@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "shared/received_mark.h"
 #include "shared/record_file.h"
 
 namespace tw {
@@ -33,6 +36,9 @@ struct CallPackets {
   // read) and neither a delivered packet nor a reload has settled it: every
   // end of the call now reloads the stored record before logoff writes it.
   bool changesPending = false;
+  // Personal mail of the packet in the work directory, by message file: marked
+  // received when that packet is delivered, dropped when it is deleted.
+  std::map<std::string, std::vector<ReceivedMark>> receivedMarks;
 };
 
 }  // namespace tw

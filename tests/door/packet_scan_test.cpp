@@ -179,6 +179,44 @@ TEST_F(BuildPacketTest, DownloadAndGoodbyeSkipsTheQuestionAndLogsOff) {
   EXPECT_EQ(Stored().Pointer(1), 3);
 }
 
+// Personal mail is marked received when its packet reaches the caller, and
+// only then: a refused packet, one the archiver did not make and one that
+// failed to arrive mark nothing; the packet left for the next D keeps its
+// marks and gives them when it is delivered.
+TEST_F(BuildPacketTest, ReceivedMarksBelongToThePacket) {
+  board.WriteBase(1, {TestMessage(1, "JOHN CALLER", "MARY", ' '), TestMessage(2, "JOHN CALLER", "MARY", '*'),
+                      TestMessage(3, "ALL", "MARY", ' ')});
+  const std::string base = f.tmp.ReadFile("c/PCB/MSGS/CONF1");
+  auto statusOf = [&](int message) {
+    return f.tmp.ReadFile("c/PCB/MSGS/CONF1")[static_cast<size_t>(message) * 256 - 128];
+  };
+
+  EXPECT_EQ(Run(' ', "N\r"), -1);  // refused
+  EXPECT_EQ(f.tmp.ReadFile("c/PCB/MSGS/CONF1"), base);
+  EXPECT_TRUE(f.call.packets.receivedMarks.empty());
+
+  f.children.Script({kChildNotStarted, "", nullptr});  // no archiver on PATH
+  EXPECT_EQ(Run(' ', "Y\r"), -1);
+  EXPECT_NE(f.ScreenText().find("Error Creating Packet!"), std::string::npos);
+  EXPECT_EQ(f.tmp.ReadFile("c/PCB/MSGS/CONF1"), base);
+
+  f.call.config.general.localDownloadsDir = "C:\\NOWHERE\\";  // the copy fails
+  ArchiverMakesPacket();
+  EXPECT_EQ(Run(' ', "Y\r\r"), -1);
+  EXPECT_NE(f.CallerLog().find("Error Copying Packet..."), std::string::npos);
+  EXPECT_EQ(f.tmp.ReadFile("c/PCB/MSGS/CONF1"), base);
+  EXPECT_TRUE(board.WorkHas(f.call.packets.qwkPacketName));  // offered again at the next D
+
+  f.call.config.general.localDownloadsDir = "C:\\DOWN\\";
+  f.keyboard.PushText("\r");
+  EXPECT_EQ(f.RunToEnd([&] { BuildPacket(f.call, ' '); }), -1);
+  EXPECT_TRUE(f.tmp.Exists("c/DOWN/TARNWICK.QWK"));
+  EXPECT_EQ(statusOf(1), '-');
+  EXPECT_EQ(statusOf(2), '+');
+  EXPECT_EQ(statusOf(3), ' ');
+  EXPECT_TRUE(f.call.packets.receivedMarks.empty());
+}
+
 // Every way the call ends between the scan and the delivery of its packet
 // leaves USERS.SYS as the call found it: the pointers the scan moved and the
 // messages read of an accepted packet were never delivered.
