@@ -15,6 +15,7 @@
 #include "platform/dos_file.h"
 #include "shared/day_number.h"
 #include "shared/door_config.h"
+#include "shared/user_file.h"
 
 namespace tw::board {
 
