@@ -23,15 +23,6 @@ constexpr char kPause[] = "Press (Enter) to Continue?";
 constexpr char kSelectPrompt[] = "uit: ";
 constexpr char kOptionsPrompt[] = "alone to Exit: ";
 
-bool HaveProgram(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class SettingsCall : public ::testing::Test {
  protected:
   // A fresh call; pointers at 0 when asked, so a first packet holds every message.
@@ -84,7 +75,7 @@ class SettingsCall : public ::testing::Test {
     fs::create_directories(unpacked);
     std::string cmd = "cd '" + unpacked + "' && 7zz x -y -bso0 -bsp0 '" + packet + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
-    return Packed(ReadAll(unpacked + "/MESSAGES.DAT"));
+    return Packed(ReadHostFile(unpacked + "/MESSAGES.DAT"));
   }
 
   std::unique_ptr<DoorRun> run;

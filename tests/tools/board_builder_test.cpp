@@ -655,7 +655,7 @@ TEST(BoardBuilderTest, RefusesOptionsThatMakeNoBoard) {
   };
   const Case cases[] = {
       {"no conferences", [](BoardOptions& o) { o.conferences = 0; }},
-      {"too many conferences", [](BoardOptions& o) { o.conferences = 1000; }},
+      {"too many conferences", [](BoardOptions& o) { o.conferences = 1001; }},
       {"node 0",
        [](BoardOptions& o) {
          o.multiNode = true;

@@ -46,7 +46,7 @@ struct BoardOptions {
   bool errorCorrected = true;          // remote only
   bool graphics = true;
 
-  int conferences = 10;            // 1..999: conference 0 (main board) to conferences - 1
+  int conferences = 10;            // 1..1000: conference 0 (main board) to conferences - 1
   int messagesPerConference = 60;  // 0..1,000,000
   int linesPerMessage = 12;        // average text lines, 1..200
   uint64_t seed = 1;
