@@ -212,5 +212,18 @@ TEST_F(SettingsCall, HangingUpInSLosesOnlyWhatWasNotSaved) {
   EXPECT_EQ(stored.header.updated, 1);           // logoff still wrote the record
 }
 
+TEST_F(SettingsCall, HangingUpInWLosesOnlyWhatWasNotSaved) {
+  Start(true);
+  Type("w\r", kOptionsPrompt);
+  Type("1\r", "alone for no change: ");
+  Type("77\r", kOptionsPrompt);
+  run->door->HangUp();
+  EXPECT_EQ(run->door->Wait(), 0);
+  EXPECT_NE(run->CallerLog().find("Lost Carrier..."), std::string::npos);
+  HostUserData stored = Stored();
+  EXPECT_EQ(stored.tpa.PacketSizeLimit(), 0);  // the change was never saved
+  EXPECT_EQ(stored.header.updated, 1);
+}
+
 }  // namespace
 }  // namespace tw
