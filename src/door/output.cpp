@@ -5,6 +5,7 @@
 #include "door/call_monitor.h"
 #include "door/colour_codes.h"
 #include "door/door_call.h"
+#include "door/logoff.h"
 #include "door/status_line.h"
 #include "shared/format.h"
 
@@ -14,13 +15,37 @@ namespace {
 
 constexpr int kPollSleepMs = 2;
 
+// Waits until the line's queue has `wanted` bytes free. A line from which
+// nothing leaves for kStalledOutputTicks has lost its caller; in logoff,
+// after kLogoffDrainTicks, the rest of the call's output is dropped. False
+// when the room did not come.
+bool WaitForRoom(DoorCall& call, CallerLine& line, int wanted) {
+  CallState& st = call.state;
+  if (st.outputStalled) return false;
+  int free = line.PortTxFree();
+  uint32_t lastProgress = ReadTicks(call);
+  while (free < wanted) {
+    CheckCarrier(call);
+    const uint32_t stalled = ReadTicks(call) - lastProgress;
+    if (st.loggingOff && stalled >= kLogoffDrainTicks) {
+      st.outputStalled = true;
+      return false;
+    }
+    if (!st.loggingOff && stalled >= kStalledOutputTicks) {
+      LogLine(call, "Output Stalled for 60 Seconds...");
+      CarrierLost(call);
+    }
+    call.clock().SleepMs(kPollSleepMs);
+    int now = line.PortTxFree();
+    if (now > free) lastProgress = ReadTicks(call);
+    free = now;
+  }
+  return true;
+}
+
 void SendToLine(DoorCall& call, uint8_t c) {
   CallerLine* line = call.line();
-  if (line == nullptr) return;
-  while (line->PortTxFree() < 10) {
-    CheckCarrier(call);
-    call.clock().SleepMs(kPollSleepMs);
-  }
+  if (line == nullptr || !WaitForRoom(call, *line, 10)) return;
   if (c == '\n') line->PortSend('\r');
   line->PortSend(c);
 }
@@ -87,11 +112,7 @@ void ClearPage(DoorCall& call) {
 void DrainOutput(DoorCall& call) {
   CallerLine* line = call.line();
   if (call.state.local || line == nullptr) return;
-  while (line->PortTxFree() < 1024) {
-    CheckCarrier(call);
-    call.clock().SleepMs(kPollSleepMs);
-  }
-  WaitTicks(call, 4);
+  if (WaitForRoom(call, *line, kLineQueueSize)) WaitTicks(call, 4);
 }
 
 }  // namespace tw
