@@ -18,7 +18,7 @@ void SendToLine(DoorCall& call, uint8_t c) {
   CallerLine* line = call.line();
   if (line == nullptr) return;
   while (line->PortTxFree() < 10) {
-    if (!call.state.loggingOff && !line->PortCarrier()) CarrierLost(call);
+    CheckCarrier(call);
     call.clock().SleepMs(kPollSleepMs);
   }
   if (c == '\n') line->PortSend('\r');
@@ -88,7 +88,7 @@ void DrainOutput(DoorCall& call) {
   CallerLine* line = call.line();
   if (call.state.local || line == nullptr) return;
   while (line->PortTxFree() < 1024) {
-    if (!line->PortCarrier() && !call.state.loggingOff) CarrierLost(call);
+    CheckCarrier(call);
     call.clock().SleepMs(kPollSleepMs);
   }
   WaitTicks(call, 4);
