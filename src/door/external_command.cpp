@@ -6,6 +6,7 @@
 #include "door/logoff.h"
 #include "door/output.h"
 #include "door/work_dir.h"
+#include "platform/signals.h"
 #include "platform/work_directory.h"
 #include "shared/format.h"
 
@@ -113,8 +114,30 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
     ChildHooks hooks;
     hooks.onOutput = [&](std::string_view bytes) { window.Put(bytes); };
     hooks.onPoll = [&] { console.Refresh(); };
+    // A hung program must not hold the node: the caller gone (watched
+    // without reading the line, which a protocol owns), the sysop's limit
+    // passed or the host stopping the door ends it, as its failure.
+    enum class Stop { kNo, kHost, kCarrier, kLimit } stop = Stop::kNo;
+    const uint32_t start = ReadTicks(call);
+    const uint32_t limit = static_cast<uint32_t>(call.identity.childLimitMinutes) * kTicksPerMinute;
+    hooks.shouldStop = [&] {
+      CallerLine* line = call.line();
+      if (TerminationRequested()) {
+        stop = Stop::kHost;
+      } else if (line != nullptr && !call.state.local && line->HungUpWithoutReading()) {
+        stop = Stop::kCarrier;
+      } else if (limit > 0 && ReadTicks(call) - start >= limit) {
+        stop = Stop::kLimit;
+      }
+      return stop != Stop::kNo;
+    };
     status = call.services.children->Run(childSpec, hooks);
     console.Refresh();
+    const char* program = childSpec.argv[0].c_str();
+    if (stop == Stop::kCarrier) LogLine(call, Format("%s Stopped: Lost Carrier...", program));
+    if (stop == Stop::kLimit) {
+      LogLine(call, Format("%s Stopped after %d Minutes...", program, call.identity.childLimitMinutes));
+    }
   }
 
   WaitTicks(call, kExternalLingerTicks);

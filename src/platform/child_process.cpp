@@ -83,7 +83,11 @@ void CloseAllFrom3Except(int keep) {
 
 // In the forked child: only async-signal-safe calls from here to exec.
 [[noreturn]] void ExecChild(const char* program, char* const* argv, const char* workDir, int workDirFd,
-                            const std::array<int, 3>& sources, int reportFd) {
+                            int foregroundFd, const std::array<int, 3>& sources, int reportFd) {
+  // A group of its own, made the terminal's foreground group before exec
+  // (SIGTTOU is ignored here, inherited from the door's run).
+  setpgid(0, 0);
+  if (foregroundFd >= 0) tcsetpgrp(foregroundFd, getpid());
   RestoreChildSignals();
   int report = fcntl(reportFd, F_DUPFD_CLOEXEC, 3);  // clear of 0, 1 and 2
   if (report < 0) _exit(127);
@@ -110,7 +114,7 @@ void CloseAllFrom3Except(int keep) {
 // Starts the child; the pid, or -1 when it could not be started (the exec
 // error comes back through a close-on-exec pipe that stays empty on success).
 pid_t Spawn(const std::string& program, const std::vector<std::string>& words, const std::string& workDir,
-            int workDirFd, const std::array<int, 3>& sources) {
+            int workDirFd, int foregroundFd, const std::array<int, 3>& sources) {
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
   for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
@@ -118,8 +122,9 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& words, c
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
   pid_t pid = fork();
-  if (pid == 0) ExecChild(program.c_str(), argv.data(), workDir.c_str(), workDirFd, sources, report[1]);
+  if (pid == 0) ExecChild(program.c_str(), argv.data(), workDir.c_str(), workDirFd, foregroundFd, sources, report[1]);
   close(report[1]);
+  if (pid > 0) setpgid(pid, pid);  // also here, so that the group exists whichever runs first
   if (pid < 0) {
     close(report[0]);
     return -1;
@@ -156,6 +161,56 @@ bool ReapIfEnded(pid_t pid, int& status) {
     return true;
   }
   return false;
+}
+
+// The terminal a child is given as standard input, when it is the door's
+// controlling terminal and the door holds its foreground: the child's group
+// takes the foreground for the run. -1 otherwise.
+int ForegroundTerminal(int fd) {
+  if (fd < 0 || !isatty(fd) || tcgetsid(fd) != getsid(0)) return -1;
+  return tcgetpgrp(fd) == getpgrp() ? fd : -1;
+}
+
+// For the length of one run: SIGTTOU ignored, so that the door may take the
+// terminal back (and draw on it) while the child's group has it, and the
+// terminal given back to the door's group at the end.
+class TerminalHandOver {
+ public:
+  explicit TerminalHandOver(int terminalFd) : fd_(terminalFd) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGTTOU, &ignore, &saved_);
+  }
+  ~TerminalHandOver() {
+    if (fd_ >= 0 && tcgetpgrp(fd_) != getpgrp()) tcsetpgrp(fd_, getpgrp());
+    sigaction(SIGTTOU, &saved_, nullptr);
+  }
+  TerminalHandOver(const TerminalHandOver&) = delete;
+  TerminalHandOver& operator=(const TerminalHandOver&) = delete;
+
+ private:
+  int fd_;
+  struct sigaction saved_ {};
+};
+
+// Ends the child's whole group: SIGTERM, then SIGKILL after the grace time.
+int StopGroup(pid_t pid) {
+  kill(-pid, SIGTERM);
+  int status = kChildNotStarted;
+  const int64_t giveUp = NowMs() + kChildStopGraceMs;
+  while (NowMs() < giveUp) {
+    if (ReapIfEnded(pid, status)) {
+      kill(-pid, SIGKILL);  // what it left behind in its group
+      return status;
+    }
+    usleep(20 * 1000);
+  }
+  kill(-pid, SIGKILL);
+  int ws = 0;
+  while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+  }
+  return StatusOf(ws);
 }
 
 // Reads what the pipe holds now; false at its end.
@@ -195,6 +250,12 @@ int WaitWithHooks(pid_t pid, int outFd, const ChildHooks& hooks) {
     }
     if (NowMs() >= nextPoll) {
       if (hooks.onPoll) hooks.onPoll();
+      if (hooks.shouldStop && hooks.shouldStop()) {
+        StopGroup(pid);
+        if (outFd >= 0) ReadOutput(outFd, hooks);
+        status = kChildStopped;
+        break;
+      }
       nextPoll = NowMs() + kChildPollMs;
     }
   }
@@ -272,7 +333,9 @@ int SystemChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) 
                                 childSpec.stdoutFd >= 0 ? childSpec.stdoutFd : out[1],
                                 childSpec.stderrFd >= 0 ? childSpec.stderrFd : out[1]};
   BlockingForChild blocking({childSpec.stdinFd, childSpec.stdoutFd, childSpec.stderrFd});
-  pid_t pid = Spawn(program, childSpec.argv, childSpec.workDir, childSpec.workDirFd, sources);
+  const int terminal = ForegroundTerminal(childSpec.stdinFd);
+  TerminalHandOver handOver(terminal);
+  pid_t pid = Spawn(program, childSpec.argv, childSpec.workDir, childSpec.workDirFd, terminal, sources);
   CloseQuietly(out[1]);
   CloseQuietly(devNull);
   int status = pid < 0 ? kChildNotStarted : WaitWithHooks(pid, out[0], hooks);
@@ -303,7 +366,10 @@ int SystemChildRunner::RunShell(const ShellSpec& childSpec) {
   int status;
   {
     BlockingForChild blocking(sources);
-    pid_t pid = Spawn(program, words, childSpec.workDir, childSpec.workDirFd, sources);
+    // The shell's group has the sysop's terminal while it runs.
+    const int foreground = ForegroundTerminal(terminal);
+    TerminalHandOver handOver(foreground);
+    pid_t pid = Spawn(program, words, childSpec.workDir, childSpec.workDirFd, foreground, sources);
     status = kChildNotStarted;
     if (pid >= 0) {
       int ws = 0;
@@ -342,7 +408,14 @@ int FakeChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) {
   ChildScript script = NextScript();
   if (script.action) script.action(childSpec);
   if (!script.output.empty() && hooks.onOutput) hooks.onOutput(script.output);
-  if (hooks.onPoll) hooks.onPoll();
+  for (int poll = 0; poll < script.polls; ++poll) {
+    if (script.eachPoll) script.eachPoll(poll);
+    if (hooks.onPoll) hooks.onPoll();
+    if (hooks.shouldStop && hooks.shouldStop()) {
+      runs_.back().stopped = true;
+      return kChildStopped;
+    }
+  }
   return script.status;
 }
 

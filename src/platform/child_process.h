@@ -16,8 +16,11 @@
 namespace tw {
 
 inline constexpr int kChildNotStarted = -1;
+inline constexpr int kChildStopped = -2;  // ended by ChildHooks::shouldStop: a failure whatever it exited with
 inline constexpr size_t kMaxCommandWords = 40;
 inline constexpr int kChildPollMs = 50;
+// A child told to stop gets SIGTERM, and SIGKILL if it is still there after this.
+inline constexpr int kChildStopGraceMs = 3000;
 
 // The words of a command line, split at blanks and tabs; a run of blanks
 // gives no empty word. Empty when the line has no words or more than
@@ -30,6 +33,13 @@ std::vector<std::string> SplitCommandLine(std::string_view text, size_t maxWords
 // such executable file, or when the word is a relative path with a slash.
 std::string FindProgram(std::string_view word, std::string_view pathList);
 
+// Every child runs in a process group of its own, so that ending it ends what
+// it started and never the door. When its standard input is the door's
+// controlling terminal (a transfer on the caller's line as "stdio"), its
+// group is the terminal's foreground group for the run (or rz and sz stop at
+// their first change of the terminal), and the door takes the terminal back
+// afterwards, ignoring SIGTTOU meanwhile.
+//
 // One child program. A descriptor of -1 takes the default: standard input
 // from /dev/null, standard output and error into the pipe that the door
 // reads while it waits (ChildHooks::onOutput). A transfer protocol gets the
@@ -47,6 +57,9 @@ struct ChildSpec {
 struct ChildHooks {
   std::function<void(std::string_view bytes)> onOutput;  // the child's output as it comes
   std::function<void()> onPoll;                          // about every kChildPollMs while waiting
+  // Asked after each poll: true ends the child's process group (SIGTERM,
+  // then SIGKILL after kChildStopGraceMs); the run then gives kChildStopped.
+  std::function<bool()> shouldStop;
 };
 
 // The sysop's shell runs in the foreground on the sysop's terminal.
@@ -93,6 +106,7 @@ struct ChildRecord {
   int stderrFd = -1;
   bool shell = false;  // RunShell (argv empty)
   int workDirFd = -1;
+  bool stopped = false;  // ended by shouldStop
 };
 
 // The part a fake child plays: its status, the output it prints, and an
@@ -101,6 +115,8 @@ struct ChildScript {
   int status = 0;
   std::string output;
   std::function<void(const ChildSpec&)> action;
+  int polls = 1;                           // how long it "runs": the hooks' polls
+  std::function<void(int poll)> eachPoll;  // before each poll (a test moves its clock, drops carrier...)
 };
 
 class FakeChildRunner : public ChildRunner {

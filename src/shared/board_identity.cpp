@@ -108,6 +108,7 @@ BoardIdentity DeriveBoardIdentity(const BoardIdentitySettings& s) {
 
 Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
   BoardIdentitySettings settings = DefaultBoardIdentitySettings();
+  int childLimit = kDefaultChildLimitMinutes;
   struct Override {
     std::string value;
     int line = 0;
@@ -147,6 +148,17 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
       settings.phone = value;
     } else if (key == "SYSOP") {
       settings.sysop = value;
+    } else if (key == "CHILDLIMIT") {
+      int minutes = 0;
+      bool number = !value.empty() && value.size() <= 4;
+      for (char c : value) {
+        if (c < '0' || c > '9') number = false;
+      }
+      if (number) minutes = std::stoi(value);
+      if (!number || minutes > kMaxChildLimitMinutes) {
+        return LineError(lineNumber, "CHILDLIMIT must be 0 to " + std::to_string(kMaxChildLimitMinutes) + " minutes");
+      }
+      childLimit = minutes;
     } else {
       for (const OverrideKey& k : kOverrideKeys) {
         if (key == k.key) overrides[k.text] = Override{value, lineNumber};
@@ -155,6 +167,7 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
   }
 
   BoardIdentity result = DeriveBoardIdentity(settings);
+  result.childLimitMinutes = childLimit;
   for (const OverrideKey& k : kOverrideKeys) {
     const std::optional<Override>& o = overrides[k.text];
     if (!o) continue;
