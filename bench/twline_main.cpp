@@ -302,11 +302,12 @@ int RunBench(const BenchOptions& o) {
 // ---------------------------------------------------------------------------
 // twline capture
 
-// Every call starts at this moment (2026-12-23 12:00:00 UTC): the boards are
-// built around it and the door runs under a clock that starts there, so
-// that dates, times and minutes left are the same in both builds' runs.
+// Every call happens at this moment (2026-12-23 12:00:00 UTC): the boards
+// are built around it and the door's clock stands still there (the monotonic
+// clock of its waits runs on), so that dates, times and minutes are the same
+// in both builds' runs however long each took.
 constexpr int64_t kCaptureNow = 1798027200;
-constexpr char kCaptureFakeTime[] = "@2026-12-23 12:00:00";
+constexpr char kCaptureFakeTime[] = "2026-12-23 12:00:00";
 
 struct CaptureCase {
   const char* name;
@@ -391,7 +392,8 @@ std::string CaptureCall(const std::string& door, const CaptureCase& c, const std
     user.tpa.SetMsgsPerPacket(c.msgsPerPacket);
     if (WriteUserFile(dos, board.nodeDosDir, user)) return "cannot write USERS.SYS";
   }
-  std::map<std::string, std::string> extra = {{"TZ", "UTC"}, {"FAKETIME", kCaptureFakeTime}};
+  std::map<std::string, std::string> extra = {
+      {"TZ", "UTC"}, {"FAKETIME", kCaptureFakeTime}, {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
   extra["LD_PRELOAD"] = FakeTimeLibrary();
   if (c.local) extra.erase("TARNWICK_PORT");
   std::map<std::string, std::string> env = DoorEnvironment(board, extra);
