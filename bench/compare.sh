@@ -37,6 +37,8 @@ build-bench/bin/twline capture --door build-bench/bin/tarnwick --out "$scratch/n
 if diff -r -q "$scratch/ref-capture" "$scratch/new-capture"; then
   echo "Identical: $(find "$scratch/new-capture" -type f | wc -l) files, $(du -sb "$scratch/new-capture" | cut -f1) bytes"
 else
-  echo "DIFFERENT (above)"
+  kept=$(mktemp -d)
+  mv "$scratch/ref-capture" "$scratch/new-capture" "$kept/"
+  echo "DIFFERENT (above); both captures kept in $kept"
   exit 1
 fi
