@@ -51,6 +51,10 @@ class CallerLine {
   // Free queue space after queuing the byte, or -1 when the queue was full
   // (the byte is dropped) or the line is not open.
   virtual int PortSend(uint8_t byte) = 0;
+  // Queues as many of the count bytes as the queue has room for, in one go,
+  // and returns how many that was (0 when it is full), or -1 when the line is
+  // not open. Once the peer has gone every byte is taken and thrown away.
+  virtual int PortWrite(const uint8_t* bytes, int count) = 0;
   // The next received byte, 0 when nothing is waiting.
   virtual int PortReceive() = 0;
   virtual void PortSetDtr(bool on) = 0;
@@ -131,6 +135,7 @@ class SystemCallerLine : public CallerLine {
   int PortOpen(std::string_view settings) override;
   void PortRequireCts() override;
   int PortSend(uint8_t byte) override;
+  int PortWrite(const uint8_t* bytes, int count) override;
   int PortReceive() override;
   void PortSetDtr(bool on) override;
   void PortClose() override;
@@ -211,7 +216,8 @@ class FakeCallerLine : public CallerLine {
     int dtrRaises = 0;
     int flushes = 0;
     int restores = 0;
-    int sendsWhileClosed = 0;  // PortSend while the line was not open: a fault in the caller
+    int sendsWhileClosed = 0;  // PortSend or PortWrite while the line was not open: a fault in the caller
+    int writes = 0;            // PortWrite calls that queued bytes
     std::string lastSettings;
   };
   Stats stats;
@@ -241,6 +247,7 @@ class FakeCallerLine : public CallerLine {
   int PortOpen(std::string_view settings) override;
   void PortRequireCts() override { ++stats.ctsRequests; }
   int PortSend(uint8_t byte) override;
+  int PortWrite(const uint8_t* bytes, int count) override;
   int PortReceive() override;
   void PortSetDtr(bool on) override;
   void PortClose() override;
