@@ -15,8 +15,7 @@ std::map<std::string, std::string> DoorEnvironment(const BoardLayout& board,
 
 std::unique_ptr<PtySession> StartDoor(const std::string& doorPath, const BoardLayout& board,
                                       const std::map<std::string, std::string>& extra) {
-  return std::make_unique<PtySession>(std::vector<std::string>{doorPath}, DoorEnvironment(board, extra),
-                                      board.nodeDir);
+  return std::make_unique<PtySession>(std::vector<std::string>{doorPath}, DoorEnvironment(board, extra), board.nodeDir);
 }
 
 int WaitForAny(PtySession& door, const std::vector<std::string_view>& texts, int timeoutMs) {

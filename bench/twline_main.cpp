@@ -295,7 +295,8 @@ int RunBench(const BenchOptions& o) {
   line("cat bytes:", std::to_string(catBytes));
   line("door peak MiB:", num("%.1f", static_cast<double>(peakKb) / 1024.0));
   line("first pause ms:", num("%.1f", Median(firstPrompts)));
-  if (!echoes.empty()) line("key echo ms:", num("%.2f", Median(echoes)) + " (" + std::to_string(echoes.size()) + " keys)");
+  if (!echoes.empty())
+    line("key echo ms:", num("%.2f", Median(echoes)) + " (" + std::to_string(echoes.size()) + " keys)");
   return 0;
 }
 
@@ -332,8 +333,8 @@ std::vector<CaptureCase> CaptureCases() {
       {"packet-limit", [&](BoardOptions& o) { small(o), o.graphics = false; }, false, false, 10},
       {"demo-board", [](BoardOptions&) {}},
       {"multi-node", [](BoardOptions& o) { o.multiNode = true, o.node = 3; }},
-      {"large-messages", [](BoardOptions& o) { o.conferences = 4, o.messagesPerConference = 300, o.linesPerMessage = 120; },
-       false, true},
+      {"large-messages",
+       [](BoardOptions& o) { o.conferences = 4, o.messagesPerConference = 300, o.linesPerMessage = 120; }, false, true},
       {"everything-user", [](BoardOptions& o) { o.conferences = 20, o.messagesPerConference = 400; }, false, true},
       {"everything-sysop", [](BoardOptions& o) { o.conferences = 12, o.messagesPerConference = 400, o.sysop = true; },
        false, true},
