@@ -410,6 +410,19 @@ int SystemCallerLine::PortWrite(const uint8_t* bytes, int count) {
   return n;
 }
 
+int SystemCallerLine::WaitDescriptors(pollfd* fds) {
+  if (!Active() || dead_) return 0;
+  short room = txCount_ > 0 ? POLLOUT : 0;
+  fds[0] = pollfd{inFd_, POLLIN, 0};
+  if (outFd_ == inFd_) {
+    fds[0].events |= room;
+    return 1;
+  }
+  if (room == 0) return 1;
+  fds[1] = pollfd{outFd_, room, 0};
+  return 2;
+}
+
 int SystemCallerLine::PortTxFree() {
   Pump();
   return kLineQueueSize - txCount_;

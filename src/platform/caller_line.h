@@ -15,6 +15,7 @@
 // is thrown away and reported empty, so nothing waits on a dead line.
 #pragma once
 
+#include <poll.h>
 #include <termios.h>
 
 #include <array>
@@ -64,6 +65,16 @@ class CallerLine {
   // Free bytes in the transmit queue; kLineQueueSize when it is empty.
   virtual int PortTxFree() = 0;
   virtual bool PortCarrier() = 0;
+
+  // What a wait for the caller watches instead of sleeping (at most two
+  // entries): the input for a key or a hang-up, and the output for room
+  // while the queue holds bytes. None once the peer has gone (a hung-up
+  // descriptor is always ready, so the wait would spin), while the line is
+  // not open, and for fakes, whose waits sleep.
+  virtual int WaitDescriptors(pollfd* fds) {
+    (void)fds;
+    return 0;
+  }
 
   // Standard input and output of a transfer program. They are the same
   // descriptor except on a stdio line whose input and output differ.
@@ -141,6 +152,7 @@ class SystemCallerLine : public CallerLine {
   void PortClose() override;
   int PortTxFree() override;
   bool PortCarrier() override;
+  int WaitDescriptors(pollfd* fds) override;
 
   int ChildInputFd() const override { return inFd_; }
   int ChildOutputFd() const override { return outFd_; }

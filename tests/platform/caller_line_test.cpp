@@ -311,6 +311,30 @@ TEST(CallerLineHangUp, PeerGoneMeansNoCarrierAndAnEmptyQueue) {
   }
 }
 
+TEST(CallerLineWait, WatchesInputRoomWhileQueuedAndNothingOnceGone) {
+  for (const ConnectionKind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    auto c = kind.make();
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->line->PortOpen("38400N81"), kPortOk);
+    auto watched = [&](short events) {
+      pollfd fds[2];
+      int n = c->line->WaitDescriptors(fds);
+      short all = 0;
+      for (int i = 0; i < n; ++i) all |= fds[i].events;
+      return (all & events) == events;
+    };
+    EXPECT_TRUE(watched(POLLIN));
+    EXPECT_FALSE(watched(POLLOUT));  // nothing queued: room is no event
+    FillQueue(*c->line);
+    EXPECT_TRUE(watched(POLLIN | POLLOUT));
+    c->ClosePeer();
+    EXPECT_TRUE(Eventually([&] { return !c->line->PortCarrier(); }));
+    pollfd fds[2];
+    EXPECT_EQ(c->line->WaitDescriptors(fds), 0);  // a hung-up descriptor would make every wait end at once
+  }
+}
+
 TEST(CallerLineHangUp, DroppingDtrShutsASocketDownButLeavesAPipeAlone) {
   auto sock = SocketConnection();
   ASSERT_EQ(sock->line->PortOpen(""), kPortOk);
