@@ -45,9 +45,9 @@ int SysopKey(DoorCall& call, uint16_t code) {
       }
       return 0;
     case kKeyAltF1: {
-      int left = MinutesLeft(call, true);
+      int left = MinutesLeft(call, TimeWarnings::kQuiet);
       call.drop.SetCreditMinutes(static_cast<int16_t>(call.drop.CreditMinutes() - (left > 5 ? 5 : 1)));
-      MinutesLeft(call, true);
+      MinutesLeft(call, TimeWarnings::kQuiet);
       DrawStatusLine(call);
       return 0;
     }
@@ -78,7 +78,7 @@ int GetKey(DoorCall& call) {
   st.localKey = false;
   // A deadline of 0 is not armed yet.
   if (st.inputDeadline != 0 && st.inputDeadline < ReadTicks(call)) KeyboardTimeout(call);
-  MinutesLeft(call, true);
+  MinutesLeft(call, TimeWarnings::kQuiet);
   int key = 0;
   LocalConsole& console = call.console();
   if (console.KeyWaiting()) {
@@ -134,7 +134,8 @@ int MinutesToEvent(DoorCall& call) {
   return e - call.host.eventMargin - n;
 }
 
-int MinutesLeft(DoorCall& call, bool quiet) {
+int MinutesLeft(DoorCall& call, TimeWarnings warnings) {
+  const bool quiet = warnings == TimeWarnings::kQuiet;
   CallState& st = call.state;
   const HostDropFile& d = call.drop;
   int left = d.MinutesUsed() + d.ConferenceMinutes() + d.MinutesAllowed() + d.CreditMinutes() - MinutesUsed(call) - 1;
@@ -150,7 +151,7 @@ int MinutesLeft(DoorCall& call, bool quiet) {
   if (left < 1) {
     PrintText(call, "\n\nTime Expired!!\nPerforming Automatic Logoff...\n");
     WaitTicks(call, 36);
-    Logoff(call, 'G');
+    Logoff(call, LogoffMode::kGoodbye);
   }
   if (!quiet) {
     PrintText(call, "@X0C");
@@ -175,7 +176,7 @@ void KeyboardTimeout(DoorCall& call) {
   ClearScreen(call);
   PrintText(call, "@X0CKeyboard Timeout\a\a\n\n");
   LogLine(call, "Keyboard Timeout...");
-  Logoff(call, 'G');
+  Logoff(call, LogoffMode::kGoodbye);
 }
 
 void CarrierLost(DoorCall& call) {
@@ -186,7 +187,7 @@ void CarrierLost(DoorCall& call) {
   PrintText(call, "@X0CLost Carrier...\n\n");
   LogLine(call, "Lost Carrier...");
   ReloadUserFile(call);
-  Logoff(call, 'G');
+  Logoff(call, LogoffMode::kGoodbye);
 }
 
 void ForcedLogoff(DoorCall& call) {
@@ -194,7 +195,7 @@ void ForcedLogoff(DoorCall& call) {
   PrintText(call, "Logoff in Process...\n\n");
   WaitTicks(call, 25);
   LogLine(call, "Sysop Forced Logoff of User...");
-  Logoff(call, 'G');
+  Logoff(call, LogoffMode::kGoodbye);
 }
 
 }  // namespace tw

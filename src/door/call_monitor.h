@@ -25,7 +25,14 @@ int PollKey(DoorCall& call);
 bool WaitForCallOrKeys(DoorCall& call, int ms);
 int MinutesUsed(DoorCall& call);
 int MinutesToEvent(DoorCall& call);
-int MinutesLeft(DoorCall& call, bool quiet);
+
+enum class TimeWarnings {
+  kShow,  // the event notice and the last minutes' warnings
+  kQuiet,
+};
+
+// Ends the call when no time is left.
+int MinutesLeft(DoorCall& call, TimeWarnings warnings);
 
 [[noreturn]] void KeyboardTimeout(DoorCall& call);
 [[noreturn]] void CarrierLost(DoorCall& call);

@@ -43,7 +43,7 @@ bool Show(DoorCall& call, std::string_view name, bool nonstop, int depth) {
     PrintText(call, line);
     PrintText(call, "\n");
     if (++count == pageLength && !nonstop) {
-      PrintFormat(call, "(%d min left), MORE - (Y)es, (N)o, (C)ontinous? ", MinutesLeft(call, true));
+      PrintFormat(call, "(%d min left), MORE - (Y)es, (N)o, (C)ontinous? ", MinutesLeft(call, TimeWarnings::kQuiet));
       ArmInputDeadline(call);
       int k;
       while ((k = PollKey(call)) == 0) {
@@ -82,10 +82,12 @@ void Copy(DoorCall& call, bool translate, std::string_view output, std::string_v
 
 }  // namespace
 
-bool DisplayFile(DoorCall& call, std::string_view name, bool nonstop) { return Show(call, name, nonstop, 0); }
+bool DisplayFile(DoorCall& call, std::string_view name, Paging paging) {
+  return Show(call, name, paging == Paging::kNonstop, 0);
+}
 
-void CopyDisplayFile(DoorCall& call, bool translate, std::string_view output, std::string_view source) {
-  Copy(call, translate, output, source, 0);
+void CopyDisplayFile(DoorCall& call, CopiedCodes codes, std::string_view output, std::string_view source) {
+  Copy(call, codes == CopiedCodes::kAnsi, output, source, 0);
 }
 
 }  // namespace tw

@@ -15,9 +15,20 @@ struct DoorCall;
 // Includes nest at most this deep, so a file that includes itself ends.
 inline constexpr int kMaxDisplayNesting = 8;
 
-// True when the file could be opened. nonstop: no MORE prompts.
-bool DisplayFile(DoorCall& call, std::string_view name, bool nonstop);
+enum class Paging {
+  kMorePrompts,  // a MORE prompt after each page of the caller's page length
+  kNonstop,
+};
+
+// What a copied file's colour codes become.
+enum class CopiedCodes {
+  kAnsi,     // ANSI sequences in graphics mode, removed otherwise
+  kRemoved,  // removed always
+};
+
+// True when the file could be opened.
+bool DisplayFile(DoorCall& call, std::string_view name, Paging paging);
 // Appends the source's lines to the output file (text mode).
-void CopyDisplayFile(DoorCall& call, bool translate, std::string_view output, std::string_view source);
+void CopyDisplayFile(DoorCall& call, CopiedCodes codes, std::string_view output, std::string_view source);
 
 }  // namespace tw

@@ -8,6 +8,7 @@
 #include "door/door_call.h"
 #include "door/output.h"
 #include "shared/day_number.h"
+#include "shared/format.h"
 #include "shared/le.h"
 #include "shared/line_reader.h"
 #include "shared/text_numbers.h"
@@ -149,7 +150,7 @@ void ScanBulletins(DoorCall& call, int conference) {
     if (name.empty()) continue;
     std::optional<DirEntry> bulletin = call.fs().Stat(name);
     if (!bulletin || bulletin->isDirectory || bulletin->modified < lastPacket) continue;
-    CopyDisplayFile(call, false, Format("BLT-%d.%d", conference, static_cast<int>(i + 1)), name);
+    CopyDisplayFile(call, CopiedCodes::kRemoved, Format("BLT-%d.%d", conference, static_cast<int>(i + 1)), name);
     ++call.packet.bulletinCount;
   }
 }

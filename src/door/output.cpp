@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstdio>
-#include <vector>
 
 #include "door/call_monitor.h"
 #include "door/colour_codes.h"
 #include "door/door_call.h"
 #include "door/status_line.h"
+#include "shared/format.h"
 
 namespace tw {
 
@@ -64,17 +63,6 @@ void SendRun(DoorCall& call, const std::string& run) {
   if (!call.state.local) SendToLine(call, reinterpret_cast<const uint8_t*>(run.data()), run.size());
 }
 
-std::string VFormat(const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (n <= 0) return std::string();
-  std::vector<char> buf(static_cast<size_t>(n) + 1);
-  std::vsnprintf(buf.data(), buf.size(), format, args);
-  return std::string(buf.data(), static_cast<size_t>(n));
-}
-
 }  // namespace
 
 void PutChar(DoorCall& call, uint8_t c) {
@@ -115,14 +103,6 @@ void PrintText(DoorCall& call, std::string_view text) {
   call.console().Refresh();
 }
 
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string s = VFormat(format, args);
-  va_end(args);
-  return s;
-}
-
 void PrintFormat(DoorCall& call, const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -145,6 +125,11 @@ void ClearScreen(DoorCall& call) {
   } else {
     PrintText(call, "\n\n\n");
   }
+}
+
+void ClearPage(DoorCall& call) {
+  ClearScreen(call);
+  if (call.drop.AnsiTerminal()) PrintText(call, "\x1b[H");
 }
 
 void DrainOutput(DoorCall& call) {

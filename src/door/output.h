@@ -16,12 +16,14 @@ void PutChar(DoorCall& call, uint8_t c);
 // Prints a text, turning colour codes into ANSI in graphics mode (removing them
 // otherwise) and "@CLS@" into ESC[2J always.
 void PrintText(DoorCall& call, std::string_view text);
-// printf-style formatting into a string (code-page 437 bytes pass through).
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PrintFormat(DoorCall& call, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // n times backspace, blank, backspace.
 void EraseChars(DoorCall& call, int n);
 void ClearScreen(DoorCall& call);
+// ClearScreen for a page that later positioned writes refer to: VT-style
+// terminals leave the cursor where it was on ESC[2J, so an ANSI terminal
+// also gets ESC[H.
+void ClearPage(DoorCall& call);
 // Waits until everything queued for the line has been sent.
 void DrainOutput(DoorCall& call);
 // Prints the host's plain-text colour code.

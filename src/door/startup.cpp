@@ -9,13 +9,12 @@
 #include "door/fatal_exit.h"
 #include "door/line_input.h"
 #include "door/output.h"
-#include "door/status_line.h"
 #include "door/work_dir.h"
 #include "shared/crc16.h"
+#include "shared/format.h"
+#include "shared/version.h"
 
 namespace tw {
-
-namespace {}  // namespace
 
 void ReadCallFiles(DoorCall& call) {
   DosFileSystem& fs = call.fs();
@@ -58,7 +57,7 @@ void CheckCompressionChoice(DoorCall& call) {
 
 void ShowNewUserFile(DoorCall& call) {
   if (call.user.tpa.UsedDoor()) return;
-  if (DisplayFile(call, call.config.general.newUserFile, false)) {
+  if (DisplayFile(call, call.config.general.newUserFile, Paging::kMorePrompts)) {
     PrintText(call, "\nPress [Enter] to Continue?");
     ReadLine(call, 0);
     EraseChars(call, 28);
@@ -83,7 +82,7 @@ void OpenSerialPort(DoorCall& call) {
   int r = sv.line ? sv.line->PortOpen(st.params.portSettings) : -1;
   if (r != 0) {
     call.console().ShowStartupMessage(Format("Error Opening Com Port - Error: %d\nReturning to BBS...\n\n", r));
-    throw CallEnd{kExitFatal};
+    FatalExit(call);
   }
   sv.line->PortRequireCts();
   st.portOpen = true;
@@ -101,13 +100,13 @@ void DoorMain(DoorCall& call) {
   ShowBanner(call);
   SetUpConferenceAccess(call);
   CheckCompressionChoice(call);
-  MinutesLeft(call, true);
+  MinutesLeft(call, TimeWarnings::kQuiet);
   EnterWorkDir(call);
-  ClearWorkDir(call);
+  ClearWorkDirOrExit(call);
   EraseChars(call, 15);
   st.nameCheckCode = NameCheckCode(call);
   ShowNewUserFile(call);
-  bool newsShown = DisplayFile(call, call.config.general.newsFile, false);
+  bool newsShown = DisplayFile(call, call.config.general.newsFile, Paging::kMorePrompts);
   CommandLoop(call, newsShown);
 }
 

@@ -12,9 +12,4 @@ struct DoorCall;
 std::string BuildStatusLine(DoorCall& call);
 void DrawStatusLine(DoorCall& call);
 
-// "2.00", a sharp s used as a beta sign, "27b".
-inline constexpr char kVersionText[] =
-    "2.00\xE1"
-    "27b";
-
 }  // namespace tw

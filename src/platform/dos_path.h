@@ -17,12 +17,15 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tw {
+
+class WorkDirectory;
 
 // One entry of a directory search.
 struct DirEntry {
@@ -81,6 +84,18 @@ class DosFileSystem {
   // names match the DOS wildcard pattern ("*.*", "BLT-?.*"), sorted by name.
   std::vector<DirEntry> FindFiles(std::string_view dosPattern) const;
 
+  // The door's work directory once it is open. What lies directly in it is
+  // then looked up, opened, listed and deleted through its descriptor, never
+  // following a link: Stat, Exists and FindFiles see only its regular files
+  // and directories, DosFile::Open opens only a regular file.
+  void SetWorkDirectory(std::shared_ptr<const WorkDirectory> workDir) { workDir_ = std::move(workDir); }
+  const WorkDirectory* workDirectory() const { return workDir_.get(); }
+  // The entry name, when dosPath names something directly in the work directory.
+  std::optional<std::string> WorkDirEntry(std::string_view dosPath) const;
+  // The current directory is the work directory (the one opened, not a
+  // directory that has since taken its name).
+  bool InWorkDirectory() const;
+
  private:
   struct Location {
     int drive = 0;
@@ -94,6 +109,7 @@ class DosFileSystem {
   std::map<int, std::string> drives_;            // drive number -> host root
   std::map<int, std::vector<std::string>> cwd_;  // drive number -> components
   int currentDrive_ = kHostDrive;
+  std::shared_ptr<const WorkDirectory> workDir_;
 };
 
 // DOS wildcard match without regard to case ("*.*" matches names without a dot too).

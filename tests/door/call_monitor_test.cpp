@@ -45,7 +45,7 @@ TEST(CallTime, MinutesUsedToEventAndLeft) {
     f.clock.SetLocal(c.now);
     EXPECT_EQ(MinutesUsed(f.call), c.expectedUsed) << c.name;
     EXPECT_EQ(MinutesToEvent(f.call), c.expectedToEvent) << c.name;
-    EXPECT_EQ(MinutesLeft(f.call, true), c.expectedLeft) << c.name;
+    EXPECT_EQ(MinutesLeft(f.call, TimeWarnings::kQuiet), c.expectedLeft) << c.name;
   }
 }
 
@@ -53,12 +53,12 @@ TEST(CallTime, WarningsPrintOnceOrAtTheirMinute) {
   DoorFixture f;
   FakeCallerLine& line = f.UseRemoteLine();
   f.call.drop.SetU16(drop_field::kMinutesAllowed, 6);  // 5 left at logon
-  MinutesLeft(f.call, false);
-  MinutesLeft(f.call, false);
+  MinutesLeft(f.call, TimeWarnings::kShow);
+  MinutesLeft(f.call, TimeWarnings::kShow);
   std::string out = line.TakeOutput();
   EXPECT_EQ(out.find("You have 5 Minutes Remaining..."), out.rfind("You have 5 Minutes Remaining..."));
   f.clock.AdvanceSeconds(3 * 60);
-  EXPECT_EQ(MinutesLeft(f.call, false), 2);
+  EXPECT_EQ(MinutesLeft(f.call, TimeWarnings::kShow), 2);
   EXPECT_NE(line.TakeOutput().find("Automatic Logoff in 2 Minutes..."), std::string::npos);
 }
 
@@ -67,7 +67,7 @@ TEST(CallTime, TimeUsedUpLogsOff) {
   FakeCallerLine& line = f.UseRemoteLine();
   f.WriteUserFile();
   f.call.drop.SetU16(drop_field::kMinutesAllowed, 1);
-  EXPECT_EQ(f.RunToEnd([&] { MinutesLeft(f.call, true); }), 0);
+  EXPECT_EQ(f.RunToEnd([&] { MinutesLeft(f.call, TimeWarnings::kQuiet); }), 0);
   EXPECT_NE(line.output().find("Time Expired!!\r\nPerforming Automatic Logoff..."), std::string::npos);
 }
 
@@ -124,10 +124,10 @@ TEST(SysopKeys, NextCallerFlagAndTimeKeys) {
   f.call.drop.SetU16(drop_field::kMinutesAllowed, 4);  // 3 left
   f.keyboard.Push(kKeyAltF1);
   GetKey(f.call);
-  EXPECT_EQ(MinutesLeft(f.call, true), 2);
+  EXPECT_EQ(MinutesLeft(f.call, TimeWarnings::kQuiet), 2);
   f.keyboard.Push(kKeyAltF2);
   GetKey(f.call);
-  EXPECT_EQ(MinutesLeft(f.call, true), 7);
+  EXPECT_EQ(MinutesLeft(f.call, TimeWarnings::kQuiet), 7);
 }
 
 TEST(SysopKeys, AltF1WithOneMinuteLeftLogsOff) {

@@ -30,14 +30,14 @@ TEST(DisplayFile, GraphicsVariantIsPreferredInGraphicsMode) {
     f.tmp.WriteFile("c/PCB/MENU", "plain menu\n");
     if (c.variantPresent) f.tmp.WriteFile("c/PCB/MENUG", "graphics menu\n");
     f.call.state.ansi = c.ansi;
-    EXPECT_TRUE(DisplayFile(f.call, "C:\\PCB\\MENU", true));
+    EXPECT_TRUE(DisplayFile(f.call, "C:\\PCB\\MENU", Paging::kNonstop));
     EXPECT_NE(line.output().find(c.shown), std::string::npos) << c.shown;
   }
 }
 
 TEST(DisplayFile, MissingFileShowsNothing) {
   DoorFixture f;
-  EXPECT_FALSE(DisplayFile(f.call, "C:\\PCB\\NONE", true));
+  EXPECT_FALSE(DisplayFile(f.call, "C:\\PCB\\NONE", Paging::kNonstop));
 }
 
 TEST(DisplayFile, PagesByThePageLength) {
@@ -58,7 +58,7 @@ TEST(DisplayFile, PagesByThePageLength) {
     f.tmp.WriteFile("c/PCB/LONG", NumberedLines(50));
     f.call.user.user.SetPageLength(static_cast<uint8_t>(c.pageLength));
     line.QueueInput(c.answers);
-    DisplayFile(f.call, "C:\\PCB\\LONG", false);
+    DisplayFile(f.call, "C:\\PCB\\LONG", Paging::kMorePrompts);
     std::string out = line.output();
     EXPECT_EQ(Count(out, "MORE - (Y)es, (N)o, (C)ontinous? "), c.prompts) << c.answers;
     EXPECT_EQ(out.find("line 50\r\n") != std::string::npos, c.lastLineShown) << c.answers;
@@ -73,7 +73,7 @@ TEST(DisplayFile, SemicolonLinesAndIncludes) {
   FakeCallerLine& line = f.UseRemoteLine();
   f.tmp.WriteFile("c/PCB/OUTER", ";hidden mark\n%C:\\PCB\\INNER\nafter\n");
   f.tmp.WriteFile("c/PCB/INNER", "inner text\n");
-  DisplayFile(f.call, "C:\\PCB\\OUTER", true);
+  DisplayFile(f.call, "C:\\PCB\\OUTER", Paging::kNonstop);
   std::string out = line.output();
   EXPECT_NE(out.find(" hidden mark\r\ninner text\r\n"), std::string::npos);
   EXPECT_NE(out.find("after"), std::string::npos);
@@ -83,7 +83,7 @@ TEST(DisplayFile, SelfIncludeStopsAtTheNestingLimit) {
   DoorFixture f;
   FakeCallerLine& line = f.UseRemoteLine();
   f.tmp.WriteFile("c/PCB/LOOP", "again\n%C:\\PCB\\LOOP\n");
-  EXPECT_TRUE(DisplayFile(f.call, "C:\\PCB\\LOOP", true));
+  EXPECT_TRUE(DisplayFile(f.call, "C:\\PCB\\LOOP", Paging::kNonstop));
   EXPECT_EQ(Count(line.output(), "again"), kMaxDisplayNesting + 1);
 }
 
@@ -91,20 +91,20 @@ TEST(DisplayFile, CtrlZEndsTheFile) {
   DoorFixture f;
   FakeCallerLine& line = f.UseRemoteLine();
   f.tmp.WriteFile("c/PCB/Z", std::string("shown\n\x1Ahidden\n"));
-  DisplayFile(f.call, "C:\\PCB\\Z", true);
+  DisplayFile(f.call, "C:\\PCB\\Z", Paging::kNonstop);
   EXPECT_EQ(line.output().find("hidden"), std::string::npos);
 }
 
 TEST(CopyDisplayFile, TranslatesOrDropsColourCodes) {
   struct Case {
-    bool translate;
+    CopiedCodes codes;
     const char* expected;
-  } cases[] = {{true, "\x1b[0;40;1;37mHi\x1b[2J\r\n"}, {false, "Hi\x1b[2J\r\n"}};
+  } cases[] = {{CopiedCodes::kAnsi, "\x1b[0;40;1;37mHi\x1b[2J\r\n"}, {CopiedCodes::kRemoved, "Hi\x1b[2J\r\n"}};
   for (const auto& c : cases) {
     DoorFixture f;
     f.call.state.ansi = true;
     f.tmp.WriteFile("c/PCB/WELCOME", "@X0FHi@CLS@\n");
-    CopyDisplayFile(f.call, c.translate, "C:\\OUT.TXT", "C:\\PCB\\WELCOME");
+    CopyDisplayFile(f.call, c.codes, "C:\\OUT.TXT", "C:\\PCB\\WELCOME");
     EXPECT_EQ(f.tmp.ReadFile("c/OUT.TXT"), c.expected);
   }
 }

@@ -7,6 +7,7 @@
 
 #include "door/output.h"
 #include "shared/day_number.h"
+#include "shared/format.h"
 #include "test_support/door_fixture.h"
 #include "test_support/scan_board.h"
 

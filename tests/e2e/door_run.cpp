@@ -23,13 +23,19 @@ DoorRun::DoorRun(BoardOptions options, bool remoteCall) : remote(remoteCall) {
 }
 
 PtySession& DoorRun::Start(const std::map<std::string, std::string>& extraEnv) {
+  door = StartProgram("tarnwick", {}, extraEnv);
+  return *door;
+}
+
+std::unique_ptr<PtySession> DoorRun::StartProgram(const std::string& name, const std::vector<std::string>& args,
+                                                  const std::map<std::string, std::string>& extraEnv) const {
   std::map<std::string, std::string> env;
   for (const auto& [k, v] : layout.environment) env[k] = v;
-  if (remote) env["TARNWICK_PORT"] = "stdio";
+  if (remote && name == "tarnwick") env["TARNWICK_PORT"] = "stdio";
   for (const auto& [k, v] : extraEnv) env[k] = v;
-  door = std::make_unique<PtySession>(std::vector<std::string>{std::string(TW_BIN_DIR) + "/tarnwick"}, env,
-                                      layout.nodeDir);
-  return *door;
+  std::vector<std::string> argv{name};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return std::make_unique<PtySession>(argv, env, layout.nodeDir);
 }
 
 bool DoorRun::Type(const std::string& text, const std::string& expect, int timeoutMs) {
@@ -41,6 +47,13 @@ bool DoorRun::Type(const std::string& text, const std::string& expect, int timeo
 std::string DoorRun::File(const std::string& hostPath) const {
   std::ifstream in(hostPath, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool DoorRun::ReadStoredUser(HostUserData& user) const {
+  DosFileSystem board;
+  board.MapDrive('C', layout.driveC);
+  board.SetCurrentFromHost(layout.nodeDir);
+  return !ReadUserFile(board, layout.nodeDosDir, user);
 }
 
 }  // namespace tw

@@ -1,13 +1,15 @@
-// End-to-end runs of the real tarnwick program: a board built with the demo
-// board builder in a scratch directory, and the door started on a pty in the
-// board's node directory, as the host starts it.
+// End-to-end runs of the real programs: a board built with the demo board
+// builder in a scratch directory, and the door (or the manager) started on a
+// pty in the board's node directory, as the host (or the sysop) starts it.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/board_builder.h"
+#include "shared/user_file.h"
 #include "test_support/pty_session.h"
 #include "test_support/temp_dir.h"
 
@@ -19,10 +21,17 @@ struct DoorRun {
 
   // Starts the door; extraEnv is added to the board's environment.
   PtySession& Start(const std::map<std::string, std::string>& extraEnv = {});
+  // Starts a program of the build by name ("sysman") in the node directory
+  // with the board's environment, extraEnv added; the door's caller line
+  // setting goes only to "tarnwick".
+  std::unique_ptr<PtySession> StartProgram(const std::string& name, const std::vector<std::string>& args = {},
+                                           const std::map<std::string, std::string>& extraEnv = {}) const;
   // Types text and waits for the next expected text.
   bool Type(const std::string& text, const std::string& expect, int timeoutMs = 5000);
   std::string File(const std::string& hostPath) const;
   std::string CallerLog() const { return File(layout.callerLog); }
+  // The caller's USERS.SYS as it stands, decoded; false when it cannot be read.
+  bool ReadStoredUser(HostUserData& user) const;
 
   TempDir tmp;
   BoardLayout layout;

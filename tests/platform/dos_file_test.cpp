@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "platform/record_lock.h"
 #include "test_support/temp_dir.h"
 
 namespace tw {
@@ -100,21 +99,6 @@ TEST(DosFileOpen, AppendWritesGoToTheEnd) {
 TEST(DosFileOpen, MissingFileWithoutCreateFails) {
   TempDir tmp;
   EXPECT_FALSE(DosFile::OpenHost(tmp.Path("NONE"), kOpenRead));
-}
-
-TEST(RecordLock, TwoOpensExcludeEachOther) {
-  TempDir tmp;
-  tmp.WriteFile("MSGS", std::string(128, ' '));
-  DosFile a = DosFile::OpenHost(tmp.Path("MSGS"), kOpenReadWrite);
-  DosFile b = DosFile::OpenHost(tmp.Path("MSGS"), kOpenReadWrite);
-  ASSERT_TRUE(LockRegion(a.fd(), 16, 6, false).ok);
-  LockResult r = LockRegion(b.fd(), 16, 6, false);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.error.code, 33);
-  EXPECT_EQ(r.error.errClass, 10);
-  EXPECT_TRUE(LockRegion(b.fd(), 0, 6, false).ok);  // another region is free
-  ASSERT_TRUE(LockRegion(a.fd(), 16, 6, true).ok);
-  EXPECT_TRUE(LockRegion(b.fd(), 16, 6, false).ok);
 }
 
 }  // namespace

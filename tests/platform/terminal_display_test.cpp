@@ -12,7 +12,7 @@ namespace tw {
 namespace {
 
 // The display writes into a pipe; the test reads what a terminal would get.
-class Display : public ::testing::Test {
+class TerminalDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(pipe(fds_), 0);
@@ -48,7 +48,7 @@ TEST(SgrForAttribute, PcColoursAsAnsi) {
   for (const auto& c : cases) EXPECT_EQ(SgrForAttribute(c.attr), c.sgr) << std::hex << int(c.attr);
 }
 
-TEST_F(Display, FirstUpdatePaintsEveryCell) {
+TEST_F(TerminalDisplayTest, FirstUpdatePaintsEveryCell) {
   screen_.Put(0, 0, 0xC4, 0x1E);
   TerminalDisplay display(fds_[1]);
   display.Update(screen_);
@@ -62,7 +62,7 @@ TEST_F(Display, FirstUpdatePaintsEveryCell) {
   EXPECT_EQ(Sent(), expected);
 }
 
-TEST_F(Display, LaterUpdatesSendOnlyTheChanges) {
+TEST_F(TerminalDisplayTest, LaterUpdatesSendOnlyTheChanges) {
   TerminalDisplay display(fds_[1]);
   display.Update(screen_);
   Sent();
@@ -93,7 +93,7 @@ TEST_F(Display, LaterUpdatesSendOnlyTheChanges) {
   }
 }
 
-TEST_F(Display, SuspendGivesTheTerminalBackAndResumeRepaints) {
+TEST_F(TerminalDisplayTest, SuspendGivesTheTerminalBackAndResumeRepaints) {
   TerminalDisplay display(fds_[1]);
   display.Update(screen_);
   Sent();
@@ -109,7 +109,7 @@ TEST_F(Display, SuspendGivesTheTerminalBackAndResumeRepaints) {
   EXPECT_NE(repaint.find("\x1b[4;1H   x"), std::string::npos);
 }
 
-TEST_F(Display, DestructorLeavesTheScreen) {
+TEST_F(TerminalDisplayTest, DestructorLeavesTheScreen) {
   {
     TerminalDisplay display(fds_[1]);
     display.Update(screen_);
@@ -122,7 +122,7 @@ TEST_F(Display, DestructorLeavesTheScreen) {
   EXPECT_EQ(Sent(), "");
 }
 
-TEST_F(Display, SmallTerminalGetsOnlyWhatFits) {
+TEST_F(TerminalDisplayTest, SmallTerminalGetsOnlyWhatFits) {
   TerminalDisplay display(fds_[1]);
   display.SetSize(2, 10);
   screen_.SetCursor({20, 40});
@@ -132,7 +132,7 @@ TEST_F(Display, SmallTerminalGetsOnlyWhatFits) {
   EXPECT_EQ(Sent(), expected);
 }
 
-TEST_F(Display, WithoutTerminalNothingIsDrawn) {
+TEST_F(TerminalDisplayTest, WithoutTerminalNothingIsDrawn) {
   TerminalDisplay display(-1);
   EXPECT_FALSE(display.Active());
   display.Update(screen_);
@@ -141,7 +141,7 @@ TEST_F(Display, WithoutTerminalNothingIsDrawn) {
   display.Redraw(screen_);
 }
 
-TEST_F(Display, GoesOnWithoutScreenWhenTheTerminalIsGone) {
+TEST_F(TerminalDisplayTest, GoesOnWithoutScreenWhenTheTerminalIsGone) {
   TerminalDisplay display(fds_[1]);
   close(fds_[0]);
   fds_[0] = open("/dev/null", O_RDONLY);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,11 +25,15 @@ int64_t NowMs() {
 
 }  // namespace
 
+std::string ProgramPath(std::string_view name) { return std::string(TW_BIN_DIR) + "/" + std::string(name); }
+
 PtySession::PtySession(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                        const std::string& workDir) {
   winsize ws{};
   ws.ws_row = 25;
   ws.ws_col = 80;
+  std::vector<std::string> argCopy = argv;
+  if (!argCopy.empty() && argCopy[0].find('/') == std::string::npos) argCopy[0] = ProgramPath(argCopy[0]);
   pid_ = forkpty(&master_, nullptr, nullptr, &ws);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
@@ -44,7 +49,6 @@ PtySession::PtySession(const std::vector<std::string>& argv, const std::map<std:
     std::vector<char*> envp, args;
     for (auto& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argCopy = argv;
     for (auto& s : argCopy) args.push_back(s.data());
     args.push_back(nullptr);
     execve(args[0], args.data(), envp.data());
@@ -160,6 +164,13 @@ int PtySession::RunPeer(const std::vector<std::string>& argv, const std::string&
   if (!toLine.empty() && master_ >= 0) Send(toLine);
   close(sv[0]);
   return status;
+}
+
+void PtySession::Resize(int rows, int columns) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &ws);
 }
 
 void PtySession::HangUp() {

@@ -11,10 +11,14 @@
 
 namespace tw {
 
+// The path of a program of this build, by name.
+std::string ProgramPath(std::string_view name);
+
 class PtySession {
  public:
-  // Starts argv[0] (a path) in workDir with the given environment added to a
-  // small clean one (PATH, HOME, TERM=dumb).
+  // Starts argv[0] in workDir with the given environment added to a small
+  // clean one (PATH, HOME, TERM=dumb). A name without a slash is one of the
+  // programs of this build ("tarnwick", "sysman").
   PtySession(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
              const std::string& workDir);
   ~PtySession();
@@ -37,6 +41,8 @@ class PtySession {
   // in workDir, relaying between it and the line until it ends. What the line
   // carries meanwhile is kept in the output too. Its exit status, -1 on timeout.
   int RunPeer(const std::vector<std::string>& argv, const std::string& workDir, int timeoutMs = 60000);
+  // Sets the terminal's window size; the program gets SIGWINCH.
+  void Resize(int rows, int columns);
   // Hangs up: closes the master side, as a caller dropping the line.
   void HangUp();
   // Waits for the program to end; its exit code, or -1 on timeout (it is then killed), 128+n for a signal.
