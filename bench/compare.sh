@@ -15,8 +15,8 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 tw_ensure_packages faketime
 
-ref=${1:-HEAD~1}
-new=${2:-}
+ref=$(git rev-parse --short "${1:-HEAD~1}")
+new=${2:+$(git rev-parse --short "$2")}
 scratch=$(mktemp -d)
 cleanup() {
   git worktree remove --force "$scratch/ref" >/dev/null 2>&1 || true
