@@ -124,7 +124,7 @@ class RecordFile {
   uint8_t* data() { return buffer_.bytes.get(); }
   size_t BufferBytes() const { return static_cast<size_t>(capacity_) * recordSize_; }
 
-  RecordBuffer buffer_;  // at least capacity x record size bytes while open
+  RecordBuffer buffer_;          // at least capacity x record size bytes while open
   uint32_t base_ = 0;            // file record number of the first buffered record
   uint32_t position_ = 0;        // current record, relative to base
   uint32_t count_ = 0;           // valid records in the buffer
