@@ -114,6 +114,8 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
     hooks.onOutput = [&](std::string_view bytes) { window.Put(bytes); };
     hooks.onPoll = [&] { console.Refresh(); };
     status = call.services.children->Run(childSpec, hooks);
+    // What the child made or removed is seen only in a fresh listing.
+    if (const WorkDirectory* work = call.fs().workDirectory()) work->ForgetListing();
     console.Refresh();
   }
 
