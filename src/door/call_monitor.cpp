@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <csignal>
+
 #include "door/door_call.h"
 #include "door/logoff.h"
 #include "door/output.h"
@@ -9,6 +11,7 @@
 #include "door/sysop_functions.h"
 #include "door/user_data.h"
 #include "platform/key_decoder.h"
+#include "platform/signals.h"
 
 namespace tw {
 
@@ -85,12 +88,10 @@ int GetKey(DoorCall& call) {
     st.localKey = true;
     key = SysopKey(call, console.ReadKey());
   } else if (!st.local) {
-    CallerLine* line = call.line();
-    if (line != nullptr) {
-      if (!st.loggingOff && !line->PortCarrier()) CarrierLost(call);
-      key = line->PortReceive() & 0xFF;
-    }
+    CheckCarrier(call);
+    if (CallerLine* line = call.line()) key = line->PortReceive() & 0xFF;
   }
+  if (st.local) CheckCarrier(call);  // the host may stop a local call too
   int64_t now = call.clock().Now();
   if (now / 60 != st.lastStatusTime / 60) {
     DrawStatusLine(call);
@@ -177,6 +178,17 @@ void KeyboardTimeout(DoorCall& call) {
   PrintText(call, "@X0CKeyboard Timeout\a\a\n\n");
   LogLine(call, "Keyboard Timeout...");
   Logoff(call, LogoffMode::kGoodbye);
+}
+
+void CheckCarrier(DoorCall& call) {
+  CallState& st = call.state;
+  if (st.loggingOff) return;
+  if (int signalNumber = TerminationRequested()) {
+    LogLine(call, signalNumber == SIGINT ? "Stopped by the Host (SIGINT)..." : "Stopped by the Host (SIGTERM)...");
+    CarrierLost(call);
+  }
+  CallerLine* line = call.line();
+  if (!st.local && line != nullptr && !line->PortCarrier()) CarrierLost(call);
 }
 
 void CarrierLost(DoorCall& call) {

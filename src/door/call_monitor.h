@@ -34,6 +34,10 @@ enum class TimeWarnings {
 // Ends the call when no time is left.
 int MinutesLeft(DoorCall& call, TimeWarnings warnings);
 
+// Ends the call as a lost carrier when the line has lost it or the host has
+// asked the door to stop (SIGTERM, SIGINT); nothing once logoff has begun.
+void CheckCarrier(DoorCall& call);
+
 [[noreturn]] void KeyboardTimeout(DoorCall& call);
 [[noreturn]] void CarrierLost(DoorCall& call);
 [[noreturn]] void ForcedLogoff(DoorCall& call);

@@ -23,7 +23,7 @@ void SendToLine(DoorCall& call, const uint8_t* bytes, size_t count) {
   if (line == nullptr) return;
   while (count > 0) {
     while (line->PortTxFree() < 10) {
-      if (!call.state.loggingOff && !line->PortCarrier()) CarrierLost(call);
+      CheckCarrier(call);
       call.clock().SleepMs(kPollSleepMs);
     }
     int queued = line->PortWrite(bytes, static_cast<int>(std::min<size_t>(count, kLineQueueSize)));
@@ -136,7 +136,7 @@ void DrainOutput(DoorCall& call) {
   CallerLine* line = call.line();
   if (call.state.local || line == nullptr) return;
   while (line->PortTxFree() < 1024) {
-    if (!line->PortCarrier() && !call.state.loggingOff) CarrierLost(call);
+    CheckCarrier(call);
     call.clock().SleepMs(kPollSleepMs);
   }
   WaitTicks(call, 4);

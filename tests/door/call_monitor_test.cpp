@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <string>
+
 #include "door/output.h"
 #include "door/status_line.h"
 #include "platform/key_decoder.h"
+#include "platform/signals.h"
 #include "test_support/door_fixture.h"
 
 namespace tw {
@@ -101,6 +105,36 @@ TEST(PollKey, WaitsOnTheKeyboardAndLeavesItOutOnceItIsClosed) {
   // Every wait now lasts its whole time: a closed descriptor would end each at once and spin.
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(WaitForCallOrKeys(f.call, 10)) << i;
   close(p[0]);
+}
+
+// The host stops the door: the call ends as for a lost carrier, through
+// logoff, on a remote line or a local login alike.
+TEST(GetKey, SigtermOrSigintEndsTheCallAsALostCarrier) {
+  InstallTerminationHandlers();
+  for (int signalNumber : {SIGTERM, SIGINT}) {
+    for (bool remote : {true, false}) {
+      SCOPED_TRACE(std::to_string(signalNumber) + (remote ? " remote" : " local"));
+      DoorFixture f;
+      if (remote) f.UseRemoteLine();
+      f.WriteUserFile();
+      f.tmp.WriteFile("c/PCB/NODE1/PCBOARD.SYS", std::string(142, '\0'));
+      raise(signalNumber);
+      EXPECT_EQ(f.RunToEnd([&] {
+        for (;;) PollKey(f.call);
+      }),
+                0);
+      ClearTerminationRequest();
+      const std::string log = f.CallerLog();
+      EXPECT_NE(
+          log.find(signalNumber == SIGTERM ? "Stopped by the Host (SIGTERM)..." : "Stopped by the Host (SIGINT)..."),
+          std::string::npos);
+      EXPECT_NE(log.find("      Lost Carrier..."), std::string::npos);
+      EXPECT_NE(log.find("Off Thru Tarnwick Door"), std::string::npos);
+      EXPECT_EQ(f.tmp.ReadFile("c/PCB/NODE1/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
+    }
+  }
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
 }
 
 TEST(GetKey, NulFromTheLineIsNoKey) {
