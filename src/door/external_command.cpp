@@ -132,6 +132,8 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
       return stop != Stop::kNo;
     };
     status = call.services.children->Run(childSpec, hooks);
+    // What the child made or removed is seen only in a fresh listing.
+    if (const WorkDirectory* work = call.fs().workDirectory()) work->ForgetListing();
     console.Refresh();
     const char* program = childSpec.argv[0].c_str();
     if (stop == Stop::kCarrier) LogLine(call, Format("%s Stopped: Lost Carrier...", program));
