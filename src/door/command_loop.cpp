@@ -6,6 +6,7 @@
 #include "door/door_call.h"
 #include "door/line_input.h"
 #include "door/logoff.h"
+#include "door/options_editor.h"
 #include "door/output.h"
 #include "door/packet_scan.h"
 #include "door/protocol_choice.h"
@@ -90,8 +91,10 @@ bool RunCommand(DoorCall& call, char c, char c2) {
       return true;
     case 'R':
     case 'S':
-    case 'U':
     case 'W':
+      EditOptions(call);
+      return true;
+    case 'U':
       NotAvailableYet(call, c);
       return true;
     default:

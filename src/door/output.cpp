@@ -79,6 +79,11 @@ void ClearScreen(DoorCall& call) {
   }
 }
 
+void ClearPage(DoorCall& call) {
+  ClearScreen(call);
+  if (call.drop.AnsiTerminal()) PrintText(call, "\x1b[H");
+}
+
 void DrainOutput(DoorCall& call) {
   CallerLine* line = call.line();
   if (call.state.local || line == nullptr) return;

@@ -203,6 +203,10 @@ bool ScanIntoPacket(DoorCall& call, AfterDownload after) {
   return true;
 }
 
+void DiscardWaitingPacket(DoorCall& call) {
+  if (WaitingPacket(call)) call.fs().Delete(call.packets.qwkPacketName);
+}
+
 void BuildPacket(DoorCall& call, char option) {
   bool goodbye = option == 'G';
   std::optional<DirEntry> packet = WaitingPacket(call);

@@ -15,6 +15,10 @@ struct DoorCall;
 // the caller aborted it (the stored record is then reloaded).
 bool ScanIntoPacket(DoorCall& call, AfterDownload after);
 
+// Deletes the packet an earlier D of this call left waiting: once the
+// selection, limits or pointers change it no longer holds what D would pack.
+void DiscardWaitingPacket(DoorCall& call);
+
 // option: the second character of the command line ('G' = log off after the download).
 void BuildPacket(DoorCall& call, char option);
 

@@ -1,0 +1,83 @@
+#include "platform/file_replace.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support/temp_dir.h"
+
+namespace tw {
+namespace {
+
+std::vector<uint8_t> Bytes(std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+size_t EntriesIn(const std::string& dir) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
+  return n;
+}
+
+TEST(ReplaceFileTest, KeepsTheOldFilesModeAndLeavesNothingBeside) {
+  TempDir tmp;
+  tmp.WriteFile("INDEX", "old contents");
+  ASSERT_EQ(::chmod(tmp.Path("INDEX").c_str(), 0640), 0);
+  ASSERT_TRUE(ReplaceFile(tmp.Path("INDEX"), Bytes("new")));
+  EXPECT_EQ(tmp.ReadFile("INDEX"), "new");
+  EXPECT_EQ(ModeOf(tmp.Path("INDEX")), 0640u);
+  EXPECT_EQ(EntriesIn(tmp.root()), 1u);  // no temporary file left
+
+  ASSERT_TRUE(ReplaceFile(tmp.Path("INDEX"), {}));  // an empty file is a file too
+  EXPECT_EQ(tmp.ReadFile("INDEX"), "");
+}
+
+TEST(ReplaceFileTest, ANewFileGetsTheUsualMode) {
+  TempDir tmp;
+  const mode_t mask = ::umask(022);
+  ASSERT_TRUE(ReplaceFile(tmp.Path("NEW"), Bytes("x")));
+  ::umask(mask);
+  EXPECT_EQ(ModeOf(tmp.Path("NEW")), 0644u);
+}
+
+// A file shared by node directories through a link: the target changes, the link stays.
+TEST(ReplaceFileTest, ReplacesTheTargetOfASymbolicLink) {
+  TempDir tmp;
+  tmp.MakeDir("shared");
+  tmp.MakeDir("node1");
+  tmp.WriteFile("shared/FILE", "old");
+  std::filesystem::create_symlink("../shared/FILE", tmp.Path("node1/FILE"));
+  ASSERT_TRUE(ReplaceFile(tmp.Path("node1/FILE"), Bytes("new")));
+  EXPECT_TRUE(std::filesystem::is_symlink(tmp.Path("node1/FILE")));
+  EXPECT_EQ(tmp.ReadFile("shared/FILE"), "new");
+  EXPECT_EQ(EntriesIn(tmp.Path("node1")), 1u);
+  EXPECT_EQ(EntriesIn(tmp.Path("shared")), 1u);
+}
+
+TEST(ReplaceFileTest, AFailureSaysWhichStepAndKeepsTheOldFile) {
+  TempDir tmp;
+  ReplaceResult r = ReplaceFile(tmp.Path("missing-dir/FILE"), Bytes("x"));
+  EXPECT_FALSE(r);
+  EXPECT_STREQ(r.failure.step, "create");
+  EXPECT_EQ(r.failure.systemErrno, ENOENT);
+
+  tmp.MakeDir("DIR");  // renaming a file over a directory fails
+  tmp.WriteFile("DIR/inside", "kept");
+  r = ReplaceFile(tmp.Path("DIR"), Bytes("x"));
+  EXPECT_FALSE(r);
+  EXPECT_STREQ(r.failure.step, "rename");
+  EXPECT_EQ(tmp.ReadFile("DIR/inside"), "kept");
+  EXPECT_EQ(EntriesIn(tmp.root()), 1u);
+}
+
+}  // namespace
+}  // namespace tw
