@@ -85,7 +85,7 @@ int GetKey(DoorCall& call) {
   } else if (!st.local) {
     CallerLine* line = call.line();
     if (line != nullptr) {
-      if (!st.loggingOff && !line->PortCarrier()) CarrierLost(call);
+      if (!st.loggingOff && !line->PortCarrier()) LineLost(call);
       key = line->PortReceive() & 0xFF;
     }
   }
@@ -165,6 +165,25 @@ void KeyboardTimeout(DoorCall& call) {
   PrintText(call, "@X0CKeyboard Timeout\a\a\n\n");
   LogLine(call, "Keyboard Timeout...");
   Logoff(call, LogoffMode::kGoodbye);
+}
+
+void LineLost(DoorCall& call) {
+  if (!call.state.callEndHeld) CarrierLost(call);
+  call.state.carrierLostWhileHeld = true;
+  call.state.local = true;  // nothing more for a dead line
+}
+
+CallEndHold::CallEndHold(DoorCall& call) : call_(call) { call_.state.callEndHeld = true; }
+
+CallEndHold::~CallEndHold() {
+  if (held_) call_.state.callEndHeld = false;
+}
+
+void CallEndHold::Release() {
+  if (!held_) return;
+  held_ = false;
+  call_.state.callEndHeld = false;
+  if (call_.state.carrierLostWhileHeld) CarrierLost(call_);
 }
 
 void CarrierLost(DoorCall& call) {

@@ -29,6 +29,27 @@ enum class TimeWarnings {
 // Ends the call when no time is left.
 int MinutesLeft(DoorCall& call, TimeWarnings warnings);
 
+// The line has lost its carrier: the call ends as for a lost carrier, unless
+// its end is held; then the loss is noted, output to the line is dropped,
+// and the call ends when the hold is released.
+void LineLost(DoorCall& call);
+
+// Holds the end of the call for work that must run to its end once begun.
+// Release() ends the call as for a lost carrier if the line was lost
+// meanwhile; the destructor only lets go (the call is already unwinding).
+class CallEndHold {
+ public:
+  explicit CallEndHold(DoorCall& call);
+  ~CallEndHold();
+  CallEndHold(const CallEndHold&) = delete;
+  CallEndHold& operator=(const CallEndHold&) = delete;
+  void Release();
+
+ private:
+  DoorCall& call_;
+  bool held_ = true;
+};
+
 [[noreturn]] void KeyboardTimeout(DoorCall& call);
 [[noreturn]] void CarrierLost(DoorCall& call);
 [[noreturn]] void ForcedLogoff(DoorCall& call);

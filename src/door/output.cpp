@@ -18,7 +18,10 @@ void SendToLine(DoorCall& call, uint8_t c) {
   CallerLine* line = call.line();
   if (line == nullptr) return;
   while (line->PortTxFree() < 10) {
-    if (!call.state.loggingOff && !line->PortCarrier()) CarrierLost(call);
+    if (!call.state.loggingOff && !line->PortCarrier()) {
+      LineLost(call);
+      if (call.state.local) return;
+    }
     call.clock().SleepMs(kPollSleepMs);
   }
   if (c == '\n') line->PortSend('\r');
@@ -55,6 +58,11 @@ void PrintText(DoorCall& call, std::string_view text) {
   call.console().Refresh();
 }
 
+void PrintLiteral(DoorCall& call, std::string_view text) {
+  for (char c : text) PutChar(call, static_cast<uint8_t>(c));
+  call.console().Refresh();
+}
+
 void PrintFormat(DoorCall& call, const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -88,7 +96,10 @@ void DrainOutput(DoorCall& call) {
   CallerLine* line = call.line();
   if (call.state.local || line == nullptr) return;
   while (line->PortTxFree() < 1024) {
-    if (!line->PortCarrier() && !call.state.loggingOff) CarrierLost(call);
+    if (!line->PortCarrier() && !call.state.loggingOff) {
+      LineLost(call);
+      if (call.state.local) return;
+    }
     call.clock().SleepMs(kPollSleepMs);
   }
   WaitTicks(call, 4);
