@@ -150,11 +150,7 @@ void BookUpload(DoorCall& call, int inserted) {
   DrawStatusLine(call);
 }
 
-// From the end of unpacking: the pointer file and the replies are used, the
-// upload booked, and the caller's record written, even if the caller hangs
-// up meanwhile (the call then ends once this is done).
 void UseUnpackedPacket(DoorCall& call, const std::vector<WorkDirectory::Entry>& entries) {
-  CallEndHold hold(call);
   bool used = false;
   if (std::optional<std::string> pointers = FileNamed(entries, call.identity.PointerFileName())) {
     PrintFormat(call, "Updating Pointers Using %s\n\n", call.identity.PointerFileName().c_str());
@@ -167,9 +163,6 @@ void UseUnpackedPacket(DoorCall& call, const std::vector<WorkDirectory::Entry>& 
     used = true;
   }
   if (!used) PacketError(call, "Error with Packet, No MSG file");
-  ClearWorkDir(call);
-  SaveUserFile(call);
-  hold.Release();
 }
 
 }  // namespace
@@ -203,6 +196,9 @@ void UploadReplies(DoorCall& call) {
     status = RunExternal(call, *command, UncompressTitle(*packet, ArchiverName(call, slot)), ExternalKind::kArchiver,
                          &limit);
   }
+  // From here the upload runs to its end, booked and the caller's record
+  // written, even if the caller hangs up meanwhile; the call ends after.
+  CallEndHold hold(call);
   PrintText(call, "\n\n");
 
   std::vector<WorkDirectory::Entry> entries = work->Entries();
@@ -215,10 +211,10 @@ void UploadReplies(DoorCall& call) {
     PacketError(call, "Error with Packet, Bad Entry: " + *bad);
   } else {
     UseUnpackedPacket(call, entries);
-    return;
   }
   ClearWorkDir(call);
   SaveUserFile(call);
+  hold.Release();
 }
 
 }  // namespace tw
