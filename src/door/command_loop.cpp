@@ -2,6 +2,7 @@
 
 #include "door/call_monitor.h"
 #include "door/compression_choice.h"
+#include "door/conference_select.h"
 #include "door/display_file.h"
 #include "door/door_call.h"
 #include "door/line_input.h"
@@ -9,6 +10,7 @@
 #include "door/options_editor.h"
 #include "door/output.h"
 #include "door/packet_scan.h"
+#include "door/pointer_reset.h"
 #include "door/protocol_choice.h"
 #include "door/reply_upload.h"
 #include "door/scan_toggles.h"
@@ -84,10 +86,14 @@ bool RunCommand(DoorCall& call, char c, char c2) {
     case 'V':
       ShowStatus(call);
       return true;
-    case 'R':
     case 'S':
+      SelectConferences(call);
+      return true;
     case 'W':
       EditOptions(call);
+      return true;
+    case 'R':
+      ResetPointers(call);
       return true;
     case 'U':
       UploadReplies(call);

@@ -79,17 +79,6 @@ int ByStatus(const DoorCall& call, int level, char status) {
   Logoff(call, LogoffMode::kQuit);
 }
 
-// The read date yymmdd and time "hh:mm" that MarkReceived stores.
-struct ReadStamp {
-  int32_t yymmdd = 0;
-  std::string time;
-};
-
-ReadStamp ReadStampOf(DoorCall& call) {
-  LocalTime t = call.clock().ToLocal(call.state.callStartTime);
-  return ReadStamp{((t.year % 100) * 100 + t.month) * 100 + t.day, Format("%02d:%02d", t.hour, t.minute)};
-}
-
 int LevelIn(DoorCall& call, int conference, const ConferenceInfo& info) {
   if (call.user.HostBit(HostField::kConferenceSysop, conference)) return call.host.sysopLevel;
   return call.user.user.SecurityLevel() + info.AddedLevel();
@@ -164,7 +153,6 @@ int SelectMessage(DoorCall& call, int level, int conference, MessageHeader& head
 
 int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
   const int c = conference;
-  const ReadStamp stamp = ReadStampOf(call);
   const ConferenceInfo info = call.conferences->GetConference(c);
   const int level = LevelIn(call, c, info);
   const bool netSysop = call.user.tpa.NetSysop();
@@ -233,7 +221,9 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
     }
     ++pk.nextBlockNumber;
     pk.nextBlockNumber += CopyMessageText(base, header, pk.messages);
-    if (r == kPersonalMail) MarkReceived(base, header, next.headerRecord, stamp.yymmdd, stamp.time);
+    // Marked received only once the packet reaches the caller.
+    if (r == kPersonalMail)
+      call.packets.receivedMarks[messageFile].push_back(ReceivedMark::Of(header, next.headerRecord));
 
     ++count;
     if (LimitReached(call, count, limit)) {

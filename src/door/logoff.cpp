@@ -100,6 +100,9 @@ void LogLogoff(DoorCall& call) {
 
 void Logoff(DoorCall& call, LogoffMode mode) {
   CallState& st = call.state;
+  // Ended between a scan and the delivery of its packet (a timeout, the
+  // sysop, the clock, the line): what the scan moved was never delivered.
+  if (call.packets.changesPending) ReloadUserFile(call);
   CloseAllRecordFiles(call.records);
   st.loggingOff = true;
   PrintTextColour(call);

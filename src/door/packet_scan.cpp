@@ -14,8 +14,10 @@
 #include "door/packet_send.h"
 #include "door/pointer_file.h"
 #include "door/qwk_packet_files.h"
+#include "door/received_marks.h"
 #include "door/user_data.h"
 #include "door/work_dir.h"
+#include "platform/work_directory.h"
 #include "shared/format.h"
 
 namespace tw {
@@ -154,6 +156,21 @@ char AskForPacket(DoorCall& call) {
   }
 }
 
+// Any write of a packet file that failed (a full disk, a quota) spoils the
+// packet, whichever file it was.
+bool PacketFilesWhole(DoorCall& call) {
+  const WorkDirectory* work = OpenedWorkDir(call);
+  return work != nullptr && work->WriteFailures() == call.packet.writeFailuresAtStart;
+}
+
+// Nothing is sent: the packet files go, and so do the scan's changes.
+void PacketNotMade(DoorCall& call) {
+  ClearWorkDir(call);
+  LogLine(call, "Error Creating Packet...");
+  PrintText(call, "Error Creating Packet!\n\n");
+  ReloadUserFile(call);
+}
+
 // Packs the packet; false when no whole packet came out.
 bool CompressPacket(DoorCall& call) {
   PrintText(call, "\nCompressing Packet...");
@@ -164,12 +181,9 @@ bool CompressPacket(DoorCall& call) {
   if (command) status = RunExternal(call, *command, CompressTitle(name, ArchiverName(call, slot)));
   PrintText(call, "\n\n");
   auto packet = call.fs().Stat(name);
-  if (status == 0 && packet && !packet->isDirectory && packet->size > 0) return true;
+  if (status == 0 && packet && !packet->isDirectory && packet->size > 0 && PacketFilesWhole(call)) return true;
   // A packet the archiver did not finish is never offered.
-  call.fs().Delete(name);
-  LogLine(call, "Error Creating Packet...");
-  PrintText(call, "Error Creating Packet!\n\n");
-  ReloadUserFile(call);
+  PacketNotMade(call);
   return false;
 }
 
@@ -181,6 +195,8 @@ bool ScanIntoPacket(DoorCall& call, AfterDownload after) {
     PrintText(call, "\nError with Work Directory...\n\n");
     return false;
   }
+  call.packets.changesPending = true;
+  call.packet.writeFailuresAtStart = OpenedWorkDir(call)->WriteFailures();
   call.user.ClearWorkField(WorkField::kScanned);
   ClearScreen(call);
   ShowCallerHeading(call);
@@ -194,6 +210,7 @@ bool ScanIntoPacket(DoorCall& call, AfterDownload after) {
   if (ScanSelectedConferences(call) == ScanEnd::kAborted) {
     ClosePacketFiles(call);
     PrintText(call, "\nScan Aborted by User...\n\n");
+    DropReceivedMarks(call);
     ReloadUserFile(call);
     return false;
   }
@@ -203,9 +220,7 @@ bool ScanIntoPacket(DoorCall& call, AfterDownload after) {
   return true;
 }
 
-void DiscardWaitingPacket(DoorCall& call) {
-  if (WaitingPacket(call)) call.fs().Delete(call.packets.qwkPacketName);
-}
+void DiscardWaitingPacket(DoorCall& call) { call.fs().Delete(call.packets.qwkPacketName); }
 
 void BuildPacket(DoorCall& call, char option) {
   bool goodbye = option == 'G';
@@ -213,7 +228,11 @@ void BuildPacket(DoorCall& call, char option) {
   if (!packet) {
     if (!ScanIntoPacket(call, goodbye ? AfterDownload::kGoodbye : AfterDownload::kStay)) return;
     const PacketState& pk = call.packet;
+    if (!PacketFilesWhole(call)) return PacketNotMade(call);
     if (pk.total == 0 && !call.user.tpa.EmptyPackets()) {
+      // Nothing for the caller: the pointers moved past what was not meant
+      // for them, and that stays (stored by the next write of the record).
+      call.packets.changesPending = false;
       LogLine(call, "Message Scan: None Found...");
       PrintText(call, "         Sorry, No Messages Found...\n\n");
       return;
@@ -226,6 +245,7 @@ void BuildPacket(DoorCall& call, char option) {
     if (answer == 'N') {
       LogLine(call, "Packet Rejected by User...");
       PrintText(call, "\n\n");
+      DropReceivedMarks(call);
       ReloadUserFile(call);
       return;
     }
@@ -234,7 +254,7 @@ void BuildPacket(DoorCall& call, char option) {
     call.user.user.SetMessagesRead(call.user.user.MessagesRead() + pk.total);
     WriteControlFile(call);
     WriteDoorId(call);
-    WritePointerFile(call);
+    if (!WritePointerFile(call) || !PacketFilesWhole(call)) return PacketNotMade(call);
     if (!CompressPacket(call)) return;
     packet = call.fs().Stat(call.packets.qwkPacketName);
   }

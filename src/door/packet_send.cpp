@@ -9,6 +9,7 @@
 #include "door/output.h"
 #include "door/pointer_file.h"
 #include "door/protocol_choice.h"
+#include "door/received_marks.h"
 #include "door/status_line.h"
 #include "door/transfer_line.h"
 #include "door/user_data.h"
@@ -31,6 +32,8 @@ int UpdatePointers(DoorCall& call) {
   user.tpa.SetPacketsReceived(static_cast<uint16_t>(user.tpa.PacketsReceived() + 1));
   user.tpa.SetLastPacketTime(static_cast<uint32_t>(call.clock().Now()));
   SaveUserFile(call);
+  call.packets.changesPending = false;
+  ApplyReceivedMarks(call);
   call.fs().Delete(call.packets.qwkPacketName);
   call.packets.qwkPacketName = AdvancePacketName(call.packets.qwkPacketName);
   return 1;

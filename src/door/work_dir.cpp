@@ -4,6 +4,7 @@
 #include "door/fatal_exit.h"
 #include "door/logoff.h"
 #include "door/output.h"
+#include "door/received_marks.h"
 #include "platform/work_directory.h"
 #include "shared/format.h"
 
@@ -66,6 +67,8 @@ bool InWorkDir(DoorCall& call) { return call.fs().InWorkDirectory(); }
 const WorkDirectory* OpenedWorkDir(DoorCall& call) { return call.fs().workDirectory(); }
 
 bool ClearWorkDir(DoorCall& call) {
+  // Whatever packet was there goes, and with it its marks.
+  DropReceivedMarks(call);
   if (!InWorkDir(call)) {
     LogLine(call, "Error with Work Directory...");
     return false;
@@ -82,6 +85,7 @@ void ClearWorkDirOrExit(DoorCall& call) {
 }
 
 void LeaveWorkDir(DoorCall& call) {
+  DropReceivedMarks(call);
   DosFileSystem& fs = call.fs();
   fs.ChangeDirectory(call.state.workDir.substr(0, 2) + "\\");
   // Emptied and removed through its handle wherever the call stands now.

@@ -30,6 +30,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
+    failures_ = std::move(other.failures_);
     text_ = other.text_;
     sawCtrlZ_ = other.sawCtrlZ_;
     pendingCr_ = other.pendingCr_;
@@ -149,7 +150,7 @@ int64_t DosFile::Write(const void* buffer, size_t size) {
   while (done < total) {
     ssize_t n = ::write(fd_, p + done, total - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return -1;
+    if (n <= 0) return Failed();
     done += static_cast<size_t>(n);
   }
   return static_cast<int64_t>(size);
@@ -170,14 +171,14 @@ int64_t DosFile::ReadFullyAt(void* buffer, size_t size, int64_t offset) {
 }
 
 int64_t DosFile::WriteAt(const void* buffer, size_t size, int64_t offset) {
-  if (fd_ < 0 || offset < 0) return -1;
-  if (text_) return Seek(offset) ? Write(buffer, size) : -1;
+  if (fd_ < 0 || offset < 0) return Failed();
+  if (text_) return Seek(offset) ? Write(buffer, size) : Failed();
   const auto* p = static_cast<const unsigned char*>(buffer);
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::pwrite(fd_, p + done, size - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return -1;
+    if (n <= 0) return Failed();
     done += static_cast<size_t>(n);
   }
   return static_cast<int64_t>(size);
@@ -211,11 +212,23 @@ bool DosFile::SyncData() const {
   return r == 0;
 }
 
-void DosFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
+int64_t DosFile::Failed() {
+  if (failures_) ++*failures_;
+  return -1;
+}
+
+bool DosFile::Close() {
+  bool ok = true;
+  // A close interrupted by a signal has still closed the descriptor on Linux.
+  if (fd_ >= 0 && ::close(fd_) != 0 && errno != EINTR) {
+    ok = false;
+    Failed();
+  }
   fd_ = -1;
+  failures_.reset();
   pendingCr_ = false;
   sawCtrlZ_ = false;
+  return ok;
 }
 
 }  // namespace tw

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,11 @@ class DosFile {
   // mode of the flags' kOpenText.
   static DosFile Adopt(int fd, unsigned flags);
 
+  // Counts, in *failures, every write of this file that does not store all
+  // its bytes and a close that fails, so that the owner of a set of files
+  // (the work directory) learns of a full disk whatever wrote the file.
+  void CountFailuresIn(std::shared_ptr<int> failures) { failures_ = std::move(failures); }
+
   bool IsOpen() const { return fd_ >= 0; }
   explicit operator bool() const { return IsOpen(); }
   int fd() const { return fd_; }
@@ -66,13 +72,18 @@ class DosFile {
   int64_t Modified() const;  // seconds since 1970
   // fdatasync: what was written is on the disk. False when that failed.
   bool SyncData() const;
-  void Close();
+  // False when the system reports that the close failed (on some file
+  // systems the first news of a full disk or quota).
+  bool Close();
 
  private:
   int fd_ = -1;
   bool text_ = false;
   bool sawCtrlZ_ = false;
   bool pendingCr_ = false;  // a CR at the end of the last text read, not yet given out
+  std::shared_ptr<int> failures_;
+
+  int64_t Failed();  // counts a failed write; -1
 };
 
 }  // namespace tw

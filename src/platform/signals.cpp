@@ -20,10 +20,11 @@ void SetDisposition(int signalNumber, void (*handler)(int)) {
 void IgnoreHangupSignals() {
   SetDisposition(SIGHUP, SIG_IGN);
   SetDisposition(SIGPIPE, SIG_IGN);
+  SetDisposition(SIGXFSZ, SIG_IGN);
 }
 
 void RestoreChildSignals() {
-  for (int s : {SIGHUP, SIGPIPE, SIGINT, SIGQUIT, SIGTERM}) SetDisposition(s, SIG_DFL);
+  for (int s : {SIGHUP, SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTERM}) SetDisposition(s, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

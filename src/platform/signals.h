@@ -7,11 +7,14 @@
 
 namespace tw {
 
-// SIGHUP and SIGPIPE are ignored by the door's own process.
+// SIGHUP and SIGPIPE are ignored by the door's own process, and so is
+// SIGXFSZ: a file-size limit makes the write fail, which the door reports,
+// instead of ending it with the terminal raw and nothing written.
 void IgnoreHangupSignals();
 
-// For a freshly forked child before exec: SIGHUP, SIGPIPE, SIGINT, SIGQUIT
-// and SIGTERM get their default dispositions and the signal mask is emptied.
+// For a freshly forked child before exec: SIGHUP, SIGPIPE, SIGXFSZ, SIGINT,
+// SIGQUIT and SIGTERM get their default dispositions and the signal mask is
+// emptied.
 // Uses only async-signal-safe calls.
 void RestoreChildSignals();
 

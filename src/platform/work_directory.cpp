@@ -261,8 +261,13 @@ DosFile WorkDirectory::OpenFile(std::string_view wanted, unsigned flags) const {
   } else if (create) {
     fd = openat(fd_, UpperAscii(trimmed).c_str(), posix | O_CREAT | O_EXCL, 0666);
   }
-  if (fd < 0) return DosFile();
-  return DosFile::Adopt(fd, flags);
+  if (fd < 0) {
+    if (create) ++*writeFailures_;
+    return DosFile();
+  }
+  DosFile file = DosFile::Adopt(fd, flags);
+  file.CountFailuresIn(writeFailures_);
+  return file;
 }
 
 bool WorkDirectory::Delete(std::string_view name) const {

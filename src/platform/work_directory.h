@@ -79,6 +79,11 @@ class WorkDirectory {
   DosFile OpenFile(std::string_view name, unsigned flags) const;
   bool Delete(std::string_view name) const;  // not a directory; a link goes, its target stays
 
+  // Writes to its files that failed so far (short or refused writes, failed
+  // closes, creates that failed): a packet is whole only if this did not
+  // move while it was built.
+  int WriteFailures() const { return *writeFailures_; }
+
  private:
   WorkDirectory(int parentFd, int fd, std::string name, std::string hostPath);
   std::optional<std::string> Lookup(std::string_view name) const;
@@ -89,6 +94,7 @@ class WorkDirectory {
   std::string hostPath_;  // for messages and for what children are told
   dev_t dev_ = 0;
   ino_t ino_ = 0;
+  std::shared_ptr<int> writeFailures_ = std::make_shared<int>(0);
 };
 
 }  // namespace tw

@@ -144,7 +144,8 @@ void SeekRecord(RecordFile& file, uint32_t record);
 // Writes the buffer back if it holds changes and restarts buffering at the
 // current record. False when the write failed.
 bool FlushRecordFile(RecordFile& file);
-// Flushes, closes and frees the slot: 0, or -1 when nothing was open.
+// Flushes, closes and frees the slot: 0, or -1 when nothing was open or when
+// a write since the open or the close itself failed (writeFailed()).
 int CloseRecordFile(RecordFile& file);
 // Flushes and closes every registered file: the door's one way to leave its
 // files on every way out of a call.

@@ -8,10 +8,12 @@
 
 #include "door/output.h"
 #include "door/qwk_packet_files.h"
+#include "door/received_marks.h"
 #include "shared/format.h"
 #include "shared/mbf.h"
 #include "shared/message_base.h"
 #include "test_support/door_fixture.h"
+#include "test_support/qwk_reader.h"
 #include "test_support/scan_board.h"
 
 namespace tw {
@@ -109,31 +111,6 @@ TEST(SelectMessage, AppliesEveryRuleInOrder) {
 std::vector<NewMessage> Numbered(int first, int last, std::string to = "ALL", int textRecords = 1) {
   std::vector<NewMessage> out;
   for (int n = first; n <= last; ++n) out.push_back(TestMessage(n, to, "SOMEONE ELSE", ' ', textRecords));
-  return out;
-}
-
-struct PackedMessage {
-  int number;
-  int blocks;
-  std::string to;
-};
-
-// The messages of a MESSAGES.DAT after its first block, read from their header blocks.
-std::vector<PackedMessage> Packed(const std::string& dat) {
-  std::vector<PackedMessage> out;
-  size_t pos = 128;
-  while (pos + 128 <= dat.size()) {
-    int blocks = std::atoi(dat.substr(pos + 116, 6).c_str());
-    out.push_back({std::atoi(dat.substr(pos + 1, 7).c_str()), blocks, dat.substr(pos + 21, 25)});
-    if (blocks < 1) break;
-    pos += static_cast<size_t>(blocks) * 128;
-  }
-  return out;
-}
-
-std::vector<int> Numbers(const std::vector<PackedMessage>& packed) {
-  std::vector<int> out;
-  for (const auto& m : packed) out.push_back(m.number);
   return out;
 }
 
@@ -383,16 +360,23 @@ TEST_F(ConferenceScanTest, LongMessageIsPackedWhole) {
   EXPECT_EQ(board.WorkFile("001.NDX"), Mbf(2) + "\x01" + Mbf(202) + "\x01");
 }
 
-TEST_F(ConferenceScanTest, PersonalMailIsMarkedReceivedInTheBase) {
+TEST_F(ConferenceScanTest, PersonalMailIsMarkedReceivedOnlyWhenThePacketIsDelivered) {
   board.WriteBase(1, {TestMessage(1, "JOHN CALLER", "MARY", ' '), TestMessage(2, "@USER@", "MARY", ' '),
                       TestMessage(3, "JOHN CALLER", "MARY", '*'), TestMessage(4, "ALL", "MARY", ' ')});
   f.call.host.privateReadLevel = 100;
+  const std::string before = f.tmp.ReadFile("c/PCB/MSGS/CONF1");
   EXPECT_EQ(Scan(), 4);
   EXPECT_EQ(f.call.packet.personalTotal, 3);
   std::vector<PackedMessage> packed = Messages();
   ASSERT_EQ(packed.size(), 4u);
   EXPECT_EQ(packed[1].to, "JOHN CALLER              ");  // group mail gets the caller's name
+  // The scan only records the marks: the base is as it was.
+  EXPECT_EQ(f.tmp.ReadFile("c/PCB/MSGS/CONF1"), before);
+  ASSERT_EQ(f.call.packets.receivedMarks.size(), 1u);
+  EXPECT_EQ(f.call.packets.receivedMarks.begin()->second.size(), 2u);
 
+  ApplyReceivedMarks(f.call);  // the packet was delivered
+  EXPECT_TRUE(f.call.packets.receivedMarks.empty());
   MessageBaseReader base = OpenMessageBase(f.call.records, f.fs, "C:\\PCB\\MSGS\\CONF1");
   std::vector<MessageHeader> headers;
   for (NextMessageResult r; (r = ReadNextMessageHeader(base)).kind != NextMessage::kEndOfIndex;) {

@@ -32,7 +32,7 @@ TEST(HandleControlMessageTest, OneTableOfCommands) {
     int conference = 1;
     uint8_t flagsBefore = kConfPriority | kConfSelected | kConfOnlyToYou;
     uint8_t flagsAfter;
-    std::optional<int32_t> pointer;  // after; empty: left at 77
+    std::optional<int32_t> pointer = std::nullopt;  // after; empty: left at 77
     const char* printed = "";
     int options = -1;  // bulletin, new files, own messages afterwards as bits 0..2; -1: unchanged
   };
@@ -81,7 +81,9 @@ TEST(HandleControlMessageTest, OneTableOfCommands) {
     HandleControlMessage(b.f.call, Control(c.conference, c.subject));
     EXPECT_EQ(user.ConferenceFlags(conf), c.flagsAfter);
     EXPECT_EQ(user.Pointer(conf), c.pointer.value_or(77));
-    if (*c.printed) EXPECT_EQ(b.line.output(), c.printed);
+    if (*c.printed) {
+      EXPECT_EQ(b.line.output(), c.printed);
+    }
     if (c.options >= 0) {
       EXPECT_EQ(user.tpa.BulletinScan(), (c.options & 1) != 0);
       EXPECT_EQ(user.tpa.NewFilesScan(), (c.options & 2) != 0);

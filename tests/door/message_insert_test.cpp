@@ -36,7 +36,11 @@ class BuildHostHeaderTest : public ::testing::Test {
   DoorFixture f;
   LocalTime now{2026, 12, 22, 14, 5, 0};
   ConferenceInfo Conference(bool privateMessages, bool echo) {
-    return ConferenceInfo(EncodeConferenceRecord({.name = "ECHOES", .privateMessages = privateMessages, .echo = echo}));
+    ConferenceRecordFields fields;
+    fields.name = "ECHOES";
+    fields.privateMessages = privateMessages;
+    fields.echo = echo;
+    return ConferenceInfo(EncodeConferenceRecord(fields));
   }
 };
 
@@ -197,7 +201,9 @@ TEST_F(InsertMessageTest, FilesThatCannotBeOpenedForPostingSkipTheReply) {
     const std::string before = r.f.tmp.Exists("c/" + r.board.BaseFile(1)) ? r.MessageFile(1) : "";
     EXPECT_FALSE(r.Post(p, CallerReply(1, "Lost?")));
     EXPECT_TRUE(Has(r.LogLines(), c.logged));
-    if (!before.empty()) EXPECT_EQ(r.MessageFile(1), before);
+    if (!before.empty()) {
+      EXPECT_EQ(r.MessageFile(1), before);
+    }
     EXPECT_TRUE(r.Dupes(1).empty());
   }
 }
@@ -232,9 +238,13 @@ TEST_F(InsertMessageTest, RightsSenderAndKilledRepliesAsStored) {
     reply.from = c.from;
     reply.activeFlag = c.active;
     EXPECT_EQ(r.Post(p, reply), c.posted);
-    if (c.conference >= 0 && c.conference < 4) EXPECT_EQ(r.Counts(c.conference).high, c.posted ? 1 : 0);
+    if (c.conference >= 0 && c.conference < 4) {
+      EXPECT_EQ(r.Counts(c.conference).high, c.posted ? 1 : 0);
+    }
     // Refusals print nothing.
-    if (!c.posted) EXPECT_EQ(r.line.output(), "");
+    if (!c.posted) {
+      EXPECT_EQ(r.line.output(), "");
+    }
   }
 }
 

@@ -123,8 +123,12 @@ TEST_F(ImportRepliesTest, NoFieldOfAHostileHeaderPutsTheReaderOutOfStep) {
     EXPECT_EQ(ImportReplies(r.f.call, "TARNWICK.MSG"), c.posted);
     const std::string out = r.line.output();
     EXPECT_NE(r.Header(1, 1).subject().find("Before"), std::string::npos);
-    if (c.posted > 1) EXPECT_NE(r.Header(1, c.posted).subject().find("After"), std::string::npos);
-    if (*c.shown) EXPECT_NE(out.find(std::string(c.shown) + "\a\r\n"), std::string::npos) << out;
+    if (c.posted > 1) {
+      EXPECT_NE(r.Header(1, c.posted).subject().find("After"), std::string::npos);
+    }
+    if (*c.shown) {
+      EXPECT_NE(out.find(std::string(c.shown) + "\a\r\n"), std::string::npos) << out;
+    }
     EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);  // nothing of a control sequence reaches the caller
   }
 }

@@ -54,8 +54,8 @@ Reply From(int conference, std::string subject, std::vector<std::string> lines =
   std::time_t t = std::time(nullptr);
   std::tm lt{};
   localtime_r(&t, &lt);
-  char date[16];
-  std::snprintf(date, sizeof date, "%02d-%02d-%02d", lt.tm_mon + 1, lt.tm_mday, lt.tm_year % 100);
+  char date[32];
+  std::snprintf(date, sizeof date, "%02d-%02d-%02d", (lt.tm_mon + 1) % 100, lt.tm_mday % 100, lt.tm_year % 100);
   r.date = date;
   return r;
 }

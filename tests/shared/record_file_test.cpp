@@ -377,8 +377,8 @@ TEST_F(RecordFileTest, AFailedWriteIsRecorded) {
   EXPECT_EQ(WriteRecord(f, Record(2).data()), -1);  // the full buffer could not be written
   EXPECT_TRUE(f.writeFailed());
   EXPECT_FALSE(FlushRecordFile(f));
-  EXPECT_EQ(CloseRecordFile(f), 0);
-  EXPECT_TRUE(f.writeFailed());  // still visible after closing
+  EXPECT_EQ(CloseRecordFile(f), -1);  // closing says so too
+  EXPECT_TRUE(f.writeFailed());       // and it is still visible after closing
 }
 
 TEST_F(RecordFileTest, EnsureFileExistsCreatesButNeverTruncates) {

@@ -34,6 +34,12 @@ std::string VtScreen::Row(int r) const {
   return row;
 }
 
+std::string VtScreen::Text() const {
+  std::string out;
+  for (int r = 1; r <= rows_; ++r) out += (r < 10 ? " " : "") + std::to_string(r) + "|" + Row(r) + "\n";
+  return out;
+}
+
 int VtScreen::CursorRow() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);

@@ -24,6 +24,8 @@ class VtScreen {
   std::string Row(int r) const;
   // The text from column c (1-based) of row r, n cells long.
   std::string Cells(int r, int c, int n) const;
+  // Every row, numbered, for failure messages.
+  std::string Text() const;
   int CursorRow() const;     // 1-based
   int CursorColumn() const;  // 1-based
 
