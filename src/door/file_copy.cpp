@@ -37,12 +37,12 @@ bool IsMappedDirectory(const DosFileSystem& fs, std::string_view dosDir) {
 
 bool CopyDosFile(const DosFileSystem& fs, std::string_view from, std::string_view to) {
   auto source = fs.Stat(from);
-  if (!source || source->isDirectory) return false;
+  if (!source || !source->isRegular) return false;
   if (auto target = fs.Resolve(to); target && SameFile(source->hostPath, *target)) return false;
 
   // Through the DOS layer, so that either end in the work directory is
   // opened by its handle, without following links.
-  DosFile in = DosFile::Open(fs, from, kOpenRead);
+  DosFile in = DosFile::Open(fs, from, kOpenRead | kOpenRegularOnly);
   if (!in) return false;
   DosFile out = DosFile::Open(fs, to, kOpenWrite | kOpenCreate | kOpenTruncate);
   if (!out) return false;

@@ -40,13 +40,22 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
 
 DosFile DosFile::OpenHost(const std::string& hostPath, unsigned flags) {
   DosFile f;
-  f.fd_ = ::open(hostPath.c_str(), PosixOpenFlags(flags), 0666);
+  const bool regularOnly = (flags & kOpenRegularOnly) != 0;
+  struct stat st;
+  // Not even opened when it is plainly no regular file (opening a device can
+  // act on it); the check after the open is the one that counts.
+  if (regularOnly && ::stat(hostPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return f;
+  const int wait = regularOnly ? O_NONBLOCK : 0;
+  f.fd_ = ::open(hostPath.c_str(), PosixOpenFlags(flags) | wait, 0666);
   if (f.fd_ < 0 && (flags & kOpenReadOnlyFallback) && (flags & kOpenWrite) && (errno == EACCES || errno == EROFS)) {
-    f.fd_ = ::open(hostPath.c_str(), PosixOpenFlags(flags & ~kOpenWrite), 0666);
+    f.fd_ = ::open(hostPath.c_str(), PosixOpenFlags(flags & ~kOpenWrite) | wait, 0666);
   }
   if (f.fd_ >= 0) {
-    struct stat st;
-    if (fstat(f.fd_, &st) != 0 || S_ISDIR(st.st_mode)) f.Close();
+    if (fstat(f.fd_, &st) != 0 || S_ISDIR(st.st_mode) || (regularOnly && !S_ISREG(st.st_mode))) {
+      f.Close();
+    } else if (regularOnly) {
+      fcntl(f.fd_, F_SETFL, fcntl(f.fd_, F_GETFL) & ~O_NONBLOCK);
+    }
   }
   f.text_ = (flags & kOpenText) != 0;
   return f;

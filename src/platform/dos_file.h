@@ -23,6 +23,10 @@ enum OpenFlag : unsigned {
   kOpenText = 1u << 5,
   // For files the program only reads: when read-write is refused, open read-only.
   kOpenReadOnlyFallback = 1u << 6,
+  // For files a host file names (display files, file and bulletin lists): the
+  // open never waits (a FIFO), and anything but a regular file (a FIFO, a
+  // device, which would never end) is refused as if it were missing.
+  kOpenRegularOnly = 1u << 7,
 };
 
 // The open(2) flags for the DosFile flags (close-on-exec always).

@@ -70,6 +70,7 @@ std::optional<DirEntry> StatHost(const std::string& hostPath) {
   e.size = st.st_size;
   e.modified = st.st_mtime;
   e.isDirectory = S_ISDIR(st.st_mode);
+  e.isRegular = S_ISREG(st.st_mode);
   return e;
 }
 
@@ -320,7 +321,7 @@ bool DosFileSystem::Exists(std::string_view dosPath) const {
 
 bool DosFileSystem::IsFile(std::string_view dosPath) const {
   auto e = Stat(dosPath);
-  return e && !e->isDirectory;
+  return e && e->isRegular;
 }
 
 std::optional<DirEntry> DosFileSystem::Stat(std::string_view dosPath) const {
@@ -375,7 +376,7 @@ std::vector<DirEntry> DosFileSystem::FindFiles(std::string_view dosPattern) cons
     std::string name = e->d_name;
     if (name == "." || name == ".." || !DosWildcardMatch(pattern, name)) continue;
     auto st = StatHost(*dir + "/" + name);
-    if (st && !st->isDirectory) out.push_back(*st);
+    if (st && st->isRegular) out.push_back(*st);
   }
   closedir(d);
   std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });

@@ -34,6 +34,7 @@ struct DirEntry {
   int64_t size = 0;
   int64_t modified = 0;  // seconds since 1970
   bool isDirectory = false;
+  bool isRegular = false;  // a regular file (not a directory, FIFO, device or socket)
 };
 
 class DosFileSystem {
@@ -74,7 +75,7 @@ class DosFileSystem {
   std::optional<std::string> ResolveForCreate(std::string_view dosPath) const;
 
   bool Exists(std::string_view dosPath) const;
-  bool IsFile(std::string_view dosPath) const;
+  bool IsFile(std::string_view dosPath) const;  // a regular file
   std::optional<DirEntry> Stat(std::string_view dosPath) const;
   bool MakeDirectory(std::string_view dosPath) const;  // an existing one is an error, as in DOS
   bool RemoveDirectory(std::string_view dosPath) const;

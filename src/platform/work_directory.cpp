@@ -111,6 +111,7 @@ DirEntry ToDirEntry(const WorkDirectory::Entry& e, const std::string& dirHost) {
   d.size = e.size;
   d.modified = e.modified;
   d.isDirectory = e.type == WorkDirectory::EntryType::kDirectory;
+  d.isRegular = e.type == WorkDirectory::EntryType::kFile;
   return d;
 }
 

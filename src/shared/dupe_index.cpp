@@ -58,7 +58,11 @@ std::optional<uint16_t> MessageDateDayNumber(std::string_view date) {
   int month = 0, day = 0, year = 0;
   if (std::sscanf(buf, "%d-%d-%d", &month, &day, &year) != 3) return std::nullopt;
   if (month < 1 || month > 12 || day < 1 || day > 31 || year < 0 || year > 99) return std::nullopt;
-  return DayNumber(month, day, WindowTwoDigitYear(year));
+  const int years = WindowTwoDigitYear(year);
+  const uint16_t n = DayNumber(month, day, years);
+  // Late in 2079 the count passes 65535 and would wrap round to 1900.
+  if (n < DayNumber(1, 1, years)) return std::nullopt;
+  return n;
 }
 
 size_t FirstRetainedDupeEntry(std::span<const DupeEntry> entries, uint16_t cutoff) {

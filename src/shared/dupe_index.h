@@ -79,7 +79,8 @@ uint32_t DupeHash(std::string_view to, std::string_view from, std::string_view s
 // The day number of a message date "mm-dd-yy" (read as "%d-%d-%d" from its
 // first 8 characters) with the two-digit year windowed (80-99 are 1980-1999,
 // 00-79 are 2000-2079). None when it is not a date: a month outside 1-12, a
-// day outside 1-31, a year outside 0-99 or not three numbers.
+// day outside 1-31, a year outside 0-99 or not three numbers; none also for a
+// date whose day number does not fit 16 bits (after 5 June 2079).
 std::optional<uint16_t> MessageDateDayNumber(std::string_view date);
 
 // The first entry that a check with this cut-off keeps: the first whose day

@@ -54,6 +54,44 @@ void UserFileHeader::Encode(uint8_t* p) const {
   le::PutU8(p + hf::kUpdated, updated);
 }
 
+// ---------------------------------------------------------------- conference letters
+
+std::string ConferenceFlagLetters(uint8_t flags) {
+  std::string s;
+  if (flags & kConfSelected) s += 'S';
+  if (flags & kConfOnlyToYou) s += 'Y';
+  if (flags & kConfToAll) s += 'A';
+  if (flags & kConfPriority) s += 'P';
+  return s;
+}
+
+std::optional<uint8_t> ConferenceFlagsFromLetters(std::string_view letters) {
+  uint8_t flags = 0;
+  bool priority = false;
+  for (char c : letters) {
+    switch (c) {
+      case 'S': case 's':
+        flags |= kConfSelected;
+        break;
+      case 'Y': case 'y':
+        flags |= kConfSelected | kConfOnlyToYou;
+        break;
+      case 'A': case 'a':
+        flags |= kConfSelected | kConfOnlyToYou | kConfToAll;
+        break;
+      case 'P': case 'p':
+        priority = true;
+        break;
+      case '-': case ' ':
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  if (priority && (flags & kConfSelected)) flags |= kConfPriority;
+  return flags;
+}
+
 // ---------------------------------------------------------------- bounded records
 
 uint8_t BoundedRecord::GetU8(size_t offset) const { return Fits(offset, 1) ? bytes[offset] : 0; }

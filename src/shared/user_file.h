@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -241,6 +242,13 @@ inline constexpr uint8_t kConfSelected = 0x01;   // S
 inline constexpr uint8_t kConfOnlyToYou = 0x02;  // Y, with S
 inline constexpr uint8_t kConfToAll = 0x04;      // A, with S and Y
 inline constexpr uint8_t kConfPriority = 0x08;   // P
+
+// The letters of a conference's flag byte, in the order S, Y, A, P ("" for none).
+std::string ConferenceFlagLetters(uint8_t flags);
+// The flag byte of the letters S, Y, A, P in any case and order (blanks and
+// "-" stand for nothing): S sets 0x01, Y 0x01+0x02, A 0x01+0x02+0x04, and P
+// 0x08 when 0x01 is set by the others. Empty when a character is none of these.
+std::optional<uint8_t> ConferenceFlagsFromLetters(std::string_view letters);
 
 // ---------------------------------------------------------------- the whole file
 

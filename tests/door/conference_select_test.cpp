@@ -138,6 +138,7 @@ TEST(SelectConferences, PagesOfThirtyAndWhereEnterAndMinusGo) {
       headers.push_back(out.substr(at, 13));
     EXPECT_EQ(headers, c.headers) << c.name;
     EXPECT_FALSE(b.line->InputPending()) << c.name;
+    EXPECT_FALSE(Contains(out, "Networks Available")) << c.name;  // one network: no question
   }
   // The second page of 31 holds one entry, in its left column.
   SelectBoard b(31);

@@ -41,4 +41,9 @@ struct DoorRun {
 
 BoardOptions RemoteCallerBoard();
 
+// An outside program the test needs (rz, 7zz) is on PATH.
+bool HaveProgram(const char* name);
+// A whole file by its host path; empty when it cannot be read.
+std::string ReadHostFile(const std::string& path);
+
 }  // namespace tw

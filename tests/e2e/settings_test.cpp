@@ -23,15 +23,6 @@ constexpr char kPause[] = "Press (Enter) to Continue?";
 constexpr char kSelectPrompt[] = "uit: ";
 constexpr char kOptionsPrompt[] = "alone to Exit: ";
 
-bool HaveProgram(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class SettingsCall : public ::testing::Test {
  protected:
   // A fresh call; pointers at 0 when asked, so a first packet holds every message.
@@ -84,7 +75,7 @@ class SettingsCall : public ::testing::Test {
     fs::create_directories(unpacked);
     std::string cmd = "cd '" + unpacked + "' && 7zz x -y -bso0 -bsp0 '" + packet + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
-    return Packed(ReadAll(unpacked + "/MESSAGES.DAT"));
+    return Packed(ReadHostFile(unpacked + "/MESSAGES.DAT"));
   }
 
   std::unique_ptr<DoorRun> run;
@@ -219,6 +210,19 @@ TEST_F(SettingsCall, HangingUpInSLosesOnlyWhatWasNotSaved) {
   HostUserData stored = Stored();
   EXPECT_EQ(stored.ConferenceFlags(4), before);  // the change was never saved
   EXPECT_EQ(stored.header.updated, 1);           // logoff still wrote the record
+}
+
+TEST_F(SettingsCall, HangingUpInWLosesOnlyWhatWasNotSaved) {
+  Start(true);
+  Type("w\r", kOptionsPrompt);
+  Type("1\r", "alone for no change: ");
+  Type("77\r", kOptionsPrompt);
+  run->door->HangUp();
+  EXPECT_EQ(run->door->Wait(), 0);
+  EXPECT_NE(run->CallerLog().find("Lost Carrier..."), std::string::npos);
+  HostUserData stored = Stored();
+  EXPECT_EQ(stored.tpa.PacketSizeLimit(), 0);  // the change was never saved
+  EXPECT_EQ(stored.header.updated, 1);
 }
 
 }  // namespace

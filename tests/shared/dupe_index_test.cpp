@@ -81,7 +81,8 @@ TEST(MessageDateDayNumberTest, WindowsTheYearAndRefusesWhatIsNoDate) {
       {"02-29-00", 36584},
       {"03-01-00", 36585},
       {"12-23-26", DayNumber(12, 23, 126)},
-      {"12-31-79", DayNumber(12, 31, 179)},
+      {"06-05-79", 65535},  // the last day a 16-bit day number holds
+      {"06-06-79", std::nullopt},
       {"1-2-26xx", DayNumber(1, 2, 126)},
       {"00-10-26", std::nullopt},
       {"13-10-26", std::nullopt},

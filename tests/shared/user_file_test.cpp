@@ -487,5 +487,21 @@ TEST(UserFileWriter, BuildsAFileThatReadsBack) {
   EXPECT_EQ(EncodeUserFile(r), EncodeUserFile(d));
 }
 
+TEST(ConferenceFlagLettersTest, LettersAndFlagsBothWays) {
+  struct Case {
+    const char* letters;
+    std::optional<uint8_t> want;
+  };
+  const Case cases[] = {{"", 0x00},  {"-", 0x00},  {"S", 0x01},  {"Y", 0x03},  {"A", 0x07},
+                        {"P", 0x00}, {"SP", 0x09}, {"PA", 0x0F}, {"ys", 0x03}, {"SX", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(ConferenceFlagsFromLetters(c.letters), c.want) << c.letters;
+  for (uint8_t stored : {0x00, 0x01, 0x03, 0x07, 0x09, 0x0B, 0x0F}) {  // what the door and manager store
+    EXPECT_EQ(ConferenceFlagsFromLetters(ConferenceFlagLetters(stored)), stored) << int{stored};
+  }
+  EXPECT_EQ(ConferenceFlagLetters(0x08), "P");
+  EXPECT_EQ(ConferenceFlagLetters(0x0F), "SYAP");
+  EXPECT_EQ(ConferenceFlagLetters(0xF0), "");
+}
+
 }  // namespace
 }  // namespace tw

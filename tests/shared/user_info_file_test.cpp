@@ -219,7 +219,9 @@ TEST(UserInfoFileTest, WritesNothingWhenASaveCannotBeSafe) {
     DoorAreaSaveResult r = f.file.SaveDoorArea(c.record, asRead, edited, f.clock, 2);
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(f.Bytes(), before);
-    if (c.outcome == DoorAreaSave::kLocked) EXPECT_GE(f.clock.Ticks(), LockRetryTicks(2));  // waited the retry time
+    if (c.outcome == DoorAreaSave::kLocked) {
+      EXPECT_GE(f.clock.Ticks(), LockRetryTicks(2));  // waited the retry time
+    }
     if (c.outcome == DoorAreaSave::kChangedOnDisk) {
       ASSERT_TRUE(r.onDisk);
       EXPECT_EQ(r.onDisk->fixed.GetU8(tpa_field::kMsgsPerPacket + 1), 0x01);

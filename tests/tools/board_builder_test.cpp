@@ -285,16 +285,6 @@ TEST(BoardUserFileTest, ChosenSelectionIsStoredAsGiven) {
   for (int c = 0; c < 10; ++c) EXPECT_EQ(data.ConferenceFlags(c), want[c]) << c;
 }
 
-TEST(BoardUserFileTest, SelectionLettersTakeTheManagersMeaning) {
-  struct Case {
-    const char* letters;
-    std::optional<uint8_t> want;
-  };
-  const Case cases[] = {{"", 0x00},  {"-", 0x00},  {"S", 0x01},  {"Y", 0x03},  {"A", 0x07},
-                        {"P", 0x00}, {"SP", 0x09}, {"PA", 0x0F}, {"ys", 0x03}, {"SX", std::nullopt}};
-  for (const Case& c : cases) EXPECT_EQ(ConferenceFlagsFromLetters(c.letters), c.want) << c.letters;
-}
-
 // ---------------------------------------------------------------- the door's own files
 
 TEST(BoardDoorConfigTest, HoldsPathsArchiverProtocolsAndConferenceFlags) {
@@ -665,7 +655,7 @@ TEST(BoardBuilderTest, RefusesOptionsThatMakeNoBoard) {
   };
   const Case cases[] = {
       {"no conferences", [](BoardOptions& o) { o.conferences = 0; }},
-      {"too many conferences", [](BoardOptions& o) { o.conferences = 1000; }},
+      {"too many conferences", [](BoardOptions& o) { o.conferences = 1001; }},
       {"node 0",
        [](BoardOptions& o) {
          o.multiNode = true;

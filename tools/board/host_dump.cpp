@@ -127,11 +127,7 @@ std::string TimeText(uint32_t seconds) {
 }
 
 std::string ConferenceLetters(uint8_t flags) {
-  std::string s;
-  if (flags & kConfSelected) s += 'S';
-  if (flags & kConfOnlyToYou) s += 'Y';
-  if (flags & kConfToAll) s += 'A';
-  if (flags & kConfPriority) s += 'P';
+  std::string s = ConferenceFlagLetters(flags);
   return s.empty() ? "-" : s;
 }
 
