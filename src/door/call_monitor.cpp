@@ -1,5 +1,7 @@
 #include "door/call_monitor.h"
 
+#include <csignal>
+
 #include "door/door_call.h"
 #include "door/logoff.h"
 #include "door/output.h"
@@ -7,6 +9,7 @@
 #include "door/sysop_functions.h"
 #include "door/user_data.h"
 #include "platform/key_decoder.h"
+#include "platform/signals.h"
 
 namespace tw {
 
@@ -83,12 +86,10 @@ int GetKey(DoorCall& call) {
     st.localKey = true;
     key = SysopKey(call, console.ReadKey());
   } else if (!st.local) {
-    CallerLine* line = call.line();
-    if (line != nullptr) {
-      if (!st.loggingOff && !line->PortCarrier()) LineLost(call);
-      key = line->PortReceive() & 0xFF;
-    }
+    CheckCarrier(call);
+    if (CallerLine* line = call.line()) key = line->PortReceive() & 0xFF;
   }
+  if (st.local) CheckCarrier(call);  // the host may stop a local call too
   int64_t now = call.clock().Now();
   if (now / 60 != st.lastStatusTime / 60) {
     DrawStatusLine(call);
@@ -167,10 +168,29 @@ void KeyboardTimeout(DoorCall& call) {
   Logoff(call, LogoffMode::kGoodbye);
 }
 
-void LineLost(DoorCall& call) {
-  if (!call.state.callEndHeld) CarrierLost(call);
-  call.state.carrierLostWhileHeld = true;
-  call.state.local = true;  // nothing more for a dead line
+namespace {
+
+void EndAsLostCarrier(DoorCall& call) {
+  if (int signalNumber = TerminationRequested()) {
+    LogLine(call, signalNumber == SIGINT ? "Stopped by the Host (SIGINT)..." : "Stopped by the Host (SIGTERM)...");
+  }
+  CarrierLost(call);
+}
+
+}  // namespace
+
+void CheckCarrier(DoorCall& call) {
+  CallState& st = call.state;
+  if (st.loggingOff) return;
+  CallerLine* line = call.line();
+  const bool lineLost = !st.local && line != nullptr && !line->PortCarrier();
+  if (TerminationRequested() == 0 && !lineLost) return;
+  if (st.callEndHeld) {
+    st.carrierLostWhileHeld = true;
+    st.local = true;  // nothing more for the line
+    return;
+  }
+  EndAsLostCarrier(call);
 }
 
 CallEndHold::CallEndHold(DoorCall& call) : call_(call) { call_.state.callEndHeld = true; }
@@ -183,7 +203,7 @@ void CallEndHold::Release() {
   if (!held_) return;
   held_ = false;
   call_.state.callEndHeld = false;
-  if (call_.state.carrierLostWhileHeld) CarrierLost(call_);
+  if (call_.state.carrierLostWhileHeld || TerminationRequested() != 0) EndAsLostCarrier(call_);
 }
 
 void CarrierLost(DoorCall& call) {

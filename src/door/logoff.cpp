@@ -10,6 +10,7 @@
 #include "door/user_data.h"
 #include "door/work_dir.h"
 #include "platform/dos_file.h"
+#include "platform/signals.h"
 #include "shared/day_number.h"
 #include "shared/format.h"
 
@@ -66,7 +67,9 @@ void RunPendingEvent(DoorCall& call) {
     call.console().PutChar(static_cast<uint8_t>(c));
   call.console().Refresh();
   if (call.host.eventTime > 0) {
-    while (call.clock().LocalNow().MinuteOfDay() < call.host.eventTime) call.clock().SleepMs(500);
+    // The host stopping the door ends the wait too.
+    while (call.clock().LocalNow().MinuteOfDay() < call.host.eventTime && !TerminationRequested())
+      call.clock().SleepMs(500);
   }
   // Same effect as "RENAME EVENT.SYS EVENT.BAT" in the start directory, without a command interpreter.
   call.fs().Rename(call.state.startDir + "\\EVENT.SYS", call.state.startDir + "\\EVENT.BAT");

@@ -18,10 +18,8 @@ void SendToLine(DoorCall& call, uint8_t c) {
   CallerLine* line = call.line();
   if (line == nullptr) return;
   while (line->PortTxFree() < 10) {
-    if (!call.state.loggingOff && !line->PortCarrier()) {
-      LineLost(call);
-      if (call.state.local) return;
-    }
+    CheckCarrier(call);
+    if (call.state.local) return;  // held: the line is given up
     call.clock().SleepMs(kPollSleepMs);
   }
   if (c == '\n') line->PortSend('\r');
@@ -96,10 +94,8 @@ void DrainOutput(DoorCall& call) {
   CallerLine* line = call.line();
   if (call.state.local || line == nullptr) return;
   while (line->PortTxFree() < 1024) {
-    if (!line->PortCarrier() && !call.state.loggingOff) {
-      LineLost(call);
-      if (call.state.local) return;
-    }
+    CheckCarrier(call);
+    if (call.state.local) return;  // held: the line is given up
     call.clock().SleepMs(kPollSleepMs);
   }
   WaitTicks(call, 4);

@@ -220,7 +220,11 @@ bool ScanIntoPacket(DoorCall& call, AfterDownload after) {
   return true;
 }
 
-void DiscardWaitingPacket(DoorCall& call) { call.fs().Delete(call.packets.qwkPacketName); }
+void DiscardWaitingPacket(DoorCall& call) {
+  // The marks belong to the packet: none of its mail was delivered.
+  DropReceivedMarks(call);
+  call.fs().Delete(call.packets.qwkPacketName);
+}
 
 void BuildPacket(DoorCall& call, char option) {
   bool goodbye = option == 'G';

@@ -2,6 +2,7 @@
 
 #include "door/door_call.h"
 #include "door/output.h"
+#include "door/packet_scan.h"
 #include "door/user_data.h"
 
 namespace tw {
@@ -12,6 +13,7 @@ void ToggleNewFilesScan(DoorCall& call) {
     PrintText(call, "\n@X0CSorry, Files are not available!\n");
   } else {
     tpa.SetNewFilesScan(!tpa.NewFilesScan());
+    DiscardWaitingPacket(call);
     PrintText(call, tpa.NewFilesScan() ? "\n\n@X0FNew File Scan ON\n" : "\n\n@X0FNew Files Scan OFF\n");
     SaveUserFile(call);
   }
@@ -24,6 +26,7 @@ void ToggleBulletinScan(DoorCall& call) {
     PrintText(call, "\n@X0CSorry, Bulletins are not available!\n");
   } else {
     tpa.SetBulletinScan(!tpa.BulletinScan());
+    DiscardWaitingPacket(call);
     PrintText(call, tpa.BulletinScan() ? "\n\n@X0FBulletin Scan ON\n" : "\n\n@X0FBulletin Scan OFF\n");
     SaveUserFile(call);
   }

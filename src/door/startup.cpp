@@ -94,6 +94,9 @@ void DoorMain(DoorCall& call) {
   st.startDrive = call.fs().CurrentDrive();
   st.startDir = call.fs().CurrentDirectory();
   ReadCallFiles(call);
+  // One device for the line and for the check that the sysop's console is
+  // not the caller's line: with TARNWICK_PORT unset, the drop file's COMn.
+  if (!st.local) call.services.portSetting = ResolvePortSetting(call.services.portSetting, call.drop.ComPort());
   call.console().AttachTerminal(st.local, call.services.portSetting);
   OpenSerialPort(call);
   ClearScreen(call);

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <string>
+
 #include "door/output.h"
 #include "door/status_line.h"
 #include "platform/key_decoder.h"
+#include "platform/signals.h"
 #include "test_support/door_fixture.h"
 
 namespace tw {
@@ -81,6 +85,36 @@ TEST(GetKey, KeyboardTimeoutEndsTheCall) {
   EXPECT_EQ(code, 0);
   EXPECT_NE(line.output().find("Keyboard Timeout\a\a"), std::string::npos);
   EXPECT_NE(f.CallerLog().find("      Keyboard Timeout..."), std::string::npos);
+}
+
+// The host stops the door: the call ends as for a lost carrier, through
+// logoff, on a remote line or a local login alike.
+TEST(GetKey, SigtermOrSigintEndsTheCallAsALostCarrier) {
+  InstallTerminationHandlers();
+  for (int signalNumber : {SIGTERM, SIGINT}) {
+    for (bool remote : {true, false}) {
+      SCOPED_TRACE(std::to_string(signalNumber) + (remote ? " remote" : " local"));
+      DoorFixture f;
+      if (remote) f.UseRemoteLine();
+      f.WriteUserFile();
+      f.tmp.WriteFile("c/PCB/NODE1/PCBOARD.SYS", std::string(142, '\0'));
+      raise(signalNumber);
+      EXPECT_EQ(f.RunToEnd([&] {
+        for (;;) PollKey(f.call);
+      }),
+                0);
+      ClearTerminationRequest();
+      const std::string log = f.CallerLog();
+      EXPECT_NE(
+          log.find(signalNumber == SIGTERM ? "Stopped by the Host (SIGTERM)..." : "Stopped by the Host (SIGINT)..."),
+          std::string::npos);
+      EXPECT_NE(log.find("      Lost Carrier..."), std::string::npos);
+      EXPECT_NE(log.find("Off Thru Tarnwick Door"), std::string::npos);
+      EXPECT_EQ(f.tmp.ReadFile("c/PCB/NODE1/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
+    }
+  }
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
 }
 
 TEST(GetKey, NulFromTheLineIsNoKey) {

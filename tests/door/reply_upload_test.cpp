@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "door/pointer_file.h"
+#include "platform/signals.h"
 #include "test_support/reply_board.h"
 
 namespace tw {
@@ -204,21 +207,34 @@ TEST_F(UploadTest, TooMuchArrivingOrUnpackedPostsNothing) {
   EXPECT_TRUE(WorkEmpty());
 }
 
-TEST_F(UploadTest, OnceUnpackedTheUploadRunsToItsEndThoughTheCallerHangsUp) {
-  b.f.call.user.tpa.SetRepliesSent(0);
-  Upload([&] {
-    UnpackReplies({CallerReply(1, "One"), CallerReply(1, "Two"), CallerReply(2, "Three")});
-    b.line.DropCarrier();
-    b.line.HoldTxFree(0);  // the output can no longer leave
-  });
-  EXPECT_EQ(exitCode, 0);  // then the call ends, as for a lost carrier
-  EXPECT_EQ(b.Counts(1).high, 2);
-  EXPECT_EQ(b.Counts(2).high, 1);
-  HostUserData stored = Stored();
-  EXPECT_EQ(stored.tpa.RepliesSent(), 1);
-  EXPECT_EQ(stored.user.MessagesLeft(), 3);
-  EXPECT_TRUE(Has(b.LogLines(), "Inserted Messages: 3  Dupes Killed: 0"));
-  EXPECT_TRUE(Has(b.LogLines(), "Lost Carrier..."));
+// Hanging up or the host's SIGTERM while the replies are posted: the upload
+// is finished and booked first, then the call ends as for a lost carrier.
+TEST(UploadEnd, OnceUnpackedTheUploadRunsToItsEndThoughTheCallIsEnded) {
+  InstallTerminationHandlers();
+  for (bool terminated : {false, true}) {
+    SCOPED_TRACE(terminated ? "SIGTERM" : "hang-up");
+    Uploads u;
+    u.Upload([&] {
+      u.UnpackReplies({CallerReply(1, "One"), CallerReply(1, "Two"), CallerReply(2, "Three")});
+      if (terminated) {
+        raise(SIGTERM);
+      } else {
+        u.b.line.DropCarrier();
+        u.b.line.HoldTxFree(0);  // the output can no longer leave
+      }
+    });
+    ClearTerminationRequest();
+    EXPECT_EQ(u.exitCode, 0);  // then the call ended
+    EXPECT_EQ(u.b.Counts(1).high, 2);
+    EXPECT_EQ(u.b.Counts(2).high, 1);
+    HostUserData stored = u.Stored();
+    EXPECT_EQ(stored.tpa.RepliesSent(), 1);
+    EXPECT_EQ(stored.user.MessagesLeft(), 3);
+    std::vector<std::string> log = u.b.LogLines();
+    EXPECT_TRUE(Has(log, "Inserted Messages: 3  Dupes Killed: 0"));
+    auto inserted = std::find(log.begin(), log.end(), "Inserted Messages: 3  Dupes Killed: 0");
+    EXPECT_NE(std::find(inserted, log.end(), "Lost Carrier..."), log.end());
+  }
 }
 
 TEST_F(UploadTest, ALocalLoginCopiesFromTheUploadsDirectory) {

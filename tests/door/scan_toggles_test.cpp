@@ -21,7 +21,7 @@ void OfferFilesAndBulletins(DoorFixture& f, bool files, bool bulletins) {
   }
 }
 
-TEST(ScanToggles, FlipTheFlagAndSaveOrSayTheyAreNotAvailable) {
+TEST(ScanToggles, FlipTheFlagSaveAndDropTheWaitingPacketOrSayTheyAreNotAvailable) {
   struct Case {
     const char* name;
     char command;
@@ -48,6 +48,9 @@ TEST(ScanToggles, FlipTheFlagAndSaveOrSayTheyAreNotAvailable) {
     if (c.command == 'B') tpa.SetBulletinScan(c.onBefore);
     FakeCallerLine& line = f.UseRemoteLine();
     f.WriteUserFile();
+    // A packet an earlier D left holds the old choice: a change drops it.
+    const std::string packet = "c/PCB/NODE1/" + f.call.packets.qwkPacketName;
+    f.tmp.WriteFile(packet, "an earlier packet");
     const std::string stored = f.tmp.ReadFile("c/PCB/NODE1/USERS.SYS");
 
     EXPECT_TRUE(RunCommand(f.call, c.command, ' ')) << c.name;
@@ -56,6 +59,7 @@ TEST(ScanToggles, FlipTheFlagAndSaveOrSayTheyAreNotAvailable) {
     bool now = c.command == 'F' ? tpa.NewFilesScan() : tpa.BulletinScan();
     EXPECT_EQ(now, c.available ? !c.onBefore : c.onBefore) << c.name;
     EXPECT_EQ(f.tmp.ReadFile("c/PCB/NODE1/USERS.SYS") != stored, c.available) << c.name;
+    EXPECT_EQ(!f.tmp.Exists(packet), c.available) << c.name;
     HostUserData reread = f.call.user;
     ASSERT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", reread));
     EXPECT_EQ(c.command == 'F' ? reread.tpa.NewFilesScan() : reread.tpa.BulletinScan(), now) << c.name;

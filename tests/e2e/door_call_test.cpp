@@ -2,6 +2,9 @@
 // caller receives and the files the call leaves behind.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <termios.h>
+
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -149,6 +152,26 @@ TEST(DoorCallOnPty, HangUpEndsTheCallThroughLogoff) {
   EXPECT_NE(log.find("Off Thru Tarnwick Door"), std::string::npos);
   std::string drop = run.File(run.layout.dropFile);
   EXPECT_EQ(drop.substr(9, 119), std::string(119, ' '));
+}
+
+// The host stops the door (shutdown, node reset): the call logs off as for a
+// lost carrier, writes its files, and the caller's terminal is as it was.
+TEST(DoorCallOnPty, SigtermFromTheHostLogsOffAndRestoresTheTerminal) {
+  DoorRun run(RemoteCallerBoard());
+  StartToPrompt(run);
+  termios during{};
+  ASSERT_EQ(tcgetattr(run.door->masterFd(), &during), 0);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);  // raw for the call
+  ASSERT_EQ(kill(run.door->pid(), SIGTERM), 0);
+  EXPECT_EQ(run.door->Wait(), 0);
+  termios after{};
+  ASSERT_EQ(tcgetattr(run.door->masterFd(), &after), 0);
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+  std::string log = run.CallerLog();
+  EXPECT_NE(log.find("      Stopped by the Host (SIGTERM)..."), std::string::npos) << log;
+  EXPECT_NE(log.find("      Lost Carrier..."), std::string::npos);
+  EXPECT_NE(log.find("Off Thru Tarnwick Door"), std::string::npos);
+  EXPECT_EQ(run.File(run.layout.dropFile).substr(9, 119), std::string(119, ' '));
 }
 
 TEST(DoorCallOnPty, StartUpFailuresSayWhyAndExitWithTheirCode) {
