@@ -1,5 +1,7 @@
 #include "door/call_monitor.h"
 
+#include <poll.h>
+
 #include <csignal>
 
 #include "door/door_call.h"
@@ -103,9 +105,19 @@ int PollKey(DoorCall& call) {
   int k = GetKey(call);
   if (k == 0) {
     call.console().Refresh();
-    call.clock().SleepMs(kIdleSleepMs);
+    WaitForCallOrKeys(call, kIdleSleepMs);
   }
   return k;
+}
+
+bool WaitForCallOrKeys(DoorCall& call, int ms) {
+  pollfd fds[3];
+  int count = 0;
+  CallerLine* line = call.line();
+  if (!call.state.local && line != nullptr) count = line->WaitDescriptors(fds);
+  int keyboard = call.console().KeyboardDescriptor();
+  if (keyboard >= 0) fds[count++] = pollfd{keyboard, POLLIN, 0};
+  return call.clock().WaitOn(fds, count, ms);
 }
 
 int MinutesUsed(DoorCall& call) {

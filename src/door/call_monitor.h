@@ -16,8 +16,13 @@ void WaitTicks(DoorCall& call, uint32_t n);
 void ArmInputDeadline(DoorCall& call);
 // One key from the local keyboard or the line; 0 when none is waiting.
 int GetKey(DoorCall& call);
-// GetKey that sleeps briefly when nothing arrived; for wait loops.
+// GetKey that waits briefly when nothing arrived; for wait loops.
 int PollKey(DoorCall& call);
+// Waits up to ms for a key from the caller or the sysop, a hang-up, or room
+// on the line while output is queued, watching the descriptors rather than
+// sleeping blind; true when one of them is ready. Fakes without descriptors
+// sleep the whole time.
+bool WaitForCallOrKeys(DoorCall& call, int ms);
 int MinutesUsed(DoorCall& call);
 int MinutesToEvent(DoorCall& call);
 
