@@ -24,6 +24,10 @@ struct CallState {
   bool localKey = false;    // the last key came from the local keyboard
   bool portOpen = false;    // the line is open and must be closed before the program ends
   bool outputStalled = false;  // logoff gave up on a line that takes nothing: its output is dropped
+  // Work that must finish holds the end of the call (a reply upload from its
+  // unpacking to its booking): a lost carrier is then only noted.
+  bool callEndHeld = false;
+  bool carrierLostWhileHeld = false;
 
   int64_t callStartTime = 0;  // seconds since 1970
   uint16_t nameCheckCode = 0x2020;

@@ -82,7 +82,8 @@ std::string ReceiveTitle(std::string_view fileName, std::string_view protocolNam
   return FrameTitle(" File Receive of: " + std::string(fileName) + "  Using: " + std::string(protocolName) + " ");
 }
 
-int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view title, ExternalKind kind) {
+int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view title, ExternalKind kind,
+                WorkDirLimit* limit) {
   LocalConsole& console = call.console();
   ChildOutputWindow window(console.screen());
   window.Open(title);
@@ -93,7 +94,8 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
   // files. The program itself comes from PATH only, never from there.
   ChildSpec childSpec{SplitCommandLine(commandLine, kMaxCommandWords), call.fs().CurrentHostDirectory()};
   bool runnable = !childSpec.argv.empty();
-  if (const WorkDirectory* work = OpenedWorkDir(call); work != nullptr && InWorkDir(call)) {
+  const WorkDirectory* work = OpenedWorkDir(call);
+  if (work != nullptr && InWorkDir(call)) {
     childSpec.workDirFd = work->fd();
   } else {
     LogLine(call, "Error with Work Directory...");
@@ -114,32 +116,43 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
     ChildHooks hooks;
     hooks.onOutput = [&](std::string_view bytes) { window.Put(bytes); };
     hooks.onPoll = [&] { console.Refresh(); };
+    if (limit != nullptr) childSpec.fileSizeLimit = limit->bytes;
     // A hung program must not hold the node: the caller gone (watched
-    // without reading the line, which a protocol owns), the sysop's limit
-    // passed or the host stopping the door ends it, as its failure.
-    enum class Stop { kNo, kHost, kCarrier, kLimit } stop = Stop::kNo;
+    // without reading the line, which a protocol owns), the sysop's time
+    // limit passed or the host stopping the door ends it, as its failure.
+    // A reply upload's limit counts the work directory's total, since many
+    // small files stay under the file-size limit.
+    enum class Stop { kNo, kHost, kCarrier, kTime, kSize } stop = Stop::kNo;
     const uint32_t start = ReadTicks(call);
-    const uint32_t limit = static_cast<uint32_t>(call.identity.childLimitMinutes) * kTicksPerMinute;
-    hooks.shouldStop = [&] {
+    const uint32_t timeLimit = static_cast<uint32_t>(call.identity.childLimitMinutes) * kTicksPerMinute;
+    hooks.endChild = [&] {
       CallerLine* line = call.line();
       if (TerminationRequested()) {
         stop = Stop::kHost;
       } else if (line != nullptr && !call.state.local && line->HungUpWithoutReading()) {
         stop = Stop::kCarrier;
-      } else if (limit > 0 && ReadTicks(call) - start >= limit) {
-        stop = Stop::kLimit;
+      } else if (timeLimit > 0 && ReadTicks(call) - start >= timeLimit) {
+        stop = Stop::kTime;
+      } else if (limit != nullptr && work->BytesUsed() > limit->bytes) {
+        limit->exceeded = true;
+        stop = Stop::kSize;
       }
       return stop != Stop::kNo;
     };
     status = call.services.children->Run(childSpec, hooks);
     // What the child made or removed is seen only in a fresh listing.
     if (const WorkDirectory* work = call.fs().workDirectory()) work->ForgetListing();
+    if (limit != nullptr && (status == kChildFileTooLarge || work->BytesUsed() > limit->bytes)) {
+      limit->exceeded = true;
+    }
     console.Refresh();
     const char* program = childSpec.argv[0].c_str();
     if (stop == Stop::kCarrier) LogLine(call, Format("%s Stopped: Lost Carrier...", program));
-    if (stop == Stop::kLimit) {
+    if (stop == Stop::kTime) {
       LogLine(call, Format("%s Stopped after %d Minutes...", program, call.identity.childLimitMinutes));
     }
+    // Ended by the door: a failure, whatever it exited with.
+    if (stop != Stop::kNo) status = kExternalStopped;
   }
 
   WaitTicks(call, kExternalLingerTicks);

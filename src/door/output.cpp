@@ -27,6 +27,7 @@ bool WaitForRoom(DoorCall& call, CallerLine& line, int wanted) {
   uint32_t lastProgress = ReadTicks(call);
   while (free < wanted) {
     CheckCarrier(call);
+    if (st.local) return false;  // held: the line is given up
     const uint32_t stalled = ReadTicks(call) - lastProgress;
     if (st.loggingOff && stalled >= kLogoffDrainTicks) {
       st.outputStalled = true;
@@ -34,6 +35,12 @@ bool WaitForRoom(DoorCall& call, CallerLine& line, int wanted) {
     }
     if (!st.loggingOff && stalled >= kStalledOutputTicks) {
       LogLine(call, "Output Stalled for 60 Seconds...");
+      if (st.callEndHeld) {
+        // Work that must finish holds the end of the call: noted, as a lost carrier is.
+        st.carrierLostWhileHeld = true;
+        st.local = true;
+        return false;
+      }
       CarrierLost(call);
     }
     call.clock().SleepMs(kPollSleepMs);
@@ -125,6 +132,13 @@ void PrintText(DoorCall& call, std::string_view text) {
     }
   }
   flushPlain(text.size());
+  SendRun(call, run);
+  call.console().Refresh();
+}
+
+void PrintLiteral(DoorCall& call, std::string_view text) {
+  std::string run;
+  PrintPlain(call, text, run);
   SendRun(call, run);
   call.console().Refresh();
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -83,12 +84,18 @@ void CloseAllFrom3Except(int keep) {
 
 // In the forked child: only async-signal-safe calls from here to exec.
 [[noreturn]] void ExecChild(const char* program, char* const* argv, const char* workDir, int workDirFd,
-                            int foregroundFd, const std::array<int, 3>& sources, int reportFd) {
+                            int foregroundFd, int64_t fileSizeLimit, const std::array<int, 3>& sources, int reportFd) {
   // A group of its own, made the terminal's foreground group before exec
   // (SIGTTOU is ignored here, inherited from the door's run).
   setpgid(0, 0);
   if (foregroundFd >= 0) tcsetpgrp(foregroundFd, getpid());
   RestoreChildSignals();
+  if (fileSizeLimit > 0) {
+    rlimit size{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+    rlimit none{0, 0};
+    if (setrlimit(RLIMIT_FSIZE, &size) != 0 || setrlimit(RLIMIT_CORE, &none) != 0) ReportAndExit(reportFd, errno);
+    signal(SIGXFSZ, SIG_DFL);
+  }
   int report = fcntl(reportFd, F_DUPFD_CLOEXEC, 3);  // clear of 0, 1 and 2
   if (report < 0) _exit(127);
   // Move the sources clear of 0..2 first, so that one dup2 cannot overwrite
@@ -114,7 +121,7 @@ void CloseAllFrom3Except(int keep) {
 // Starts the child; the pid, or -1 when it could not be started (the exec
 // error comes back through a close-on-exec pipe that stays empty on success).
 pid_t Spawn(const std::string& program, const std::vector<std::string>& words, const std::string& workDir,
-            int workDirFd, int foregroundFd, const std::array<int, 3>& sources) {
+            int workDirFd, int foregroundFd, int64_t fileSizeLimit, const std::array<int, 3>& sources) {
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
   for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
@@ -122,7 +129,10 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& words, c
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
   pid_t pid = fork();
-  if (pid == 0) ExecChild(program.c_str(), argv.data(), workDir.c_str(), workDirFd, foregroundFd, sources, report[1]);
+  if (pid == 0) {
+    ExecChild(program.c_str(), argv.data(), workDir.c_str(), workDirFd, foregroundFd, fileSizeLimit, sources,
+              report[1]);
+  }
   close(report[1]);
   if (pid > 0) setpgid(pid, pid);  // also here, so that the group exists whichever runs first
   if (pid < 0) {
@@ -194,25 +204,6 @@ class TerminalHandOver {
   struct sigaction saved_ {};
 };
 
-// Ends the child's whole group: SIGTERM, then SIGKILL after the grace time.
-int StopGroup(pid_t pid) {
-  kill(-pid, SIGTERM);
-  int status = kChildNotStarted;
-  const int64_t giveUp = NowMs() + kChildStopGraceMs;
-  while (NowMs() < giveUp) {
-    if (ReapIfEnded(pid, status)) {
-      kill(-pid, SIGKILL);  // what it left behind in its group
-      return status;
-    }
-    usleep(20 * 1000);
-  }
-  kill(-pid, SIGKILL);
-  int ws = 0;
-  while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
-  }
-  return StatusOf(ws);
-}
-
 // Reads what the pipe holds now; false at its end.
 bool ReadOutput(int fd, const ChildHooks& hooks) {
   char buffer[4096];
@@ -235,6 +226,7 @@ int WaitWithHooks(pid_t pid, int outFd, const ChildHooks& hooks) {
   int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   int status = kChildNotStarted;
   int64_t nextPoll = NowMs() + kChildPollMs;
+  int64_t killAt = -1;  // when the child asked to end gets SIGKILL
   for (;;) {
     std::array<pollfd, 2> fds{};
     nfds_t count = 0;
@@ -244,17 +236,19 @@ int WaitWithHooks(pid_t pid, int outFd, const ChildHooks& hooks) {
     if (outFd >= 0 && !ReadOutput(outFd, hooks)) outFd = -1;  // its end; closed by the caller
     if (ReapIfEnded(pid, status)) {
       // A program it left behind may hold the pipe open: take what is
-      // there now and stop listening.
+      // there now and stop listening. One told to end goes with its group.
+      if (killAt >= 0) kill(-pid, SIGKILL);
       if (outFd >= 0) ReadOutput(outFd, hooks);
       break;
     }
     if (NowMs() >= nextPoll) {
       if (hooks.onPoll) hooks.onPoll();
-      if (hooks.shouldStop && hooks.shouldStop()) {
-        StopGroup(pid);
-        if (outFd >= 0) ReadOutput(outFd, hooks);
-        status = kChildStopped;
-        break;
+      if (killAt < 0 && hooks.endChild && hooks.endChild()) {
+        kill(-pid, SIGTERM);  // the whole group: what it started goes too
+        killAt = NowMs() + kChildEndGraceMs;
+      } else if (killAt >= 0 && NowMs() >= killAt) {
+        kill(-pid, SIGKILL);
+        killAt = INT64_MAX;
       }
       nextPoll = NowMs() + kChildPollMs;
     }
@@ -335,7 +329,8 @@ int SystemChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) 
   BlockingForChild blocking({childSpec.stdinFd, childSpec.stdoutFd, childSpec.stderrFd});
   const int terminal = ForegroundTerminal(childSpec.stdinFd);
   TerminalHandOver handOver(terminal);
-  pid_t pid = Spawn(program, childSpec.argv, childSpec.workDir, childSpec.workDirFd, terminal, sources);
+  pid_t pid = Spawn(program, childSpec.argv, childSpec.workDir, childSpec.workDirFd, terminal, childSpec.fileSizeLimit,
+                    sources);
   CloseQuietly(out[1]);
   CloseQuietly(devNull);
   int status = pid < 0 ? kChildNotStarted : WaitWithHooks(pid, out[0], hooks);
@@ -369,7 +364,7 @@ int SystemChildRunner::RunShell(const ShellSpec& childSpec) {
     // The shell's group has the sysop's terminal while it runs.
     const int foreground = ForegroundTerminal(terminal);
     TerminalHandOver handOver(foreground);
-    pid_t pid = Spawn(program, words, childSpec.workDir, childSpec.workDirFd, foreground, sources);
+    pid_t pid = Spawn(program, words, childSpec.workDir, childSpec.workDirFd, foreground, 0, sources);
     status = kChildNotStarted;
     if (pid >= 0) {
       int ws = 0;
@@ -404,16 +399,16 @@ ChildScript FakeChildRunner::NextScript() {
 
 int FakeChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) {
   runs_.push_back(ChildRecord{childSpec.argv, childSpec.workDir, childSpec.stdinFd, childSpec.stdoutFd,
-                              childSpec.stderrFd, false, childSpec.workDirFd});
+                              childSpec.stderrFd, false, childSpec.workDirFd, childSpec.fileSizeLimit});
   ChildScript script = NextScript();
   if (script.action) script.action(childSpec);
   if (!script.output.empty() && hooks.onOutput) hooks.onOutput(script.output);
   for (int poll = 0; poll < script.polls; ++poll) {
     if (script.eachPoll) script.eachPoll(poll);
     if (hooks.onPoll) hooks.onPoll();
-    if (hooks.shouldStop && hooks.shouldStop()) {
+    if (hooks.endChild && hooks.endChild()) {
       runs_.back().stopped = true;
-      return kChildStopped;
+      return 128 + SIGTERM;
     }
   }
   return script.status;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,11 +17,8 @@
 namespace tw {
 
 inline constexpr int kChildNotStarted = -1;
-inline constexpr int kChildStopped = -2;  // ended by ChildHooks::shouldStop: a failure whatever it exited with
 inline constexpr size_t kMaxCommandWords = 40;
 inline constexpr int kChildPollMs = 50;
-// A child told to stop gets SIGTERM, and SIGKILL if it is still there after this.
-inline constexpr int kChildStopGraceMs = 3000;
 
 // The words of a command line, split at blanks and tabs; a run of blanks
 // gives no empty word. Empty when the line has no words or more than
@@ -52,15 +50,24 @@ struct ChildSpec {
   int stdoutFd = -1;
   int stderrFd = -1;
   int workDirFd = -1;  // a directory descriptor it runs in (fchdir); wins over workDir
+  // Bytes: the largest file the child may write (its file-size limit, with
+  // SIGXFSZ at its default, so a write past it ends the child), and no core
+  // file. 0: no limit.
+  int64_t fileSizeLimit = 0;
 };
+
+// A child that writes past its file-size limit ends by this signal.
+inline constexpr int kChildFileTooLarge = 128 + 25;  // SIGXFSZ
 
 struct ChildHooks {
   std::function<void(std::string_view bytes)> onOutput;  // the child's output as it comes
   std::function<void()> onPoll;                          // about every kChildPollMs while waiting
-  // Asked after each poll: true ends the child's process group (SIGTERM,
-  // then SIGKILL after kChildStopGraceMs); the run then gives kChildStopped.
-  std::function<bool()> shouldStop;
+  // Asked after each onPoll: true ends the child's process group (SIGTERM,
+  // then SIGKILL after kChildEndGraceMs); the wait goes on until it has
+  // ended, and what it left in its group is killed then.
+  std::function<bool()> endChild;
 };
+inline constexpr int kChildEndGraceMs = 1000;
 
 // The sysop's shell runs in the foreground on the sysop's terminal.
 struct ShellSpec {
@@ -106,7 +113,8 @@ struct ChildRecord {
   int stderrFd = -1;
   bool shell = false;  // RunShell (argv empty)
   int workDirFd = -1;
-  bool stopped = false;  // ended by shouldStop
+  int64_t fileSizeLimit = 0;
+  bool stopped = false;  // ended by endChild
 };
 
 // The part a fake child plays: its status, the output it prints, and an

@@ -1,5 +1,7 @@
 #include "shared/board_identity.h"
 
+#include <type_traits>
+
 #include <optional>
 
 #include "platform/dos_file.h"
@@ -108,12 +110,12 @@ BoardIdentity DeriveBoardIdentity(const BoardIdentitySettings& s) {
 
 Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
   BoardIdentitySettings settings = DefaultBoardIdentitySettings();
-  int childLimit = kDefaultChildLimitMinutes;
   struct Override {
     std::string value;
     int line = 0;
   };
   std::array<std::optional<Override>, kWorkingTextCount> overrides;
+  std::optional<Override> replyLimit, childLimit;
 
   int lineNumber = 0;
   while (!text.empty()) {
@@ -148,17 +150,10 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
       settings.phone = value;
     } else if (key == "SYSOP") {
       settings.sysop = value;
+    } else if (key == "REPLYLIMIT") {
+      replyLimit = Override{value, lineNumber};
     } else if (key == "CHILDLIMIT") {
-      int minutes = 0;
-      bool number = !value.empty() && value.size() <= 4;
-      for (char c : value) {
-        if (c < '0' || c > '9') number = false;
-      }
-      if (number) minutes = std::stoi(value);
-      if (!number || minutes > kMaxChildLimitMinutes) {
-        return LineError(lineNumber, "CHILDLIMIT must be 0 to " + std::to_string(kMaxChildLimitMinutes) + " minutes");
-      }
-      childLimit = minutes;
+      childLimit = Override{value, lineNumber};
     } else {
       for (const OverrideKey& k : kOverrideKeys) {
         if (key == k.key) overrides[k.text] = Override{value, lineNumber};
@@ -167,7 +162,6 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
   }
 
   BoardIdentity result = DeriveBoardIdentity(settings);
-  result.childLimitMinutes = childLimit;
   for (const OverrideKey& k : kOverrideKeys) {
     const std::optional<Override>& o = overrides[k.text];
     if (!o) continue;
@@ -192,6 +186,28 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
       result.texts[k.text] = Fit(o->value, prefix, result.notes);
     }
   }
+  // A number setting: plain digits within its range, else a note and the default.
+  auto number = [&](const std::optional<Override>& o, const char* key, const char* unit, int64_t low, int64_t high,
+                    auto& into) {
+    if (!o) return;
+    const std::string& v = o->value;
+    int64_t n = 0;
+    bool digits = !v.empty() && v.size() <= 15;
+    for (char c : v) {
+      if (c < '0' || c > '9') digits = false;
+      if (digits) n = n * 10 + (c - '0');
+    }
+    if (!digits || n < low || n > high) {
+      result.notes.push_back(LinePrefix(o->line) + key + " must be a number of " + unit + " from " +
+                             std::to_string(low) + " to " + std::to_string(high) + "; " + std::to_string(into) +
+                             " kept");
+    } else {
+      into = static_cast<std::remove_reference_t<decltype(into)>>(n);
+    }
+  };
+  number(replyLimit, "REPLYLIMIT", "bytes", kMinReplyLimitBytes, kMaxReplyLimitBytes, result.replyLimitBytes);
+  number(childLimit, "CHILDLIMIT", "minutes", 0, kMaxChildLimitMinutes, result.childLimitMinutes);
+
   out = std::move(result);
   return std::nullopt;
 }

@@ -262,7 +262,7 @@ TEST_F(RunExternalTest, AHungProgramIsEndedAsItsFailure) {
     };
     g.children.Script(script);
     const char* command = c.kind == ExternalKind::kTransfer ? "sz -b TWK.QWK" : "7zz a TWK.QWK *.*";
-    EXPECT_EQ(RunExternal(g.call, command, FrameTitle(" x "), c.kind), kChildStopped);
+    EXPECT_EQ(RunExternal(g.call, command, FrameTitle(" x "), c.kind), kExternalStopped);
     ClearTerminationRequest();
     ASSERT_EQ(g.children.runs().size(), 1u);
     EXPECT_TRUE(g.children.runs()[0].stopped);
