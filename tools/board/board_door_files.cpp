@@ -9,7 +9,10 @@ namespace {
 
 // The packet is packed in the work directory: given only the archive's name,
 // 7zz packs every file of the current directory, and unpacks into it.
-constexpr char kZipCompress[] = "7zz a -tzip -bso0 -bsp0";
+// Deflate's fastest level: the caller waits for the packing and then for the
+// transfer, and on a fast line a tenth of the packing time outweighs the few
+// per cent more bytes (docs/benchmarks.md).
+constexpr char kZipCompress[] = "7zz a -tzip -mx=1 -bso0 -bsp0";
 constexpr char kZipUncompress[] = "7zz x -y -bso0 -bsp0";
 
 struct ProtocolRow {
