@@ -24,6 +24,7 @@ void SendToLine(DoorCall& call, const uint8_t* bytes, size_t count) {
   while (count > 0) {
     while (line->PortTxFree() < 10) {
       CheckCarrier(call);
+      if (call.state.local) return;  // held: the line is given up
       call.clock().SleepMs(kPollSleepMs);
     }
     int queued = line->PortWrite(bytes, static_cast<int>(std::min<size_t>(count, kLineQueueSize)));
@@ -103,6 +104,13 @@ void PrintText(DoorCall& call, std::string_view text) {
   call.console().Refresh();
 }
 
+void PrintLiteral(DoorCall& call, std::string_view text) {
+  std::string run;
+  PrintPlain(call, text, run);
+  SendRun(call, run);
+  call.console().Refresh();
+}
+
 void PrintFormat(DoorCall& call, const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -137,6 +145,7 @@ void DrainOutput(DoorCall& call) {
   if (call.state.local || line == nullptr) return;
   while (line->PortTxFree() < 1024) {
     CheckCarrier(call);
+    if (call.state.local) return;  // held: the line is given up
     call.clock().SleepMs(kPollSleepMs);
   }
   WaitTicks(call, 4);

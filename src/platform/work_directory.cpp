@@ -85,6 +85,22 @@ bool ClearDirectory(int dirFd, int depth) {
   return ok;
 }
 
+int64_t BytesUsedIn(int dirFd, int depth) {
+  constexpr int64_t kBlock = 512;
+  int64_t total = 0;
+  for (const std::string& name : NamesIn(dirFd)) {
+    struct stat st;
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    total += std::max<int64_t>(kBlock, (static_cast<int64_t>(st.st_size) + kBlock - 1) / kBlock * kBlock);
+    if (S_ISDIR(st.st_mode) && depth < kMaxClearDepth) {
+      int sub = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub >= 0) total += BytesUsedIn(sub, depth + 1);
+      CloseQuietly(sub);
+    }
+  }
+  return total;
+}
+
 // A regular file with one name: what the door reads, sends or overwrites.
 bool PlainFile(const WorkDirectory::Entry& e) { return e.type == WorkDirectory::EntryType::kFile && e.links == 1; }
 
@@ -172,6 +188,8 @@ bool WorkDirectory::Clear() const {
   listing_.reset();
   return ClearDirectory(fd_, 0);
 }
+
+int64_t WorkDirectory::BytesUsed() const { return BytesUsedIn(fd_, 0); }
 
 bool WorkDirectory::Remove() const {
   if (!Clear()) return false;

@@ -58,6 +58,11 @@ class WorkDirectory {
   // this directory.
   bool Remove() const;
 
+  // What the directory holds, subdirectories included, links not followed:
+  // every entry counts its size rounded up to 512-byte blocks, and at least
+  // one block, so that many empty files still add up.
+  int64_t BytesUsed() const;
+
   // The entries as they are, links and all (for checks of what a child left).
   std::vector<Entry> Entries() const;
   // The entry whose name equals name without regard to case (an exact match
