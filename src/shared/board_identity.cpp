@@ -113,6 +113,7 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
     int line = 0;
   };
   std::array<std::optional<Override>, kWorkingTextCount> overrides;
+  std::string editor;
 
   int lineNumber = 0;
   while (!text.empty()) {
@@ -147,6 +148,8 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
       settings.phone = value;
     } else if (key == "SYSOP") {
       settings.sysop = value;
+    } else if (key == "EDITOR") {
+      editor = value;
     } else {
       for (const OverrideKey& k : kOverrideKeys) {
         if (key == k.key) overrides[k.text] = Override{value, lineNumber};
@@ -155,6 +158,7 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
   }
 
   BoardIdentity result = DeriveBoardIdentity(settings);
+  result.editor = editor;
   for (const OverrideKey& k : kOverrideKeys) {
     const std::optional<Override>& o = overrides[k.text];
     if (!o) continue;

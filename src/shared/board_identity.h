@@ -13,7 +13,8 @@
 //   PHONE    its phone number         SYSOP  the sysop's name
 //
 // and each text may be overridden by its own key (OWNER, QWKNAME, REPNAME,
-// MSGNAME, PTRNAME, REPLYID, LINE1 .. LINE5). docs/identity.md has the details.
+// MSGNAME, PTRNAME, REPLYID, LINE1 .. LINE5). EDITOR names the editor the
+// manager starts for display files. docs/identity.md has the details.
 #pragma once
 
 #include <array>
@@ -56,6 +57,7 @@ struct BoardIdentitySettings {
 struct BoardIdentity {
   std::array<std::string, kWorkingTextCount> texts;
   std::string boardId;
+  std::string editor;              // EDITOR: a command line, "" when not set
   std::string path;                // where it was read from; empty for the defaults
   std::vector<std::string> notes;  // refused overrides and shortened values, one line each
 

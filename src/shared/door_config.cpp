@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file_replace.h"
 #include "shared/config_lookup.h"
 #include "shared/le.h"
 
@@ -423,11 +424,14 @@ std::vector<uint8_t> EncodeConfigFile(DoorConfig& c) {
   return out;
 }
 
-bool SaveConfig(const DosFileSystem& fs, DoorConfig& config) {
-  DosFile file = DosFile::Open(fs, config.path, kOpenReadWrite);
-  if (!file || !file.Seek(0)) return false;
+Status SaveConfig(const DosFileSystem& fs, DoorConfig& config) {
+  std::optional<std::string> host = fs.Resolve(config.path);
+  if (!host) return Failure{"TARNWICK.DAT not saved: cannot find " + config.path + "\n", kExitFatal};
   std::vector<uint8_t> image = EncodeConfigFile(config);
-  return file.Write(image.data(), image.size()) == static_cast<int64_t>(image.size());
+  if (std::optional<std::string> failed = ReplaceFileContents(*host, image)) {
+    return Failure{"TARNWICK.DAT not saved: " + *failed + "\n", kExitFatal};
+  }
+  return std::nullopt;
 }
 
 void NormaliseProtocolTable(DoorConfig& config) {
