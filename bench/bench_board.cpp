@@ -32,8 +32,8 @@ std::string TakeEverything(BoardLayout& layout, bool joinAll) {
     user.SetConferenceFlags(c, kConfSelected);
     user.SetPointer(c, 0);
     if (joinAll) {
-      user.SetHostBit(0, c, true);   // registered
-      user.SetHostBit(1, c, false);  // not expelled
+      user.SetHostBit(HostField::kRegistered, c, true);
+      user.SetHostBit(HostField::kExpelled, c, false);
     }
   }
   user.tpa.SetOwnMessages(true);

@@ -21,6 +21,9 @@ int64_t ProcStatusKb(const char* field);
 // "115.2 MB" (decimal megabytes, as disk sizes are usually given).
 std::string Megabytes(uint64_t bytes);
 
+// A whole decimal number from low to high, for options.
+bool ParseInt(const char* text, int low, int high, int& out);
+
 // Flushes dirty pages to disk so that one run's write-back does not land in the next one's time.
 void SyncDisks();
 

@@ -100,7 +100,7 @@ ScanResult RunPacketScan(const BoardPaths& board) {
     result.rssBeforeKb = ProcStatusKb("VmRSS");
     SyncDisks();
     double start = NowSeconds();
-    bool complete = ScanIntoPacket(call, false);
+    bool complete = ScanIntoPacket(call, AfterDownload::kStay);
     WriteControlFile(call);
     result.seconds = NowSeconds() - start;
     if (!complete) result.error = "the scan was aborted";

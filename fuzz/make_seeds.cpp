@@ -181,7 +181,7 @@ HostUserData Users(uint16_t areas, uint16_t bitFields, uint16_t bitFieldSize, ui
   for (int c = 0; c < areas; ++c) {
     d.SetPointer(c, 10 * c);
     d.SetConferenceFlags(c, c % 3 == 0 ? kConfSelected : kConfSelected | kConfOnlyToYou);
-    d.SetHostBit(0, c, c % 2 == 0);
+    d.SetHostBit(HostField::kRegistered, c, c % 2 == 0);
   }
   d.tpa.SetMsgsPerConf(50);
   d.tpa.SetDefaultProtocol('Z');

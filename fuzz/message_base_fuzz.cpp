@@ -20,6 +20,7 @@
 #include "fuzz_support.h"
 #include "shared/mbf.h"
 #include "shared/message_base.h"
+#include "shared/received_mark.h"
 
 namespace {
 
@@ -181,13 +182,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     if (messages < 32 && (markMask >> messages) & 1) {
-      const char status = header.status();
-      TW_FUZZ_CHECK(tw::MarkReceived(reader, header, next.headerRecord, receivedDate, receivedTime));
-      TW_FUZZ_CHECK(header.status() == tw::ReceivedForm(status));
-      TW_FUZZ_CHECK(header.receivedDate() == tw::MbfToLong(tw::LongToMbf(receivedDate).data()));
-      std::memcpy(shadow.bytes.data() + uint64_t{next.headerRecord} * kMessageRecordSize, header.bytes.data(),
-                  kMessageRecordSize);
-      TW_FUZZ_CHECK(reader.messages.CurrentRecord() == next.headerRecord + 1);
+      // Marking the header as delivery would: only the status and the
+      // received date and time may change, and only once.
+      const tw::ReceivedMark mark = tw::ReceivedMark::Of(header, next.headerRecord);
+      tw::MessageHeader marked = header;
+      const bool applied = tw::ApplyMark(marked, mark, receivedDate, receivedTime);
+      TW_FUZZ_CHECK(applied == (tw::ReceivedForm(header.status()) != header.status()));
+      for (size_t i = 0; i < kMessageRecordSize; ++i) {
+        if (i != tw::msghdr::kStatus && (i < tw::msghdr::kReceivedDate || i >= tw::msghdr::kUnused57))
+          TW_FUZZ_CHECK(marked.bytes[i] == header.bytes[i]);
+      }
+      if (applied) {
+        TW_FUZZ_CHECK(marked.status() == tw::ReceivedForm(header.status()));
+        TW_FUZZ_CHECK(marked.receivedDate() == tw::MbfToLong(tw::LongToMbf(receivedDate).data()));
+        TW_FUZZ_CHECK(!tw::ApplyMark(marked, mark, receivedDate, receivedTime));
+      }
     }
     ++messages;
   }

@@ -16,8 +16,10 @@
 
 namespace {
 
+using tw::HostField;
 using tw::HostUserData;
 using tw::UserFileHeader;
+using tw::WorkField;
 
 // The conferences to try: every one the header claims (a 16-bit count, and a
 // file must hold four bytes of pointer for each), both sides of every table's
@@ -87,27 +89,30 @@ void TouchConferences(HostUserData& d, const std::vector<int>& confs) {
     if (!inTables || h.applicationConfRecordSize == 0) TW_FUZZ_CHECK(d.ConferenceFlags(conf) == 0);
 
     const bool inBits = conf >= 0 && conf / 8 < h.bitFieldSize;
-    for (int field = -1; field <= HostUserData::kWorkFieldCount; ++field) {
+    for (int n = -1; n <= HostUserData::kWorkFieldCount; ++n) {
+      auto field = static_cast<WorkField>(n);
       d.SetWorkBit(field, conf);
-      TW_FUZZ_CHECK(d.WorkBit(field, conf) == (inBits && field >= 0 && field < HostUserData::kWorkFieldCount));
+      TW_FUZZ_CHECK(d.WorkBit(field, conf) == (inBits && n >= 0 && n < HostUserData::kWorkFieldCount));
       d.ClearWorkBit(field, conf);
       TW_FUZZ_CHECK(!d.WorkBit(field, conf));
     }
-    for (int field = -1; field <= std::min<int>(h.bitFieldCount, 8); ++field) {
+    for (int n = -1; n <= std::min<int>(h.bitFieldCount, 8); ++n) {
+      auto field = static_cast<HostField>(n);
       bool was = d.HostBit(field, conf);
       d.SetHostBit(field, conf, !was);
-      TW_FUZZ_CHECK(d.HostBit(field, conf) == (inBits && field >= 0 && field < h.bitFieldCount ? !was : false));
+      TW_FUZZ_CHECK(d.HostBit(field, conf) == (inBits && n >= 0 && n < h.bitFieldCount ? !was : false));
       d.SetHostBit(field, conf, was);
     }
   }
-  for (int field = -1; field <= std::min<int>(h.bitFieldCount, 8); ++field) {
-    d.OrHostFieldIntoWorkField(field, 0);
-    d.OrHostFieldIntoWorkField(field, HostUserData::kWorkFieldCount);
+  const auto beyond = static_cast<WorkField>(HostUserData::kWorkFieldCount);
+  for (int n = -1; n <= std::min<int>(h.bitFieldCount, 8); ++n) {
+    d.OrHostFieldIntoWorkField(static_cast<HostField>(n), WorkField::kUsable);
+    d.OrHostFieldIntoWorkField(static_cast<HostField>(n), beyond);
   }
-  d.OrWorkField(0, 1);
-  d.OrWorkField(-1, 1);
-  d.ClearWorkField(0);
-  d.ClearWorkField(HostUserData::kWorkFieldCount);
+  d.OrWorkField(WorkField::kUsable, WorkField::kScanned);
+  d.OrWorkField(static_cast<WorkField>(-1), WorkField::kScanned);
+  d.ClearWorkField(WorkField::kUsable);
+  d.ClearWorkField(beyond);
 }
 
 }  // namespace
@@ -161,8 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TW_FUZZ_CHECK(again.conferenceRecords == d.conferenceRecords);
 
   // Reading again keeps the working bits.
-  d.SetWorkBit(3, 0);
+  d.SetWorkBit(WorkField::kFilesScanned, 0);
   TW_FUZZ_CHECK(!tw::ReadUserFile(board.fs(), startDir, d));
-  TW_FUZZ_CHECK(d.WorkBit(3, 0) == (h.bitFieldSize > 0));
+  TW_FUZZ_CHECK(d.WorkBit(WorkField::kFilesScanned, 0) == (h.bitFieldSize > 0));
   return 0;
 }

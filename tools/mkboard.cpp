@@ -35,7 +35,7 @@ constexpr char kUsage[] =
     "  --connect SPEED       the remote connect speed (default 38400)\n"
     "  --no-error-correction the remote connection has no error correction\n"
     "  --no-graphics         the caller does not use graphics\n"
-    "  --conferences N       number of conferences (1-999, default 10)\n"
+    "  --conferences N       number of conferences (1-1000, default 10)\n"
     "  --messages N          messages per conference (default 60)\n"
     "  --lines N             average lines per message (1-200, default 12)\n"
     "  --seed N              seed of the generated content (default 1)\n"
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     } else if (a == "--no-graphics") {
       o.graphics = false;
     } else if (a == "--conferences") {
-      if (!number(1, 999, n)) return Usage("--conferences needs a number from 1 to 999");
+      if (!number(1, 1000, n)) return Usage("--conferences needs a number from 1 to 1000");
       o.conferences = static_cast<int>(n);
     } else if (a == "--messages") {
       if (!number(0, 1000000, n)) return Usage("--messages needs a number from 0 to 1000000");

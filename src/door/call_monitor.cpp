@@ -1,5 +1,7 @@
 #include "door/call_monitor.h"
 
+#include <csignal>
+
 #include "door/door_call.h"
 #include "door/logoff.h"
 #include "door/output.h"
@@ -7,6 +9,7 @@
 #include "door/sysop_functions.h"
 #include "door/user_data.h"
 #include "platform/key_decoder.h"
+#include "platform/signals.h"
 
 namespace tw {
 
@@ -43,9 +46,9 @@ int SysopKey(DoorCall& call, uint16_t code) {
       }
       return 0;
     case kKeyAltF1: {
-      int left = MinutesLeft(call, true);
+      int left = MinutesLeft(call, TimeWarnings::kQuiet);
       call.drop.SetCreditMinutes(static_cast<int16_t>(call.drop.CreditMinutes() - (left > 5 ? 5 : 1)));
-      MinutesLeft(call, true);
+      MinutesLeft(call, TimeWarnings::kQuiet);
       DrawStatusLine(call);
       return 0;
     }
@@ -76,19 +79,17 @@ int GetKey(DoorCall& call) {
   st.localKey = false;
   // A deadline of 0 is not armed yet.
   if (st.inputDeadline != 0 && st.inputDeadline < ReadTicks(call)) KeyboardTimeout(call);
-  MinutesLeft(call, true);
+  MinutesLeft(call, TimeWarnings::kQuiet);
   int key = 0;
   LocalConsole& console = call.console();
   if (console.KeyWaiting()) {
     st.localKey = true;
     key = SysopKey(call, console.ReadKey());
   } else if (!st.local) {
-    CallerLine* line = call.line();
-    if (line != nullptr) {
-      if (!st.loggingOff && !line->PortCarrier()) CarrierLost(call);
-      key = line->PortReceive() & 0xFF;
-    }
+    CheckCarrier(call);
+    if (CallerLine* line = call.line()) key = line->PortReceive() & 0xFF;
   }
+  if (st.local) CheckCarrier(call);  // the host may stop a local call too
   int64_t now = call.clock().Now();
   if (now / 60 != st.lastStatusTime / 60) {
     DrawStatusLine(call);
@@ -122,7 +123,8 @@ int MinutesToEvent(DoorCall& call) {
   return e - call.host.eventMargin - n;
 }
 
-int MinutesLeft(DoorCall& call, bool quiet) {
+int MinutesLeft(DoorCall& call, TimeWarnings warnings) {
+  const bool quiet = warnings == TimeWarnings::kQuiet;
   CallState& st = call.state;
   const HostDropFile& d = call.drop;
   int left = d.MinutesUsed() + d.ConferenceMinutes() + d.MinutesAllowed() + d.CreditMinutes() - MinutesUsed(call) - 1;
@@ -138,7 +140,7 @@ int MinutesLeft(DoorCall& call, bool quiet) {
   if (left < 1) {
     PrintText(call, "\n\nTime Expired!!\nPerforming Automatic Logoff...\n");
     WaitTicks(call, 36);
-    Logoff(call, 'G');
+    Logoff(call, LogoffMode::kGoodbye);
   }
   if (!quiet) {
     PrintText(call, "@X0C");
@@ -163,7 +165,18 @@ void KeyboardTimeout(DoorCall& call) {
   ClearScreen(call);
   PrintText(call, "@X0CKeyboard Timeout\a\a\n\n");
   LogLine(call, "Keyboard Timeout...");
-  Logoff(call, 'G');
+  Logoff(call, LogoffMode::kGoodbye);
+}
+
+void CheckCarrier(DoorCall& call) {
+  CallState& st = call.state;
+  if (st.loggingOff) return;
+  if (int signalNumber = TerminationRequested()) {
+    LogLine(call, signalNumber == SIGINT ? "Stopped by the Host (SIGINT)..." : "Stopped by the Host (SIGTERM)...");
+    CarrierLost(call);
+  }
+  CallerLine* line = call.line();
+  if (!st.local && line != nullptr && !line->PortCarrier()) CarrierLost(call);
 }
 
 void CarrierLost(DoorCall& call) {
@@ -174,7 +187,7 @@ void CarrierLost(DoorCall& call) {
   PrintText(call, "@X0CLost Carrier...\n\n");
   LogLine(call, "Lost Carrier...");
   ReloadUserFile(call);
-  Logoff(call, 'G');
+  Logoff(call, LogoffMode::kGoodbye);
 }
 
 void ForcedLogoff(DoorCall& call) {
@@ -182,7 +195,7 @@ void ForcedLogoff(DoorCall& call) {
   PrintText(call, "Logoff in Process...\n\n");
   WaitTicks(call, 25);
   LogLine(call, "Sysop Forced Logoff of User...");
-  Logoff(call, 'G');
+  Logoff(call, LogoffMode::kGoodbye);
 }
 
 }  // namespace tw

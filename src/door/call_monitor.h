@@ -20,7 +20,18 @@ int GetKey(DoorCall& call);
 int PollKey(DoorCall& call);
 int MinutesUsed(DoorCall& call);
 int MinutesToEvent(DoorCall& call);
-int MinutesLeft(DoorCall& call, bool quiet);
+
+enum class TimeWarnings {
+  kShow,  // the event notice and the last minutes' warnings
+  kQuiet,
+};
+
+// Ends the call when no time is left.
+int MinutesLeft(DoorCall& call, TimeWarnings warnings);
+
+// Ends the call as a lost carrier when the line has lost it or the host has
+// asked the door to stop (SIGTERM, SIGINT); nothing once logoff has begun.
+void CheckCarrier(DoorCall& call);
 
 [[noreturn]] void KeyboardTimeout(DoorCall& call);
 [[noreturn]] void CarrierLost(DoorCall& call);

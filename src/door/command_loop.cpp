@@ -2,13 +2,18 @@
 
 #include "door/call_monitor.h"
 #include "door/compression_choice.h"
+#include "door/conference_select.h"
 #include "door/display_file.h"
 #include "door/door_call.h"
 #include "door/line_input.h"
 #include "door/logoff.h"
+#include "door/options_editor.h"
 #include "door/output.h"
 #include "door/packet_scan.h"
+#include "door/pointer_reset.h"
 #include "door/protocol_choice.h"
+#include "door/scan_toggles.h"
+#include "door/status_display.h"
 #include "door/status_line.h"
 #include "door/user_data.h"
 #include "shared/format.h"
@@ -56,9 +61,9 @@ bool RunCommand(DoorCall& call, char c, char c2) {
       ShowHelp(call);
       return true;
     case 'G':
-      Logoff(call, 'G');
+      Logoff(call, LogoffMode::kGoodbye);
     case 'Q':
-      Logoff(call, 'Q');
+      Logoff(call, LogoffMode::kQuit);
     case 'M':
       ToggleGraphics(call);
       return true;
@@ -72,18 +77,30 @@ bool RunCommand(DoorCall& call, char c, char c2) {
       ChooseCompression(call);
       return true;
     case 'T':
-      ChooseProtocol(call, false);
+      ChooseProtocol(call, ProtocolPurpose::kNewDefault);
       return true;
     case 'D':
       BuildPacket(call, c2);
       return true;
     case 'B':
+      ToggleBulletinScan(call);
+      return true;
     case 'F':
-    case 'R':
-    case 'S':
-    case 'U':
+      ToggleNewFilesScan(call);
+      return true;
     case 'V':
+      ShowStatus(call);
+      return true;
+    case 'S':
+      SelectConferences(call);
+      return true;
     case 'W':
+      EditOptions(call);
+      return true;
+    case 'R':
+      ResetPointers(call);
+      return true;
+    case 'U':
       NotAvailableYet(call, c);
       return true;
     default:
@@ -101,10 +118,10 @@ void CommandLoop(DoorCall& call, bool newsShown) {
         ReadLine(call, 0);
         EraseChars(call, 26);
       }
-      shown = DisplayFile(call, call.config.general.menuFile, false);
+      shown = DisplayFile(call, call.config.general.menuFile, Paging::kMorePrompts);
     }
     quiet = false;
-    int m = MinutesLeft(call, false);
+    int m = MinutesLeft(call, TimeWarnings::kShow);
     PrintFormat(call, "\n@X0E(@X0C%d @X0Emin. left) Tarnwick Command?%s ", m, call.host.textColour.c_str());
     std::string input = ReadLine(call, 2);
     char c = input.size() > 0 ? Upper(input[0]) : '\0';
@@ -115,14 +132,14 @@ void CommandLoop(DoorCall& call, bool newsShown) {
 
 void ShowHelp(DoorCall& call) {
   PrintText(call, "\n");
-  DisplayFile(call, call.config.general.menuFile, false);
+  DisplayFile(call, call.config.general.menuFile, Paging::kMorePrompts);
   PrintText(call, "\n@X0EEnter Letter you need help with (Enter)=none? ");
   PrintTextColour(call);
   std::string answer = ReadLine(call, 2);
   if (!answer.empty()) {
     std::string name = Format("%s\\TWHLP-%c", TrimTrailingBlanks(call.config.general.helpFilesDir).c_str(), answer[0]);
     PrintText(call, "\n\n");
-    DisplayFile(call, name, false);
+    DisplayFile(call, name, Paging::kMorePrompts);
   }
   PrintText(call, "\n\n");
 }

@@ -8,15 +8,16 @@ void SetUpConferenceAccess(DoorCall& call) {
   HostUserData& user = call.user;
   call.state.usableConferences = 0;
   // Working field 0 starts from the host's first conference bit field.
-  user.OrHostFieldIntoWorkField(0, 0);
+  user.OrHostFieldIntoWorkField(HostField::kRegistered, WorkField::kUsable);
   const bool netSysop = user.tpa.NetSysop();
   const bool newToDoor = !user.tpa.UsedDoor();
   for (int i = 0; i < static_cast<int>(user.header.conferenceAreas); ++i) {
     ConferenceInfo conf = call.conferences->GetConference(i);
-    if (conf.IsPublic() && user.user.SecurityLevel() >= conf.JoinLevel()) user.SetWorkBit(0, i);
-    if (user.HostBit(1, i) && !user.HostBit(0, i)) user.ClearWorkBit(0, i);
+    if (conf.IsPublic() && user.user.SecurityLevel() >= conf.JoinLevel()) user.SetWorkBit(WorkField::kUsable, i);
+    if (user.HostBit(HostField::kExpelled, i) && !user.HostBit(HostField::kRegistered, i))
+      user.ClearWorkBit(WorkField::kUsable, i);
     uint8_t flags = user.ConferenceFlags(i);
-    if (user.WorkBit(0, i)) {
+    if (user.WorkBit(WorkField::kUsable, i)) {
       ++call.state.usableConferences;
       ConferenceConfig cc = call.config.ConferenceFor(static_cast<size_t>(i));
       if (newToDoor && cc.NewUserConference()) flags |= kConfSelected;

@@ -76,22 +76,11 @@ int ByStatus(const DoorCall& call, int level, char status) {
 [[noreturn]] void CannotContinue(DoorCall& call, std::string_view logText) {
   PrintText(call, "Error!!\nTarnwick Cannot Continue...\n\n");
   LogLine(call, logText);
-  Logoff(call, 'Q');
-}
-
-// The read date yymmdd and time "hh:mm" that MarkReceived stores.
-struct ReadStamp {
-  int32_t yymmdd = 0;
-  std::string time;
-};
-
-ReadStamp ReadStampOf(DoorCall& call) {
-  LocalTime t = call.clock().ToLocal(call.state.callStartTime);
-  return ReadStamp{((t.year % 100) * 100 + t.month) * 100 + t.day, Format("%02d:%02d", t.hour, t.minute)};
+  Logoff(call, LogoffMode::kQuit);
 }
 
 int LevelIn(DoorCall& call, int conference, const ConferenceInfo& info) {
-  if (call.user.HostBit(3, conference)) return call.host.sysopLevel;
+  if (call.user.HostBit(HostField::kConferenceSysop, conference)) return call.host.sysopLevel;
   return call.user.user.SecurityLevel() + info.AddedLevel();
 }
 
@@ -109,7 +98,7 @@ std::string NetworkName(const DoorCall& call, int conference) {
 
 // The new-files and bulletin scans of a conference run once per call.
 void ScanFilesAndBulletins(DoorCall& call, int conference) {
-  if (call.user.WorkBit(3, conference)) return;
+  if (call.user.WorkBit(WorkField::kFilesScanned, conference)) return;
   ConferenceConfig cc = call.config.ConferenceFor(static_cast<size_t>(conference));
   if (cc.fileMapLength != 0 && call.user.tpa.NewFilesScan()) {
     PrintText(call, "@X0EScanning New Files...");
@@ -123,7 +112,7 @@ void ScanFilesAndBulletins(DoorCall& call, int conference) {
     EraseChars(call, 25);
     PrintTextColour(call);
   }
-  call.user.SetWorkBit(3, conference);
+  call.user.SetWorkBit(WorkField::kFilesScanned, conference);
 }
 
 bool LimitReached(DoorCall& call, int32_t count, int32_t limit) {
@@ -164,7 +153,6 @@ int SelectMessage(DoorCall& call, int level, int conference, MessageHeader& head
 
 int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
   const int c = conference;
-  const ReadStamp stamp = ReadStampOf(call);
   const ConferenceInfo info = call.conferences->GetConference(c);
   const int level = LevelIn(call, c, info);
   const bool netSysop = call.user.tpa.NetSysop();
@@ -184,7 +172,7 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
   PrintText(call, Format("%s  %6ld  %6ld  ", flags.c_str(), static_cast<long>(high), static_cast<long>(p)));
   if (p == high) {
     PrintText(call, "     0       0\n");
-    call.user.SetWorkBit(1, c);
+    call.user.SetWorkBit(WorkField::kScanned, c);
     return 0;
   }
 
@@ -233,7 +221,9 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
     }
     ++pk.nextBlockNumber;
     pk.nextBlockNumber += CopyMessageText(base, header, pk.messages);
-    if (r == kPersonalMail) MarkReceived(base, header, next.headerRecord, stamp.yymmdd, stamp.time);
+    // Marked received only once the packet reaches the caller.
+    if (r == kPersonalMail)
+      call.packets.receivedMarks[messageFile].push_back(ReceivedMark::Of(header, next.headerRecord));
 
     ++count;
     if (LimitReached(call, count, limit)) {
@@ -245,7 +235,7 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
   if (limitEnd) {
     call.user.SetPointer(c, lastPacked);
   } else {
-    call.user.SetWorkBit(1, c);
+    call.user.SetWorkBit(WorkField::kScanned, c);
     call.user.SetPointer(c, info.PrivateMessages() ? lastPacked : high);
   }
   PrintText(call, Format("%6ld  %6ld\n", static_cast<long>(personal), static_cast<long>(count)));

@@ -1,5 +1,11 @@
 #include "door/display_file.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "door/call_monitor.h"
 #include "door/colour_codes.h"
 #include "door/door_call.h"
@@ -15,7 +21,10 @@ constexpr size_t kDisplayLineMax = 1200;
 constexpr size_t kCopyLineMax = 1230;
 
 // The graphics variant when the caller is in graphics mode and it exists.
+// Only a regular file is taken, opened without waiting: a FIFO or a device
+// named by the sysop would hang the open or never end.
 DosFile OpenVariant(DoorCall& call, std::string_view name, bool wantGraphics, unsigned flags) {
+  flags |= kOpenRegularOnly;
   std::string base = TrimTrailingBlanks(name);
   if (wantGraphics) {
     DosFile g = DosFile::Open(call.fs(), base + "G", flags);
@@ -24,10 +33,36 @@ DosFile OpenVariant(DoorCall& call, std::string_view name, bool wantGraphics, un
   return DosFile::Open(call.fs(), base, flags);
 }
 
-bool Show(DoorCall& call, std::string_view name, bool nonstop, int depth) {
-  if (depth > kMaxDisplayNesting) return false;
+// The files of one top-level display, outermost first, by the file each name
+// led to (the graphics variant when that was opened), and what is left of
+// its include budget. A file on the chain is not shown again inside itself,
+// so a self-include or a cycle shows each file once; one included twice side
+// by side is not on the chain the second time and shows twice.
+struct Includes {
+  std::vector<std::pair<dev_t, ino_t>> chain;
+  int budget = kMaxDisplayIncludes;
+};
+
+// Enters the opened file on the chain; false when it is already there.
+bool Enter(Includes& includes, const DosFile& file) {
+  struct stat st;
+  if (fstat(file.fd(), &st) != 0) return false;
+  std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+  if (std::find(includes.chain.begin(), includes.chain.end(), id) != includes.chain.end()) return false;
+  includes.chain.push_back(id);
+  return true;
+}
+
+// Whether one more include may be shown: the nesting and the budget allow it.
+bool MayInclude(Includes& includes) {
+  if (includes.chain.size() > static_cast<size_t>(kMaxDisplayNesting) || includes.budget <= 0) return false;
+  --includes.budget;
+  return true;
+}
+
+bool Show(DoorCall& call, std::string_view name, bool nonstop, Includes& includes) {
   DosFile file = OpenVariant(call, name, call.state.ansi, kOpenRead | kOpenText);
-  if (!file) return false;
+  if (!file || !Enter(includes, file)) return false;
   PrintTextColour(call);
   LineReader reader;
   std::string line;
@@ -37,13 +72,13 @@ bool Show(DoorCall& call, std::string_view name, bool nonstop, int depth) {
     if (!line.empty() && line[0] == ';') line[0] = ' ';
     if (!line.empty() && line[0] == '%') {
       // An included file's N ends that file only; its lines do not count here.
-      Show(call, std::string_view(line).substr(1), nonstop, depth + 1);
+      if (MayInclude(includes)) Show(call, std::string_view(line).substr(1), nonstop, includes);
       continue;
     }
     PrintText(call, line);
     PrintText(call, "\n");
     if (++count == pageLength && !nonstop) {
-      PrintFormat(call, "(%d min left), MORE - (Y)es, (N)o, (C)ontinous? ", MinutesLeft(call, true));
+      PrintFormat(call, "(%d min left), MORE - (Y)es, (N)o, (C)ontinous? ", MinutesLeft(call, TimeWarnings::kQuiet));
       ArmInputDeadline(call);
       int k;
       while ((k = PollKey(call)) == 0) {
@@ -56,13 +91,18 @@ bool Show(DoorCall& call, std::string_view name, bool nonstop, int depth) {
     }
   }
   PrintTextColour(call);
+  includes.chain.pop_back();
   return true;
 }
 
-void Copy(DoorCall& call, bool translate, std::string_view output, std::string_view source, int depth) {
-  if (depth > kMaxDisplayNesting) return;
+void Copy(DoorCall& call, bool translate, std::string_view output, std::string_view source, Includes& includes) {
   DosFile in = OpenVariant(call, source, call.state.ansi && translate, kOpenRead);
-  if (!in) return;
+  if (!in || !Enter(includes, in)) return;
+  // Whatever way this copy ends, it leaves the chain.
+  struct Leave {
+    Includes& includes;
+    ~Leave() { includes.chain.pop_back(); }
+  } leave{includes};
   DosFile out = DosFile::Open(call.fs(), output, kOpenWrite | kOpenCreate | kOpenAppend | kOpenText);
   if (!out) return;
   LineReader reader;
@@ -70,8 +110,9 @@ void Copy(DoorCall& call, bool translate, std::string_view output, std::string_v
   while (reader.ReadTextLine(in, line, kCopyLineMax) > 0) {
     if (!line.empty() && line[0] == ';') line[0] = ' ';
     if (!line.empty() && line[0] == '%') {
+      if (!MayInclude(includes)) continue;
       out.Close();
-      Copy(call, translate, output, std::string_view(line).substr(1), depth + 1);
+      Copy(call, translate, output, std::string_view(line).substr(1), includes);
       out = DosFile::Open(call.fs(), output, kOpenWrite | kOpenCreate | kOpenAppend | kOpenText);
       if (!out) return;
       continue;
@@ -82,10 +123,14 @@ void Copy(DoorCall& call, bool translate, std::string_view output, std::string_v
 
 }  // namespace
 
-bool DisplayFile(DoorCall& call, std::string_view name, bool nonstop) { return Show(call, name, nonstop, 0); }
+bool DisplayFile(DoorCall& call, std::string_view name, Paging paging) {
+  Includes includes;
+  return Show(call, name, paging == Paging::kNonstop, includes);
+}
 
-void CopyDisplayFile(DoorCall& call, bool translate, std::string_view output, std::string_view source) {
-  Copy(call, translate, output, source, 0);
+void CopyDisplayFile(DoorCall& call, CopiedCodes codes, std::string_view output, std::string_view source) {
+  Includes includes;
+  Copy(call, codes == CopiedCodes::kAnsi, output, source, includes);
 }
 
 }  // namespace tw

@@ -46,7 +46,6 @@ struct DoorCall {
   RecordFileTable records;
   PacketState packet;
   CallPackets packets;
-  std::string textBuffer;  // shared scratch for formatted texts
 
   Clock& clock() { return *services.clock; }
   DosFileSystem& fs() { return *services.fs; }

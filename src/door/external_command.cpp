@@ -3,7 +3,10 @@
 #include "door/call_monitor.h"
 #include "door/child_output_window.h"
 #include "door/door_call.h"
+#include "door/logoff.h"
 #include "door/output.h"
+#include "door/work_dir.h"
+#include "platform/work_directory.h"
 #include "shared/format.h"
 
 namespace tw {
@@ -84,10 +87,17 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
   window.Open(title);
   console.Refresh();
 
-  // Built in the current, work, directory; the program itself comes from
-  // PATH only, never from there (the runner sees to that).
+  // Run only in the work directory, started there by its descriptor: in
+  // the node directory an archiver would pack (or unpack over) the host's
+  // files. The program itself comes from PATH only, never from there.
   ChildSpec childSpec{SplitCommandLine(commandLine, kMaxCommandWords), call.fs().CurrentHostDirectory()};
   bool runnable = !childSpec.argv.empty();
+  if (const WorkDirectory* work = OpenedWorkDir(call); work != nullptr && InWorkDir(call)) {
+    childSpec.workDirFd = work->fd();
+  } else {
+    LogLine(call, "Error with Work Directory...");
+    runnable = false;
+  }
   if (kind == ExternalKind::kTransfer) {
     CallerLine* line = call.line();
     if (line != nullptr && line->ChildInputFd() >= 0 && line->ChildOutputFd() >= 0) {

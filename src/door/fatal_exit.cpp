@@ -6,6 +6,7 @@
 namespace tw {
 
 void FatalExit(DoorCall& call, int exitCode) {
+  CloseAllRecordFiles(call.records);
   if (call.state.portOpen) {
     if (CallerLine* line = call.line()) line->PortClose();
     call.state.portOpen = false;

@@ -1,7 +1,6 @@
 #include "door/file_copy.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <vector>
@@ -38,14 +37,14 @@ bool IsMappedDirectory(const DosFileSystem& fs, std::string_view dosDir) {
 
 bool CopyDosFile(const DosFileSystem& fs, std::string_view from, std::string_view to) {
   auto source = fs.Stat(from);
-  if (!source || source->isDirectory) return false;
+  if (!source || !source->isRegular) return false;
   if (auto target = fs.Resolve(to); target && SameFile(source->hostPath, *target)) return false;
 
-  DosFile in = DosFile::OpenHost(source->hostPath, kOpenRead);
+  // Through the DOS layer, so that either end in the work directory is
+  // opened by its handle, without following links.
+  DosFile in = DosFile::Open(fs, from, kOpenRead | kOpenRegularOnly);
   if (!in) return false;
-  auto targetPath = fs.ResolveForCreate(to);
-  if (!targetPath) return false;
-  DosFile out = DosFile::OpenHost(*targetPath, kOpenWrite | kOpenCreate | kOpenTruncate);
+  DosFile out = DosFile::Open(fs, to, kOpenWrite | kOpenCreate | kOpenTruncate);
   if (!out) return false;
 
   std::vector<char> buffer(kCopyChunk);
@@ -60,7 +59,7 @@ bool CopyDosFile(const DosFileSystem& fs, std::string_view from, std::string_vie
   }
   out.Close();
   in.Close();
-  if (!ok) unlink(targetPath->c_str());
+  if (!ok) fs.Delete(to);
   return ok;
 }
 

@@ -11,7 +11,7 @@ std::string PrepareField(int n) { return std::string(n > 0 ? static_cast<size_t>
 void EditLine(DoorCall& call, std::string& field) {
   const size_t len = field.size();
   ArmInputDeadline(call);
-  MinutesLeft(call, true);
+  MinutesLeft(call, TimeWarnings::kQuiet);
   size_t i = 0;
   for (;;) {
     int k = PollKey(call);

@@ -25,7 +25,9 @@ class LocalConsole {
   // Lets the console use the controlling terminal (the real program does; tests do not).
   void AllowTerminal(bool allow) { allowTerminal_ = allow; }
   // Once the drop file is read: draws on the controlling terminal and reads
-  // the sysop's keys from it, unless that terminal is the caller's line.
+  // the sysop's keys from it, unless that terminal is the caller's line (the
+  // same device, or the line is the controlling terminal): sysop keys never
+  // come from the caller. portSetting is the resolved one (ResolvePortSetting).
   void AttachTerminal(bool localLogin, const std::string& portSetting);
 
   void PutChar(uint8_t c);

@@ -10,6 +10,7 @@
 #include "door/user_data.h"
 #include "door/work_dir.h"
 #include "platform/dos_file.h"
+#include "platform/signals.h"
 #include "shared/day_number.h"
 #include "shared/format.h"
 
@@ -66,7 +67,9 @@ void RunPendingEvent(DoorCall& call) {
     call.console().PutChar(static_cast<uint8_t>(c));
   call.console().Refresh();
   if (call.host.eventTime > 0) {
-    while (call.clock().LocalNow().MinuteOfDay() < call.host.eventTime) call.clock().SleepMs(500);
+    // The host stopping the door ends the wait too.
+    while (call.clock().LocalNow().MinuteOfDay() < call.host.eventTime && !TerminationRequested())
+      call.clock().SleepMs(500);
   }
   // Same effect as "RENAME EVENT.SYS EVENT.BAT" in the start directory, without a command interpreter.
   call.fs().Rename(call.state.startDir + "\\EVENT.SYS", call.state.startDir + "\\EVENT.BAT");
@@ -98,17 +101,20 @@ void LogLogoff(DoorCall& call) {
   AppendToCallerLog(call, lines);
 }
 
-void Logoff(DoorCall& call, char mode) {
+void Logoff(DoorCall& call, LogoffMode mode) {
   CallState& st = call.state;
+  // Ended between a scan and the delivery of its packet (a timeout, the
+  // sysop, the clock, the line): what the scan moved was never delivered.
+  if (call.packets.changesPending) ReloadUserFile(call);
   CloseAllRecordFiles(call.records);
   st.loggingOff = true;
   PrintTextColour(call);
   PrintText(call, "\n\nThanks for Using Tarnwick...\n\n");
-  if (mode == 'Q') {
+  if (mode == LogoffMode::kQuit) {
     PrintText(call, "Returning to PCBoard...\n\n");
     DrainOutput(call);
   } else {
-    DisplayFile(call, call.host.goodbyeFile, true);
+    DisplayFile(call, call.host.goodbyeFile, Paging::kNonstop);
     WaitTicks(call, 18);
     PrintText(call, "\n\n");
     PrintTextColour(call);
@@ -133,7 +139,7 @@ void Logoff(DoorCall& call, char mode) {
   call.console().Refresh();
   call.fs().SelectDrive(st.startDrive);
   call.fs().ChangeDirectory(st.startDir);
-  if (mode == 'G' && MinutesToEvent(call) <= 1) RunPendingEvent(call);
+  if (mode == LogoffMode::kGoodbye && MinutesToEvent(call) <= 1) RunPendingEvent(call);
   throw CallEnd{kExitOk};
 }
 
@@ -143,10 +149,10 @@ void GoodbyeCountdown(DoorCall& call) {
   uint32_t end = ReadTicks(call) + 180;
   while (ReadTicks(call) < end) {
     int k = PollKey(call);
-    if (k == 'H' || k == 'h') Logoff(call, 'G');
+    if (k == 'H' || k == 'h') Logoff(call, LogoffMode::kGoodbye);
     if (k == 11) return;
   }
-  Logoff(call, 'G');
+  Logoff(call, LogoffMode::kGoodbye);
 }
 
 }  // namespace tw

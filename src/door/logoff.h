@@ -1,6 +1,4 @@
-// Every normal way out of the door: goodbye ('G', the caller is hung up and
-// the call recorded) or quit ('Q', back to the host's menus). Also the door's
-// lines in the host's caller log.
+// Every normal way out of the door, and the door's lines in the host's caller log.
 #pragma once
 
 #include <string>
@@ -10,7 +8,12 @@ namespace tw {
 
 struct DoorCall;
 
-[[noreturn]] void Logoff(DoorCall& call, char mode);
+enum class LogoffMode {
+  kGoodbye,  // the call is recorded and the caller hung up
+  kQuit,     // back to the host's menus, the caller still on line
+};
+
+[[noreturn]] void Logoff(DoorCall& call, LogoffMode mode);
 // The ten-second countdown after a download; returns only when cancelled.
 void GoodbyeCountdown(DoorCall& call);
 // Appends "      %-56s\r\n"; the text is cut to 56 characters.

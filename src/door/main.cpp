@@ -10,6 +10,7 @@
 int main() {
   using namespace tw;
   IgnoreHangupSignals();
+  InstallTerminationHandlers();
   SystemClock clock;
   DosFileSystem fs = DosFileSystem::FromEnvironment();
   LocalConsole console;

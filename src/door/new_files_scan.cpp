@@ -76,7 +76,7 @@ void ScanNewFiles(DoorCall& call, int conference) {
   const std::string confName = TrimTrailingBlanks(info.Name());
   const std::string listName = TrimTrailingBlanks(info.DirectoryList());
   if (listName.empty() || !call.fs().IsFile(listName)) return;
-  DosFile list = DosFile::Open(call.fs(), listName, kOpenRead);
+  DosFile list = DosFile::Open(call.fs(), listName, kOpenRead | kOpenRegularOnly);
   if (!list) return;
 
   const size_t c = static_cast<size_t>(conference);
@@ -104,7 +104,7 @@ void ScanFileList(DoorCall& call, DosFile& out, std::string_view path, int /*dir
   LocalTime now = call.clock().ToLocal(call.state.callStartTime);
   const uint16_t today = PackDosDate(now.year, now.month, now.day);
   const uint16_t lastScan = call.user.lastFileScanDate;
-  DosFile in = DosFile::Open(call.fs(), path, kOpenRead | kOpenText);
+  DosFile in = DosFile::Open(call.fs(), path, kOpenRead | kOpenText | kOpenRegularOnly);
   if (!in) return;
   LineReader reader;
   std::string line;
@@ -135,7 +135,7 @@ void ScanBulletins(DoorCall& call, int conference) {
   const std::string listName = TrimTrailingBlanks(info.BulletinList());
   if (listName.empty() || !call.fs().IsFile(listName)) return;
   call.packet.bulletinsListed = true;
-  DosFile list = DosFile::Open(call.fs(), listName, kOpenRead);
+  DosFile list = DosFile::Open(call.fs(), listName, kOpenRead | kOpenRegularOnly);
   if (!list) return;
 
   const size_t c = static_cast<size_t>(conference);
@@ -149,8 +149,8 @@ void ScanBulletins(DoorCall& call, int conference) {
     std::string name = FieldText(record, kBulletinRecordSize);
     if (name.empty()) continue;
     std::optional<DirEntry> bulletin = call.fs().Stat(name);
-    if (!bulletin || bulletin->isDirectory || bulletin->modified < lastPacket) continue;
-    CopyDisplayFile(call, false, Format("BLT-%d.%d", conference, static_cast<int>(i + 1)), name);
+    if (!bulletin || !bulletin->isRegular || bulletin->modified < lastPacket) continue;
+    CopyDisplayFile(call, CopiedCodes::kRemoved, Format("BLT-%d.%d", conference, static_cast<int>(i + 1)), name);
     ++call.packet.bulletinCount;
   }
 }

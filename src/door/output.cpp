@@ -18,7 +18,7 @@ void SendToLine(DoorCall& call, uint8_t c) {
   CallerLine* line = call.line();
   if (line == nullptr) return;
   while (line->PortTxFree() < 10) {
-    if (!call.state.loggingOff && !line->PortCarrier()) CarrierLost(call);
+    CheckCarrier(call);
     call.clock().SleepMs(kPollSleepMs);
   }
   if (c == '\n') line->PortSend('\r');
@@ -79,11 +79,16 @@ void ClearScreen(DoorCall& call) {
   }
 }
 
+void ClearPage(DoorCall& call) {
+  ClearScreen(call);
+  if (call.drop.AnsiTerminal()) PrintText(call, "\x1b[H");
+}
+
 void DrainOutput(DoorCall& call) {
   CallerLine* line = call.line();
   if (call.state.local || line == nullptr) return;
   while (line->PortTxFree() < 1024) {
-    if (!line->PortCarrier() && !call.state.loggingOff) CarrierLost(call);
+    CheckCarrier(call);
     call.clock().SleepMs(kPollSleepMs);
   }
   WaitTicks(call, 4);

@@ -20,6 +20,10 @@ void PrintFormat(DoorCall& call, const char* format, ...) __attribute__((format(
 // n times backspace, blank, backspace.
 void EraseChars(DoorCall& call, int n);
 void ClearScreen(DoorCall& call);
+// ClearScreen for a page that later positioned writes refer to: VT-style
+// terminals leave the cursor where it was on ESC[2J, so an ANSI terminal
+// also gets ESC[H.
+void ClearPage(DoorCall& call);
 // Waits until everything queued for the line has been sent.
 void DrainOutput(DoorCall& call);
 // Prints the host's plain-text colour code.

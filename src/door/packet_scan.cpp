@@ -14,8 +14,10 @@
 #include "door/packet_send.h"
 #include "door/pointer_file.h"
 #include "door/qwk_packet_files.h"
+#include "door/received_marks.h"
 #include "door/user_data.h"
 #include "door/work_dir.h"
+#include "platform/work_directory.h"
 #include "shared/format.h"
 
 namespace tw {
@@ -36,7 +38,7 @@ std::optional<DirEntry> WaitingPacket(DoorCall& call) {
 [[noreturn]] void CannotContinue(DoorCall& call, const char* logText) {
   PrintText(call, "Error!!\nTarnwick Cannot Continue...\n\n");
   LogLine(call, logText);
-  Logoff(call, 'Q');
+  Logoff(call, LogoffMode::kQuit);
 }
 
 void ShowCallerHeading(DoorCall& call) {
@@ -113,7 +115,7 @@ ScanEnd ScanSelectedConferences(DoorCall& call) {
       if (GetKey(call) == kCtrlK) return ScanEnd::kAborted;
       uint8_t flags = user.ConferenceFlags(c);
       bool wanted = (flags & kConfSelected) && ((flags & kConfPriority) != 0) == priorityPass;
-      if (!wanted || user.WorkBit(2, c)) continue;
+      if (!wanted || user.WorkBit(WorkField::kDelivered, c)) continue;
       if (ScanOne(call, c)) return ScanEnd::kEarly;
     }
   }
@@ -154,6 +156,21 @@ char AskForPacket(DoorCall& call) {
   }
 }
 
+// Any write of a packet file that failed (a full disk, a quota) spoils the
+// packet, whichever file it was.
+bool PacketFilesWhole(DoorCall& call) {
+  const WorkDirectory* work = OpenedWorkDir(call);
+  return work != nullptr && work->WriteFailures() == call.packet.writeFailuresAtStart;
+}
+
+// Nothing is sent: the packet files go, and so do the scan's changes.
+void PacketNotMade(DoorCall& call) {
+  ClearWorkDir(call);
+  LogLine(call, "Error Creating Packet...");
+  PrintText(call, "Error Creating Packet!\n\n");
+  ReloadUserFile(call);
+}
+
 // Packs the packet; false when no whole packet came out.
 bool CompressPacket(DoorCall& call) {
   PrintText(call, "\nCompressing Packet...");
@@ -164,20 +181,23 @@ bool CompressPacket(DoorCall& call) {
   if (command) status = RunExternal(call, *command, CompressTitle(name, ArchiverName(call, slot)));
   PrintText(call, "\n\n");
   auto packet = call.fs().Stat(name);
-  if (status == 0 && packet && !packet->isDirectory && packet->size > 0) return true;
+  if (status == 0 && packet && !packet->isDirectory && packet->size > 0 && PacketFilesWhole(call)) return true;
   // A packet the archiver did not finish is never offered.
-  call.fs().Delete(name);
-  LogLine(call, "Error Creating Packet...");
-  PrintText(call, "Error Creating Packet!\n\n");
-  ReloadUserFile(call);
+  PacketNotMade(call);
   return false;
 }
 
 }  // namespace
 
-bool ScanIntoPacket(DoorCall& call, bool goodbye) {
-  ClearWorkDir(call);
-  call.user.ClearWorkField(1);
+bool ScanIntoPacket(DoorCall& call, AfterDownload after) {
+  // Nothing is built anywhere but in an emptied work directory.
+  if (!ClearWorkDir(call)) {
+    PrintText(call, "\nError with Work Directory...\n\n");
+    return false;
+  }
+  call.packets.changesPending = true;
+  call.packet.writeFailuresAtStart = OpenedWorkDir(call)->WriteFailures();
+  call.user.ClearWorkField(WorkField::kScanned);
   ClearScreen(call);
   ShowCallerHeading(call);
   OpenPacketFiles(call);
@@ -186,10 +206,11 @@ bool ScanIntoPacket(DoorCall& call, bool goodbye) {
   PrintText(call, " Num     Conference        Network      Flags   Msg     Read    Msgs    Msgs\n");
   PrintText(call, "-----  --------------  ---------------  -----  ------  ------  ------  ------\n");
   PrintTextColour(call);
-  ResetPacketValues(call, goodbye);
+  ResetPacketValues(call, after == AfterDownload::kGoodbye);
   if (ScanSelectedConferences(call) == ScanEnd::kAborted) {
     ClosePacketFiles(call);
     PrintText(call, "\nScan Aborted by User...\n\n");
+    DropReceivedMarks(call);
     ReloadUserFile(call);
     return false;
   }
@@ -199,13 +220,23 @@ bool ScanIntoPacket(DoorCall& call, bool goodbye) {
   return true;
 }
 
+void DiscardWaitingPacket(DoorCall& call) {
+  // The marks belong to the packet: none of its mail was delivered.
+  DropReceivedMarks(call);
+  call.fs().Delete(call.packets.qwkPacketName);
+}
+
 void BuildPacket(DoorCall& call, char option) {
   bool goodbye = option == 'G';
   std::optional<DirEntry> packet = WaitingPacket(call);
   if (!packet) {
-    if (!ScanIntoPacket(call, goodbye)) return;
+    if (!ScanIntoPacket(call, goodbye ? AfterDownload::kGoodbye : AfterDownload::kStay)) return;
     const PacketState& pk = call.packet;
+    if (!PacketFilesWhole(call)) return PacketNotMade(call);
     if (pk.total == 0 && !call.user.tpa.EmptyPackets()) {
+      // Nothing for the caller: the pointers moved past what was not meant
+      // for them, and that stays (stored by the next write of the record).
+      call.packets.changesPending = false;
       LogLine(call, "Message Scan: None Found...");
       PrintText(call, "         Sorry, No Messages Found...\n\n");
       return;
@@ -218,6 +249,7 @@ void BuildPacket(DoorCall& call, char option) {
     if (answer == 'N') {
       LogLine(call, "Packet Rejected by User...");
       PrintText(call, "\n\n");
+      DropReceivedMarks(call);
       ReloadUserFile(call);
       return;
     }
@@ -226,11 +258,12 @@ void BuildPacket(DoorCall& call, char option) {
     call.user.user.SetMessagesRead(call.user.user.MessagesRead() + pk.total);
     WriteControlFile(call);
     WriteDoorId(call);
-    WritePointerFile(call);
+    if (!WritePointerFile(call) || !PacketFilesWhole(call)) return PacketNotMade(call);
     if (!CompressPacket(call)) return;
     packet = call.fs().Stat(call.packets.qwkPacketName);
   }
-  if (SendPacket(call, goodbye, *packet) != 0 && goodbye) GoodbyeCountdown(call);
+  AfterDownload after = goodbye ? AfterDownload::kGoodbye : AfterDownload::kStay;
+  if (SendPacket(call, after, *packet) != 0 && goodbye) GoodbyeCountdown(call);
 }
 
 }  // namespace tw

@@ -4,6 +4,8 @@
 // permanent when the transfer succeeds.
 #pragma once
 
+#include "door/packet_send.h"
+
 namespace tw {
 
 struct DoorCall;
@@ -11,7 +13,11 @@ struct DoorCall;
 // The scan alone: empties the work directory and writes MESSAGES.DAT, the
 // indexes, new files and bulletins for the selected conferences. False when
 // the caller aborted it (the stored record is then reloaded).
-bool ScanIntoPacket(DoorCall& call, bool goodbye);
+bool ScanIntoPacket(DoorCall& call, AfterDownload after);
+
+// Deletes the packet an earlier D of this call left waiting: once the
+// selection, limits or pointers change it no longer holds what D would pack.
+void DiscardWaitingPacket(DoorCall& call);
 
 // option: the second character of the command line ('G' = log off after the download).
 void BuildPacket(DoorCall& call, char option);

@@ -9,8 +9,9 @@
 #include "door/output.h"
 #include "door/pointer_file.h"
 #include "door/protocol_choice.h"
-#include "door/startup.h"
+#include "door/received_marks.h"
 #include "door/status_line.h"
+#include "door/transfer_line.h"
 #include "door/user_data.h"
 #include "shared/format.h"
 
@@ -26,11 +27,13 @@ int UpdatePointers(DoorCall& call) {
   PrintTextColour(call);
   PrintText(call, "Updating Message Pointers...\n\n");
   HostUserData& user = call.user;
-  user.OrWorkField(1, 2);
+  user.OrWorkField(WorkField::kScanned, WorkField::kDelivered);
   LoadPointerFile(call);
   user.tpa.SetPacketsReceived(static_cast<uint16_t>(user.tpa.PacketsReceived() + 1));
   user.tpa.SetLastPacketTime(static_cast<uint32_t>(call.clock().Now()));
   SaveUserFile(call);
+  call.packets.changesPending = false;
+  ApplyReceivedMarks(call);
   call.fs().Delete(call.packets.qwkPacketName);
   call.packets.qwkPacketName = AdvancePacketName(call.packets.qwkPacketName);
   return 1;
@@ -73,14 +76,14 @@ int CopyLocally(DoorCall& call, bool goodbye, const DirEntry& packet) {
 
 int Transfer(DoorCall& call, const DirEntry& packet) {
   const int64_t tenths = PacketTimeTenths(packet.size, call.state.params.transferRate);
-  if (MinutesLeft(call, true) < tenths / 10 + 2) {
+  if (MinutesLeft(call, TimeWarnings::kQuiet) < tenths / 10 + 2) {
     DrawStatusLine(call);
     PrintText(call, "@X04Sorry, not enough time left for Transfer...");
     PrintTextColour(call);
     ReloadUserFile(call);
     return 0;
   }
-  int index = ResolveProtocol(call, true);
+  int index = ResolveProtocol(call, ProtocolQuestion::kAskWhenNeeded);
   if (index < 0) {
     PrintText(call, "@X0CNo Transfer Protocol Selected for Transfer!\n\n");
     PrintTextColour(call);
@@ -97,11 +100,7 @@ int Transfer(DoorCall& call, const DirEntry& packet) {
 
   int status = kChildNotStarted;
   if (auto command = BuildTransferCommand(call, protocol, TransferDirection::kSend, name)) {
-    DrainOutput(call);
-    if (CallerLine* line = call.line()) line->PortClose();
-    call.state.portOpen = false;
-    status = RunExternal(call, *command, SendTitle(name, packet.size, protocol.name), ExternalKind::kTransfer);
-    OpenSerialPort(call);
+    status = RunTransferProtocol(call, *command, SendTitle(name, packet.size, protocol.name));
   } else {
     LogLine(call, Format("Protocol Command Too Long: %s", protocol.letter.c_str()));
   }
@@ -132,8 +131,8 @@ std::string AdvancePacketName(std::string name) {
   return name;
 }
 
-int SendPacket(DoorCall& call, bool goodbye, const DirEntry& packet) {
-  if (call.state.local) return CopyLocally(call, goodbye, packet);
+int SendPacket(DoorCall& call, AfterDownload after, const DirEntry& packet) {
+  if (call.state.local) return CopyLocally(call, after == AfterDownload::kGoodbye, packet);
   return Transfer(call, packet);
 }
 

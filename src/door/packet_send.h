@@ -21,10 +21,14 @@ int64_t PacketTimeTenths(int64_t bytes, uint16_t transferRate);
 // any other one the next character.
 std::string AdvancePacketName(std::string name);
 
-// goodbye: the call ends after a successful download (no destination is
-// asked on a local login then). packet: the packet file's entry (its size is
-// used). 1 when a transfer or copy was made, whatever its outcome; 0 when
-// none was attempted or a local copy failed.
-int SendPacket(DoorCall& call, bool goodbye, const DirEntry& packet);
+enum class AfterDownload {
+  kStay,
+  kGoodbye,  // the call ends after a successful download (a local login is asked no destination)
+};
+
+// packet: the packet file's entry (its size is used). 1 when a transfer or
+// copy was made, whatever its outcome; 0 when none was attempted or a local
+// copy failed.
+int SendPacket(DoorCall& call, AfterDownload after, const DirEntry& packet);
 
 }  // namespace tw

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "shared/received_mark.h"
 #include "shared/record_file.h"
 
 namespace tw {
@@ -19,6 +22,7 @@ struct PacketState {
   bool newFilesListed = false;   // a new-files scan ran for this packet
   bool bulletinsListed = false;  // a bulletin list was found
   bool goodbye = false;          // end the call after a successful download
+  int writeFailuresAtStart = 0;  // the work directory's count when the build began
   RecordFile messages;           // MESSAGES.DAT, open during the scan
   RecordFile personal;           // PERSONAL.NDX, not for a network sysop
 };
@@ -28,6 +32,13 @@ struct CallPackets {
   std::string qwkPacketName;        // advances K, 0, 1, ... after each download
   uint16_t newestFileDate = 0;      // DOS packed date; starts as the caller's last scan date
   bool newFilesHeaderDone = false;  // NEWFILES.DAT's header is written once per run
+  // A scan has changed the caller's record in memory (pointers, messages
+  // read) and neither a delivered packet nor a reload has settled it: every
+  // end of the call now reloads the stored record before logoff writes it.
+  bool changesPending = false;
+  // Personal mail of the packet in the work directory, by message file: marked
+  // received when that packet is delivered, dropped when it is deleted.
+  std::map<std::string, std::vector<ReceivedMark>> receivedMarks;
 };
 
 }  // namespace tw

@@ -31,14 +31,15 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 
 }  // namespace
 
-int ResolveProtocol(DoorCall& call, bool ask) {
+int ResolveProtocol(DoorCall& call, ProtocolQuestion question) {
   int candidate = LastEntryWith(call, call.user.tpa.DefaultProtocol());
-  if (!ask) return candidate;
+  if (question == ProtocolQuestion::kNever) return candidate;
   if (candidate >= 0 && !Hidden(call, call.config.protocols[static_cast<size_t>(candidate)])) return candidate;
-  return LastEntryWith(call, ChooseProtocol(call, true));
+  return LastEntryWith(call, ChooseProtocol(call, ProtocolPurpose::kThisTransfer));
 }
 
-char ChooseProtocol(DoorCall& call, bool forTransfer) {
+char ChooseProtocol(DoorCall& call, ProtocolPurpose purpose) {
+  const bool forTransfer = purpose == ProtocolPurpose::kThisTransfer;
   const auto& entries = call.config.protocols;
   const char current = call.user.tpa.DefaultProtocol();
   PrintText(call, "\n\n");

@@ -7,16 +7,21 @@ namespace tw {
 
 struct DoorCall;
 
-// The index of the protocol entry to use, or -1. Without ask only the
-// caller's default (the last entry with its letter). With ask the default
-// is taken when it can be used on this connection; otherwise the caller
-// chooses from the list.
-int ResolveProtocol(DoorCall& call, bool ask);
+enum class ProtocolQuestion {
+  kNever,          // only the caller's default (the last entry with its letter)
+  kAskWhenNeeded,  // the default when this connection can use it, else the caller chooses
+};
+
+// The index of the protocol entry to use, or -1.
+int ResolveProtocol(DoorCall& call, ProtocolQuestion question);
+
+enum class ProtocolPurpose {
+  kNewDefault,    // the T command: a letter other than the default becomes it and is saved
+  kThisTransfer,  // only for the transfer at hand
+};
 
 // Lists the protocols and reads one letter; the chosen letter (upper case),
-// or a blank when nothing usable was chosen. For the T command (forTransfer
-// false) a letter other than the default becomes the default and is saved;
-// Enter leaves the default as it is.
-char ChooseProtocol(DoorCall& call, bool forTransfer);
+// or a blank when nothing usable was chosen. Enter leaves the default as it is.
+char ChooseProtocol(DoorCall& call, ProtocolPurpose purpose);
 
 }  // namespace tw

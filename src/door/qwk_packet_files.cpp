@@ -63,10 +63,10 @@ class TextFile {
 };
 
 // Writes the display file's name line and copies it into the work directory.
-void DisplayFileLine(DoorCall& call, TextFile& out, const std::string& path, bool translate) {
+void DisplayFileLine(DoorCall& call, TextFile& out, const std::string& path, CopiedCodes codes) {
   std::string name = FileNamePart(path);
   out.Line(name);
-  if (!name.empty()) CopyDisplayFile(call, translate, name, TrimTrailingBlanks(path));
+  if (!name.empty()) CopyDisplayFile(call, codes, name, TrimTrailingBlanks(path));
 }
 
 // News goes in unless the board sends it only when it changed and the
@@ -99,7 +99,7 @@ void WriteCallerLines(DoorCall& call, TextFile& out, const std::string& currentC
   out.Line(Format("%ld", static_cast<long>(u.TotalUploadBytes() / 1000)));
   out.Line(Format("%d", u.Uploads()));
   out.Line(Format("%d", call.drop.MinutesAllowed()));
-  out.Line(Format("%d", MinutesLeft(call, true)));
+  out.Line(Format("%d", MinutesLeft(call, TimeWarnings::kQuiet)));
   out.Line(Format("%d", MinutesUsed(call)));
   long allowance = call.drop.DownloadAllowance();
   long kbToday = u.BytesToday() / 1024;
@@ -140,7 +140,7 @@ void WriteControlLines(DoorCall& call) {
   std::string currentConference;
   const int current = call.user.user.CurrentConference();
   for (int c = 0; c < call.user.header.conferenceAreas; ++c) {
-    if (!call.user.WorkBit(0, c)) continue;
+    if (!call.user.WorkBit(WorkField::kUsable, c)) continue;
     std::string name = call.conferences->GetConference(c).Name();
     out.Line(Format("%d", c));
     out.Line(name);
@@ -148,13 +148,13 @@ void WriteControlLines(DoorCall& call) {
   }
   call.conferences->GetConference(kReleaseConferences);
 
-  DisplayFileLine(call, out, call.host.welcomeFile, true);
+  DisplayFileLine(call, out, call.host.welcomeFile, CopiedCodes::kAnsi);
   if (NewsWanted(call, call.host.newsFile)) {
-    DisplayFileLine(call, out, call.host.newsFile, false);
+    DisplayFileLine(call, out, call.host.newsFile, CopiedCodes::kRemoved);
   } else {
     out.Line("");
   }
-  DisplayFileLine(call, out, call.host.goodbyeFile, true);
+  DisplayFileLine(call, out, call.host.goodbyeFile, CopiedCodes::kAnsi);
 
   if (!call.user.tpa.NetSysop()) WriteCallerLines(call, out, currentConference);
 }

@@ -16,8 +16,6 @@
 
 namespace tw {
 
-namespace {}  // namespace
-
 void ReadCallFiles(DoorCall& call) {
   DosFileSystem& fs = call.fs();
   if (Status s = ReadHostConfig(fs, call.host)) FailStartup(call, *s);
@@ -59,7 +57,7 @@ void CheckCompressionChoice(DoorCall& call) {
 
 void ShowNewUserFile(DoorCall& call) {
   if (call.user.tpa.UsedDoor()) return;
-  if (DisplayFile(call, call.config.general.newUserFile, false)) {
+  if (DisplayFile(call, call.config.general.newUserFile, Paging::kMorePrompts)) {
     PrintText(call, "\nPress [Enter] to Continue?");
     ReadLine(call, 0);
     EraseChars(call, 28);
@@ -84,7 +82,7 @@ void OpenSerialPort(DoorCall& call) {
   int r = sv.line ? sv.line->PortOpen(st.params.portSettings) : -1;
   if (r != 0) {
     call.console().ShowStartupMessage(Format("Error Opening Com Port - Error: %d\nReturning to BBS...\n\n", r));
-    throw CallEnd{kExitFatal};
+    FatalExit(call);
   }
   sv.line->PortRequireCts();
   st.portOpen = true;
@@ -96,19 +94,22 @@ void DoorMain(DoorCall& call) {
   st.startDrive = call.fs().CurrentDrive();
   st.startDir = call.fs().CurrentDirectory();
   ReadCallFiles(call);
+  // One device for the line and for the check that the sysop's console is
+  // not the caller's line: with TARNWICK_PORT unset, the drop file's COMn.
+  if (!st.local) call.services.portSetting = ResolvePortSetting(call.services.portSetting, call.drop.ComPort());
   call.console().AttachTerminal(st.local, call.services.portSetting);
   OpenSerialPort(call);
   ClearScreen(call);
   ShowBanner(call);
   SetUpConferenceAccess(call);
   CheckCompressionChoice(call);
-  MinutesLeft(call, true);
+  MinutesLeft(call, TimeWarnings::kQuiet);
   EnterWorkDir(call);
-  ClearWorkDir(call);
+  ClearWorkDirOrExit(call);
   EraseChars(call, 15);
   st.nameCheckCode = NameCheckCode(call);
   ShowNewUserFile(call);
-  bool newsShown = DisplayFile(call, call.config.general.newsFile, false);
+  bool newsShown = DisplayFile(call, call.config.general.newsFile, Paging::kMorePrompts);
   CommandLoop(call, newsShown);
 }
 

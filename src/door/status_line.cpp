@@ -38,8 +38,9 @@ std::string BuildStatusLine(DoorCall& call) {
     }
     row2.resize(26);
     LocalTime now = call.clock().LocalNow();
-    row2 += Format("  QWK's: %-4d REP's: %-4d      Alt-H=Help%5d%c%02d:%02d   ", tpa.PacketsReceived(),
-                   tpa.RepliesSent(), MinutesLeft(call, true), st.sysopPaged ? 'p' : ' ', now.hour, now.minute);
+    row2 +=
+        Format("  QWK's: %-4d REP's: %-4d      Alt-H=Help%5d%c%02d:%02d   ", tpa.PacketsReceived(), tpa.RepliesSent(),
+               MinutesLeft(call, TimeWarnings::kQuiet), st.sysopPaged ? 'p' : ' ', now.hour, now.minute);
   }
   return Fit(row1, 80) + Fit(row2, 80);
 }

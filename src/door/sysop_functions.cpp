@@ -4,6 +4,7 @@
 #include "door/door_call.h"
 #include "door/output.h"
 #include "door/work_dir.h"
+#include "platform/work_directory.h"
 
 namespace tw {
 
@@ -14,7 +15,9 @@ void SysopShell(DoorCall& call) {
   DrainOutput(call);
   LocalConsole& console = call.console();
   console.Suspend();
-  call.services.children->RunShell(ShellSpec{call.fs().CurrentHostDirectory(), console.TerminalFd()});
+  const WorkDirectory* work = InWorkDir(call) ? OpenedWorkDir(call) : nullptr;
+  call.services.children->RunShell(
+      ShellSpec{call.fs().CurrentHostDirectory(), console.TerminalFd(), work != nullptr ? work->fd() : -1});
   console.Resume();
   PrintText(call, "I'm back!  Thanks for waiting...\n\n");
   EnterWorkDir(call);

@@ -6,6 +6,7 @@
 namespace tw {
 
 void ReloadUserFile(DoorCall& call) {
+  call.packets.changesPending = false;
   if (Status s = ReadUserFile(call.fs(), call.state.startDir, call.user)) FailStartup(call, *s);
   call.packets.newestFileDate = call.user.lastFileScanDate;
 }

@@ -130,13 +130,14 @@ std::string ComPortDevice(char dropFileComPort) {
   return "/dev/ttyS" + std::to_string(dropFileComPort - '1');
 }
 
+std::string ResolvePortSetting(std::string_view portEnv, char dropFileComPort) {
+  return portEnv.empty() ? ComPortDevice(dropFileComPort) : std::string(portEnv);
+}
+
 std::unique_ptr<CallerLine> MakeCallerLine(const char* portEnv, char dropFileComPort) {
-  std::string_view name = portEnv != nullptr ? portEnv : "";
-  if (name.empty()) {
-    std::string device = ComPortDevice(dropFileComPort);
-    if (device.empty()) return SystemCallerLine::Unusable(kPortUnknownLine);
-    return SystemCallerLine::ForDevice(device);
-  }
+  const std::string resolved = ResolvePortSetting(portEnv != nullptr ? portEnv : "", dropFileComPort);
+  std::string_view name = resolved;
+  if (name.empty()) return SystemCallerLine::Unusable(kPortUnknownLine);
   if (name == "stdio") return SystemCallerLine::ForStreams(STDIN_FILENO, STDOUT_FILENO);
   if (name.substr(0, 3) == "fd:") {
     std::string_view digits = name.substr(3);

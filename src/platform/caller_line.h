@@ -103,6 +103,12 @@ termios DeviceMode(const termios& base, const LineSettings& settings, bool requi
 // the character is not 1 to 9.
 std::string ComPortDevice(char dropFileComPort);
 
+// The port setting a call uses: TARNWICK_PORT as given, or, when it is
+// unset or empty, the device of the drop file's COM port (empty when that
+// names none). Resolved once per call, so that the caller's line and the
+// check that the sysop's console is not that line look at the same device.
+std::string ResolvePortSetting(std::string_view portEnv, char dropFileComPort);
+
 // The line named by TARNWICK_PORT (portEnv may be null), or the drop file's
 // COM port when it is unset or empty. A name that fits nothing still gives a
 // line, whose PortOpen reports kPortUnknownLine.

@@ -82,7 +82,7 @@ void CloseAllFrom3Except(int keep) {
 }
 
 // In the forked child: only async-signal-safe calls from here to exec.
-[[noreturn]] void ExecChild(const char* program, char* const* argv, const char* workDir,
+[[noreturn]] void ExecChild(const char* program, char* const* argv, const char* workDir, int workDirFd,
                             const std::array<int, 3>& sources, int reportFd) {
   RestoreChildSignals();
   int report = fcntl(reportFd, F_DUPFD_CLOEXEC, 3);  // clear of 0, 1 and 2
@@ -96,8 +96,13 @@ void CloseAllFrom3Except(int keep) {
   }
   for (int i = 0; i < 3; ++i)
     if (dup2(moved[static_cast<size_t>(i)], i) < 0) ReportAndExit(report, errno);
+  // The directory by its descriptor, before the descriptors are closed.
+  if (workDirFd >= 0) {
+    if (fchdir(workDirFd) != 0) ReportAndExit(report, errno);
+  } else if (workDir != nullptr && workDir[0] != '\0' && chdir(workDir) != 0) {
+    ReportAndExit(report, errno);
+  }
   CloseAllFrom3Except(report);
-  if (workDir != nullptr && workDir[0] != '\0' && chdir(workDir) != 0) ReportAndExit(report, errno);
   execv(program, argv);
   ReportAndExit(report, errno);
 }
@@ -105,7 +110,7 @@ void CloseAllFrom3Except(int keep) {
 // Starts the child; the pid, or -1 when it could not be started (the exec
 // error comes back through a close-on-exec pipe that stays empty on success).
 pid_t Spawn(const std::string& program, const std::vector<std::string>& words, const std::string& workDir,
-            const std::array<int, 3>& sources) {
+            int workDirFd, const std::array<int, 3>& sources) {
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
   for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
@@ -113,7 +118,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& words, c
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
   pid_t pid = fork();
-  if (pid == 0) ExecChild(program.c_str(), argv.data(), workDir.c_str(), sources, report[1]);
+  if (pid == 0) ExecChild(program.c_str(), argv.data(), workDir.c_str(), workDirFd, sources, report[1]);
   close(report[1]);
   if (pid < 0) {
     close(report[0]);
@@ -267,7 +272,7 @@ int SystemChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) 
                                 childSpec.stdoutFd >= 0 ? childSpec.stdoutFd : out[1],
                                 childSpec.stderrFd >= 0 ? childSpec.stderrFd : out[1]};
   BlockingForChild blocking({childSpec.stdinFd, childSpec.stdoutFd, childSpec.stderrFd});
-  pid_t pid = Spawn(program, childSpec.argv, childSpec.workDir, sources);
+  pid_t pid = Spawn(program, childSpec.argv, childSpec.workDir, childSpec.workDirFd, sources);
   CloseQuietly(out[1]);
   CloseQuietly(devNull);
   int status = pid < 0 ? kChildNotStarted : WaitWithHooks(pid, out[0], hooks);
@@ -303,7 +308,7 @@ int SystemChildRunner::RunOnTerminal(const std::vector<std::string>& words, cons
   int status;
   {
     BlockingForChild blocking(sources);
-    pid_t pid = Spawn(program, words, childSpec.workDir, sources);
+    pid_t pid = Spawn(program, words, childSpec.workDir, childSpec.workDirFd, sources);
     status = kChildNotStarted;
     if (pid >= 0) {
       int ws = 0;
@@ -337,8 +342,8 @@ ChildScript FakeChildRunner::NextScript() {
 }
 
 int FakeChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) {
-  runs_.push_back(
-      ChildRecord{childSpec.argv, childSpec.workDir, childSpec.stdinFd, childSpec.stdoutFd, childSpec.stderrFd, false});
+  runs_.push_back(ChildRecord{childSpec.argv, childSpec.workDir, childSpec.stdinFd, childSpec.stdoutFd,
+                              childSpec.stderrFd, false, childSpec.workDirFd});
   ChildScript script = NextScript();
   if (script.action) script.action(childSpec);
   if (!script.output.empty() && hooks.onOutput) hooks.onOutput(script.output);
@@ -349,10 +354,14 @@ int FakeChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) {
 int FakeChildRunner::RunShell(const ShellSpec& childSpec) { return RunOnTerminal({}, childSpec); }
 
 int FakeChildRunner::RunOnTerminal(const std::vector<std::string>& argv, const ShellSpec& where) {
-  runs_.push_back(ChildRecord{argv, where.workDir, where.terminalFd, where.terminalFd, where.terminalFd, true});
+  runs_.push_back(
+      ChildRecord{argv, where.workDir, where.terminalFd, where.terminalFd, where.terminalFd, true, where.workDirFd});
   ChildScript script = NextScript();
-  if (script.action)
-    script.action(ChildSpec{argv, where.workDir, where.terminalFd, where.terminalFd, where.terminalFd});
+  if (script.action) {
+    ChildSpec spec{argv, where.workDir, where.terminalFd, where.terminalFd, where.terminalFd};
+    spec.workDirFd = where.workDirFd;
+    script.action(spec);
+  }
   return script.status;
 }
 

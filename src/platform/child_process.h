@@ -41,6 +41,7 @@ struct ChildSpec {
   int stdinFd = -1;
   int stdoutFd = -1;
   int stderrFd = -1;
+  int workDirFd = -1;  // a directory descriptor it runs in (fchdir); wins over workDir
 };
 
 struct ChildHooks {
@@ -52,6 +53,7 @@ struct ChildHooks {
 struct ShellSpec {
   std::string workDir{};  // empty: the door's own
   int terminalFd = -1;    // the terminal; -1: the door's standard input, output and error
+  int workDirFd = -1;     // wins over workDir
 };
 
 class ChildRunner {
@@ -94,6 +96,7 @@ struct ChildRecord {
   int stdoutFd = -1;
   int stderrFd = -1;
   bool shell = false;  // RunShell (argv empty) or RunOnTerminal
+  int workDirFd = -1;
 };
 
 // The part a fake child plays: its status, the output it prints, and an

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/work_directory.h"
+
 namespace tw {
 
-namespace {
-
-int PosixFlags(unsigned flags) {
+int PosixOpenFlags(unsigned flags) {
   int f = O_CLOEXEC;
   bool r = flags & kOpenRead, w = flags & kOpenWrite;
   f |= (r && w) ? O_RDWR : w ? O_WRONLY : O_RDONLY;
@@ -22,8 +22,6 @@ int PosixFlags(unsigned flags) {
   return f;
 }
 
-}  // namespace
-
 DosFile::~DosFile() { Close(); }
 
 DosFile::DosFile(DosFile&& other) noexcept { *this = std::move(other); }
@@ -32,6 +30,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
+    failures_ = std::move(other.failures_);
     text_ = other.text_;
     sawCtrlZ_ = other.sawCtrlZ_;
     pendingCr_ = other.pendingCr_;
@@ -41,19 +40,39 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
 
 DosFile DosFile::OpenHost(const std::string& hostPath, unsigned flags) {
   DosFile f;
-  f.fd_ = ::open(hostPath.c_str(), PosixFlags(flags), 0666);
+  const bool regularOnly = (flags & kOpenRegularOnly) != 0;
+  struct stat st;
+  // Not even opened when it is plainly no regular file (opening a device can
+  // act on it); the check after the open is the one that counts.
+  if (regularOnly && ::stat(hostPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return f;
+  const int wait = regularOnly ? O_NONBLOCK : 0;
+  f.fd_ = ::open(hostPath.c_str(), PosixOpenFlags(flags) | wait, 0666);
   if (f.fd_ < 0 && (flags & kOpenReadOnlyFallback) && (flags & kOpenWrite) && (errno == EACCES || errno == EROFS)) {
-    f.fd_ = ::open(hostPath.c_str(), PosixFlags(flags & ~kOpenWrite), 0666);
+    f.fd_ = ::open(hostPath.c_str(), PosixOpenFlags(flags & ~kOpenWrite) | wait, 0666);
   }
   if (f.fd_ >= 0) {
-    struct stat st;
-    if (fstat(f.fd_, &st) != 0 || S_ISDIR(st.st_mode)) f.Close();
+    if (fstat(f.fd_, &st) != 0 || S_ISDIR(st.st_mode) || (regularOnly && !S_ISREG(st.st_mode))) {
+      f.Close();
+    } else if (regularOnly) {
+      fcntl(f.fd_, F_SETFL, fcntl(f.fd_, F_GETFL) & ~O_NONBLOCK);
+    }
   }
   f.text_ = (flags & kOpenText) != 0;
   return f;
 }
 
+DosFile DosFile::Adopt(int fd, unsigned flags) {
+  DosFile f;
+  f.fd_ = fd;
+  f.text_ = (flags & kOpenText) != 0;
+  return f;
+}
+
 DosFile DosFile::Open(const DosFileSystem& fs, std::string_view dosPath, unsigned flags) {
+  // What lies in the work directory is opened through its descriptor.
+  if (const WorkDirectory* work = fs.workDirectory()) {
+    if (auto name = fs.WorkDirEntry(dosPath)) return work->OpenFile(*name, flags);
+  }
   auto host = (flags & kOpenCreate) ? fs.ResolveForCreate(dosPath) : fs.Resolve(dosPath);
   if (!host) return DosFile();
   return OpenHost(*host, flags);
@@ -140,7 +159,7 @@ int64_t DosFile::Write(const void* buffer, size_t size) {
   while (done < total) {
     ssize_t n = ::write(fd_, p + done, total - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return -1;
+    if (n <= 0) return Failed();
     done += static_cast<size_t>(n);
   }
   return static_cast<int64_t>(size);
@@ -161,14 +180,14 @@ int64_t DosFile::ReadFullyAt(void* buffer, size_t size, int64_t offset) {
 }
 
 int64_t DosFile::WriteAt(const void* buffer, size_t size, int64_t offset) {
-  if (fd_ < 0 || offset < 0) return -1;
-  if (text_) return Seek(offset) ? Write(buffer, size) : -1;
+  if (fd_ < 0 || offset < 0) return Failed();
+  if (text_) return Seek(offset) ? Write(buffer, size) : Failed();
   const auto* p = static_cast<const unsigned char*>(buffer);
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::pwrite(fd_, p + done, size - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return -1;
+    if (n <= 0) return Failed();
     done += static_cast<size_t>(n);
   }
   return static_cast<int64_t>(size);
@@ -194,11 +213,23 @@ int64_t DosFile::Modified() const {
   return (fd_ >= 0 && fstat(fd_, &st) == 0) ? st.st_mtime : -1;
 }
 
-void DosFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
+int64_t DosFile::Failed() {
+  if (failures_) ++*failures_;
+  return -1;
+}
+
+bool DosFile::Close() {
+  bool ok = true;
+  // A close interrupted by a signal has still closed the descriptor on Linux.
+  if (fd_ >= 0 && ::close(fd_) != 0 && errno != EINTR) {
+    ok = false;
+    Failed();
+  }
   fd_ = -1;
+  failures_.reset();
   pendingCr_ = false;
   sawCtrlZ_ = false;
+  return ok;
 }
 
 }  // namespace tw

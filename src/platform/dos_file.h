@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,14 @@ enum OpenFlag : unsigned {
   kOpenText = 1u << 5,
   // For files the program only reads: when read-write is refused, open read-only.
   kOpenReadOnlyFallback = 1u << 6,
+  // For files a host file names (display files, file and bulletin lists): the
+  // open never waits (a FIFO), and anything but a regular file (a FIFO, a
+  // device, which would never end) is refused as if it were missing.
+  kOpenRegularOnly = 1u << 7,
 };
+
+// The open(2) flags for the DosFile flags (close-on-exec always).
+int PosixOpenFlags(unsigned flags);
 
 class DosFile {
  public:
@@ -36,6 +44,14 @@ class DosFile {
   static DosFile Open(const DosFileSystem& fs, std::string_view dosPath, unsigned flags);
   // Opens a host path directly (used by tools and tests).
   static DosFile OpenHost(const std::string& hostPath, unsigned flags);
+  // Takes over a descriptor opened elsewhere (the work directory's), in the
+  // mode of the flags' kOpenText.
+  static DosFile Adopt(int fd, unsigned flags);
+
+  // Counts, in *failures, every write of this file that does not store all
+  // its bytes and a close that fails, so that the owner of a set of files
+  // (the work directory) learns of a full disk whatever wrote the file.
+  void CountFailuresIn(std::shared_ptr<int> failures) { failures_ = std::move(failures); }
 
   bool IsOpen() const { return fd_ >= 0; }
   explicit operator bool() const { return IsOpen(); }
@@ -58,13 +74,18 @@ class DosFile {
   int64_t Tell() const;
   int64_t Size() const;
   int64_t Modified() const;  // seconds since 1970
-  void Close();
+  // False when the system reports that the close failed (on some file
+  // systems the first news of a full disk or quota).
+  bool Close();
 
  private:
   int fd_ = -1;
   bool text_ = false;
   bool sawCtrlZ_ = false;
   bool pendingCr_ = false;  // a CR at the end of the last text read, not yet given out
+  std::shared_ptr<int> failures_;
+
+  int64_t Failed();  // counts a failed write; -1
 };
 
 }  // namespace tw

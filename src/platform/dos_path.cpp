@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/work_directory.h"
+
 namespace tw {
 
 namespace {
@@ -68,6 +70,7 @@ std::optional<DirEntry> StatHost(const std::string& hostPath) {
   e.size = st.st_size;
   e.modified = st.st_mtime;
   e.isDirectory = S_ISDIR(st.st_mode);
+  e.isRegular = S_ISREG(st.st_mode);
   return e;
 }
 
@@ -294,14 +297,35 @@ bool DosFileSystem::ChangeDirectory(std::string_view dosPath) {
   return true;
 }
 
-bool DosFileSystem::Exists(std::string_view dosPath) const { return Resolve(dosPath).has_value(); }
+std::optional<std::string> DosFileSystem::WorkDirEntry(std::string_view dosPath) const {
+  if (!workDir_) return std::nullopt;
+  auto loc = Parse(dosPath);
+  if (!loc || loc->components.empty()) return std::nullopt;
+  std::string name = loc->components.back();
+  loc->components.pop_back();
+  auto parent = Walk(*loc, false);
+  if (!parent || !workDir_->IsAt(*parent)) return std::nullopt;
+  return name;
+}
+
+bool DosFileSystem::InWorkDirectory() const {
+  if (!workDir_) return false;
+  auto host = Resolve(CurrentDirectory());
+  return host && workDir_->IsAt(*host);
+}
+
+bool DosFileSystem::Exists(std::string_view dosPath) const {
+  if (auto name = WorkDirEntry(dosPath)) return workDir_->Stat(*name).has_value();
+  return Resolve(dosPath).has_value();
+}
 
 bool DosFileSystem::IsFile(std::string_view dosPath) const {
   auto e = Stat(dosPath);
-  return e && !e->isDirectory;
+  return e && e->isRegular;
 }
 
 std::optional<DirEntry> DosFileSystem::Stat(std::string_view dosPath) const {
+  if (auto name = WorkDirEntry(dosPath)) return workDir_->Stat(*name);
   auto host = Resolve(dosPath);
   if (!host) return std::nullopt;
   return StatHost(*host);
@@ -318,6 +342,7 @@ bool DosFileSystem::RemoveDirectory(std::string_view dosPath) const {
 }
 
 bool DosFileSystem::Delete(std::string_view dosPath) const {
+  if (auto name = WorkDirEntry(dosPath)) return workDir_->Delete(*name);
   auto e = Stat(dosPath);
   return e && !e->isDirectory && unlink(e->hostPath.c_str()) == 0;
 }
@@ -343,6 +368,7 @@ std::vector<DirEntry> DosFileSystem::FindFiles(std::string_view dosPattern) cons
   if (dirDos.empty()) dirDos = CurrentDirectory();
   auto dir = Resolve(dirDos);
   if (!dir) return out;
+  if (workDir_ && workDir_->IsAt(*dir)) return workDir_->FindFiles(namePart);
   DIR* d = opendir(dir->c_str());
   if (d == nullptr) return out;
   std::string pattern = TrimTrailingBlanks(namePart);
@@ -350,7 +376,7 @@ std::vector<DirEntry> DosFileSystem::FindFiles(std::string_view dosPattern) cons
     std::string name = e->d_name;
     if (name == "." || name == ".." || !DosWildcardMatch(pattern, name)) continue;
     auto st = StatHost(*dir + "/" + name);
-    if (st && !st->isDirectory) out.push_back(*st);
+    if (st && st->isRegular) out.push_back(*st);
   }
   closedir(d);
   std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });

@@ -17,12 +17,15 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tw {
+
+class WorkDirectory;
 
 // One entry of a directory search.
 struct DirEntry {
@@ -31,6 +34,7 @@ struct DirEntry {
   int64_t size = 0;
   int64_t modified = 0;  // seconds since 1970
   bool isDirectory = false;
+  bool isRegular = false;  // a regular file (not a directory, FIFO, device or socket)
 };
 
 class DosFileSystem {
@@ -71,7 +75,7 @@ class DosFileSystem {
   std::optional<std::string> ResolveForCreate(std::string_view dosPath) const;
 
   bool Exists(std::string_view dosPath) const;
-  bool IsFile(std::string_view dosPath) const;
+  bool IsFile(std::string_view dosPath) const;  // a regular file
   std::optional<DirEntry> Stat(std::string_view dosPath) const;
   bool MakeDirectory(std::string_view dosPath) const;  // an existing one is an error, as in DOS
   bool RemoveDirectory(std::string_view dosPath) const;
@@ -80,6 +84,18 @@ class DosFileSystem {
   // Find-first/next: the normal files (not directories) of a directory whose
   // names match the DOS wildcard pattern ("*.*", "BLT-?.*"), sorted by name.
   std::vector<DirEntry> FindFiles(std::string_view dosPattern) const;
+
+  // The door's work directory once it is open. What lies directly in it is
+  // then looked up, opened, listed and deleted through its descriptor, never
+  // following a link: Stat, Exists and FindFiles see only its regular files
+  // and directories, DosFile::Open opens only a regular file.
+  void SetWorkDirectory(std::shared_ptr<const WorkDirectory> workDir) { workDir_ = std::move(workDir); }
+  const WorkDirectory* workDirectory() const { return workDir_.get(); }
+  // The entry name, when dosPath names something directly in the work directory.
+  std::optional<std::string> WorkDirEntry(std::string_view dosPath) const;
+  // The current directory is the work directory (the one opened, not a
+  // directory that has since taken its name).
+  bool InWorkDirectory() const;
 
  private:
   struct Location {
@@ -94,6 +110,7 @@ class DosFileSystem {
   std::map<int, std::string> drives_;            // drive number -> host root
   std::map<int, std::vector<std::string>> cwd_;  // drive number -> components
   int currentDrive_ = kHostDrive;
+  std::shared_ptr<const WorkDirectory> workDir_;
 };
 
 // DOS wildcard match without regard to case ("*.*" matches names without a dot too).

@@ -7,73 +7,104 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace tw {
+
 namespace {
 
-std::string Why(const std::string& what) { return what + ": " + std::strerror(errno); }
+ReplaceResult Failed(const char* step, int e) { return {false, {step, e}}; }
+
+// The file that is really replaced: a symbolic link's target, followed as
+// far as it leads (a dangling link names the file to create).
+std::string RealTarget(const std::string& path) {
+  std::string p = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::vector<char> buf(PATH_MAX);
+    ssize_t n = readlink(p.c_str(), buf.data(), buf.size() - 1);
+    if (n < 0) return p;
+    std::string link(buf.data(), static_cast<size_t>(n));
+    if (link.empty() || link[0] != '/') {
+      const size_t slash = p.find_last_of('/');
+      link = (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + link;
+    }
+    p = link;
+  }
+  return p;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 bool WriteAll(int fd, const uint8_t* p, size_t n) {
   while (n > 0) {
-    ssize_t done = write(fd, p, n);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      if (done == 0) errno = ENOSPC;
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = ENOSPC;
       return false;
     }
-    p += done;
-    n -= static_cast<size_t>(done);
+    p += w;
+    n -= static_cast<size_t>(w);
   }
   return true;
 }
 
 }  // namespace
 
-std::optional<std::string> ReplaceFileContents(const std::string& hostPath, std::span<const uint8_t> bytes) {
-  char resolved[PATH_MAX];
-  if (realpath(hostPath.c_str(), resolved) == nullptr) return Why("cannot find " + hostPath);
-  const std::string target = resolved;
-  struct stat old {};
-  if (stat(target.c_str(), &old) != 0) return Why("cannot read " + target);
-  if (!S_ISREG(old.st_mode)) return target + " is not a plain file";
-  if (old.st_nlink > 1) {
-    return target + " has " + std::to_string(old.st_nlink) +
-           " hard links; replace the others with symbolic links to it";
-  }
-  const size_t slash = target.rfind('/');
-  const std::string dir = slash == 0 ? "/" : target.substr(0, slash);
-  std::string temp = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return Why("cannot write in " + dir);
-  temp = name.data();
+ReplaceResult ReplaceFile(const std::string& hostPath, std::span<const uint8_t> bytes) {
+  const std::string target = RealTarget(hostPath);
+  const std::string dir = DirectoryOf(target);
+  const size_t slash = target.find_last_of('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
 
-  std::optional<std::string> failure;
-  if (!WriteAll(fd, bytes.data(), bytes.size())) failure = Why("cannot write " + temp);
-  if (!failure) {
-    // The owner can only be kept by a privileged user; the group by a member of it.
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-      // the new file keeps the saver's own group
-    }
-    if (fchmod(fd, old.st_mode & 07777) != 0) failure = Why("cannot set the mode of " + temp);
+  struct stat old {};
+  const bool hadOld = ::stat(target.c_str(), &old) == 0;
+  std::string temp = dir + "/." + base + ".XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return Failed("create", errno);
+
+  auto fail = [&](const char* step) {
+    const int e = errno;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return Failed(step, e);
+  };
+  mode_t mode;
+  if (hadOld) {
+    mode = old.st_mode & 07777;
+    // Owner and group as before where allowed; a group of one's own still works when the owner cannot.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
   }
-  if (!failure && fsync(fd) != 0) failure = Why("cannot flush " + temp);
-  if (close(fd) != 0 && !failure) failure = Why("cannot close " + temp);
-  if (!failure && rename(temp.c_str(), target.c_str()) != 0) failure = Why("cannot rename over " + target);
-  if (failure) {
-    unlink(temp.c_str());
-    return failure;
+  if (::fchmod(fd, mode) != 0) return fail("create");
+  if (!WriteAll(fd, bytes.data(), bytes.size())) return fail("write");
+  if (::fsync(fd) != 0) return fail("flush");
+  if (::close(fd) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    return Failed("flush", e);
   }
-  // The rename itself reaches the disk with the directory.
-  int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    fsync(dirFd);
-    close(dirFd);
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int e = errno;
+    ::unlink(temp.c_str());
+    return Failed("rename", e);
   }
-  return std::nullopt;
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return Failed("flush the directory", errno);
+  const bool synced = ::fsync(dfd) == 0;
+  const int e = errno;
+  ::close(dfd);
+  if (!synced) return Failed("flush the directory", e);
+  return {true, {}};
 }
 
 }  // namespace tw

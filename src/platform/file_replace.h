@@ -1,22 +1,34 @@
-// Replaces a file's whole contents so that a reader at any moment finds the
-// old file or the new one, never a mix or a short file: the new contents go
-// into a fresh file in the same directory, which gets the old file's mode,
-// owner and group where the system allows, is flushed to disk, and is then
-// renamed over the old one. A symbolic link stays a link: the file it points
-// to is replaced, beside itself. Any failed step removes the fresh file and
-// leaves the old one as it was.
+// Replacing a whole file so that nobody ever sees half of it: the new contents
+// go to a new file beside the old one, are flushed, and the new file is
+// renamed over the old one; then the directory is flushed. A crash, a full
+// disk or another program opening the file at that moment finds either the
+// old file or the new one, whole.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
 namespace tw {
 
-// Empty on success, else why it failed ("cannot write in /srv/bbs: Permission
-// denied"). The file must exist. A file with more than one hard link is
-// refused: renaming would part it from its other names.
-std::optional<std::string> ReplaceFileContents(const std::string& hostPath, std::span<const uint8_t> bytes);
+struct ReplaceFailure {
+  const char* step = "";  // "create", "write", "flush", "rename", "flush the directory"
+  int systemErrno = 0;
+};
+
+struct ReplaceResult {
+  bool ok = false;
+  ReplaceFailure failure;  // when not ok
+  explicit operator bool() const { return ok; }
+};
+
+// Writes bytes as the new contents of hostPath. When hostPath is a symbolic
+// link, the link's target is replaced (the link stays a link). The new file
+// keeps the old one's permission bits, and its owner and group where the
+// process may set them; a file that did not exist is created with 0666 less
+// the umask. On any failure the old file is left as it was and nothing new
+// is left behind, except after a failed directory flush, when the rename has
+// already happened.
+ReplaceResult ReplaceFile(const std::string& hostPath, std::span<const uint8_t> bytes);
 
 }  // namespace tw

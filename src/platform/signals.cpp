@@ -8,6 +8,10 @@ namespace tw {
 
 namespace {
 
+volatile sig_atomic_t terminationSignal = 0;
+
+void NoteTermination(int signalNumber) { terminationSignal = signalNumber; }
+
 void SetDisposition(int signalNumber, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -20,10 +24,24 @@ void SetDisposition(int signalNumber, void (*handler)(int)) {
 void IgnoreHangupSignals() {
   SetDisposition(SIGHUP, SIG_IGN);
   SetDisposition(SIGPIPE, SIG_IGN);
+  SetDisposition(SIGXFSZ, SIG_IGN);
 }
 
+void InstallTerminationHandlers() {
+  struct sigaction action {};
+  action.sa_handler = NoteTermination;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+int TerminationRequested() { return terminationSignal; }
+
+void ClearTerminationRequest() { terminationSignal = 0; }
+
 void RestoreChildSignals() {
-  for (int s : {SIGHUP, SIGPIPE, SIGINT, SIGQUIT, SIGTERM}) SetDisposition(s, SIG_DFL);
+  for (int s : {SIGHUP, SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTERM}) SetDisposition(s, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

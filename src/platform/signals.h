@@ -7,11 +7,25 @@
 
 namespace tw {
 
-// SIGHUP and SIGPIPE are ignored by the door's own process.
+// SIGHUP and SIGPIPE are ignored by the door's own process, and so is
+// SIGXFSZ: a file-size limit makes the write fail, which the door reports,
+// instead of ending it with the terminal raw and nothing written.
 void IgnoreHangupSignals();
 
-// For a freshly forked child before exec: SIGHUP, SIGPIPE, SIGINT, SIGQUIT
-// and SIGTERM get their default dispositions and the signal mask is emptied.
+// A BBS host stops its doors with SIGTERM (shutdown, node reset). SIGTERM and
+// SIGINT only note the request; the door ends the call as for a lost carrier
+// at its next check, so logoff writes its files and the terminals are
+// restored. (The door's terminals are raw during a call, so no key sends
+// SIGINT; while the sysop's shell runs the door ignores it, as system() does.)
+void InstallTerminationHandlers();
+// The signal that asked the door to stop (SIGTERM or SIGINT), or 0.
+int TerminationRequested();
+// Forgets a request (for tests that stop a call more than once).
+void ClearTerminationRequest();
+
+// For a freshly forked child before exec: SIGHUP, SIGPIPE, SIGXFSZ, SIGINT,
+// SIGQUIT and SIGTERM get their default dispositions and the signal mask is
+// emptied.
 // Uses only async-signal-safe calls.
 void RestoreChildSignals();
 

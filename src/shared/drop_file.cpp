@@ -1,5 +1,6 @@
 #include "shared/drop_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -103,18 +104,15 @@ CallParameters DeriveCallParameters(const HostDropFile& drop, const std::array<u
     }
   }
 
-  size_t column = p.speedClass >= 2 ? p.speedClass - 2u : 0;
-  if (userMsgsPerConf != 0) {
-    p.maxMsgsPerConf = userMsgsPerConf;
-  } else {
-    p.maxMsgsPerConf = p.speedClass == 1 ? 200 : defaultMsgsPerConf[column];
-  }
-  if (userMsgsPerPacket != 0) {
-    p.maxMsgsPerPacket = userMsgsPerPacket;
-  } else {
-    p.maxMsgsPerPacket = p.speedClass == 1 ? 32767 : defaultMsgsPerPacket[column];
-  }
+  p.maxMsgsPerConf = userMsgsPerConf != 0 ? userMsgsPerConf : SpeedColumnValue(defaultMsgsPerConf, p.speedClass, 200);
+  p.maxMsgsPerPacket =
+      userMsgsPerPacket != 0 ? userMsgsPerPacket : SpeedColumnValue(defaultMsgsPerPacket, p.speedClass, 32767);
   return p;
+}
+
+int32_t SpeedColumnValue(const std::array<uint16_t, 4>& bySpeed, uint16_t speedClass, int32_t localValue) {
+  if (speedClass <= 1) return localValue;
+  return bySpeed[std::min<size_t>(speedClass - 2u, bySpeed.size() - 1)];
 }
 
 }  // namespace tw

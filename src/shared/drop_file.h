@@ -102,6 +102,10 @@ struct CallParameters {
   bool sysopCaller = false;
 };
 
+// A per-speed table of the configuration (the 300, 1200, 2400 and 9600-and-up
+// columns) read for speed classes 2 to 5; a local call (class 1) has its own value.
+int32_t SpeedColumnValue(const std::array<uint16_t, 4>& bySpeed, uint16_t speedClass, int32_t localValue);
+
 // defaultMsgsPerConf/defaultMsgsPerPacket: the configuration's defaults for
 // speed classes 2..5 (the 300, 1200, 2400 and 9600-and-up columns).
 // userMsgsPerConf/userMsgsPerPacket: the caller's own limits, 0 = default.

@@ -142,16 +142,4 @@ bool LooksLikeMessageHeader(const MessageHeader& header, int32_t expectedNumber,
          messages.HoldsRecords(uint64_t{headerRecord} + header.blockCount());
 }
 
-bool MarkReceived(MessageBaseReader& reader, MessageHeader& header, uint32_t headerRecord, int32_t yymmdd,
-                  std::string_view time) {
-  if (!reader.messages.IsOpen()) return false;
-  header.SetStatus(ReceivedForm(header.status()));
-  header.SetReceivedDate(yymmdd);
-  header.SetReceivedTime(time);
-  // In place, so the buffered run the scan is reading stays as it is.
-  WriteRecordAt(reader.messages, headerRecord, header.bytes.data());
-  SeekRecord(reader.messages, headerRecord);
-  return ReadRecord(reader.messages, header.bytes.data()) == 0;
-}
-
 }  // namespace tw

@@ -117,11 +117,4 @@ bool LooksLikeMessageHeader(const MessageHeader& header, int32_t expectedNumber,
 bool LooksLikeMessageHeader(const MessageHeader& header, int32_t expectedNumber, uint32_t headerRecord,
                             RecordFile& messages);
 
-// Marks a message as taken by its addressee: received status, received date
-// yymmdd and time "hh:mm"; writes the header back to its record and reads it
-// again, leaving the message file positioned after it. False when the base is
-// not open or the header cannot be read back.
-bool MarkReceived(MessageBaseReader& reader, MessageHeader& header, uint32_t headerRecord, int32_t yymmdd,
-                  std::string_view time);
-
 }  // namespace tw

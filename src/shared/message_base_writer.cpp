@@ -1,10 +1,10 @@
 #include "shared/message_base_writer.h"
 
-#include <algorithm>
-#include <map>
+#include <set>
 
 #include "platform/dos_file.h"
 #include "shared/message_base.h"
+#include "shared/message_base_append.h"
 
 namespace tw {
 
@@ -48,45 +48,38 @@ std::vector<uint8_t> EncodeMessage(const NewMessage& m) {
 
 Status MessageBaseWriter::Write(const DosFileSystem& fs, std::string_view messageFile) const {
   auto fail = [&](std::string what) { return Failure{what + ": " + std::string(messageFile) + "\n", kExitFatal}; };
-  std::map<int32_t, uint32_t> headerRecords;  // number -> header record
-  BaseCounts counts;
-  std::vector<uint8_t> file(kMessageRecordSize, ' ');
+  std::set<int32_t> numbers;
+  std::vector<std::vector<uint8_t>> encoded;
+  encoded.reserve(messages_.size());
   for (const NewMessage& m : messages_) {
-    if (m.number < 1 || headerRecords.count(m.number)) return fail("Bad message number " + std::to_string(m.number));
-    std::vector<uint8_t> encoded = EncodeMessage(m);
-    if (encoded.empty()) return fail("Message " + std::to_string(m.number) + " too long");
-    headerRecords[m.number] = static_cast<uint32_t>(file.size() / kMessageRecordSize);
-    file.insert(file.end(), encoded.begin(), encoded.end());
-    if (m.activeFlag != kMessageKilled) ++counts.active;
+    if (m.number < 1 || !numbers.insert(m.number).second) return fail("Bad message number " + std::to_string(m.number));
+    encoded.push_back(EncodeMessage(m));
+    if (encoded.back().empty()) return fail("Message " + std::to_string(m.number) + " too long");
   }
-  if (!headerRecords.empty()) {
-    counts.low = headerRecords.begin()->first;
-    counts.high = headerRecords.rbegin()->first;
-  }
-  auto head = BaseHeaderBytes(counts);
-  std::copy(head.begin(), head.end(), file.begin());
-
   // The index holds a record for every number in between: keep it to a sane size.
-  if (int64_t{counts.high} - counts.low >= kMaxIndexSpan) return fail("Message numbers too far apart");
-  std::vector<uint8_t> index;
-  if (!headerRecords.empty()) {
-    for (int64_t n = counts.low; n <= counts.high; ++n) {
-      auto it = headerRecords.find(static_cast<int32_t>(n));
-      std::array<uint8_t, kIndexRecordSize> entry{};
-      if (it != headerRecords.end()) entry = IndexEntryFor(it->second);
-      index.insert(index.end(), entry.begin(), entry.end());
-    }
+  BaseCounts start;
+  if (!numbers.empty()) {
+    start.low = *numbers.begin();
+    if (int64_t{*numbers.rbegin()} - start.low >= kMaxIndexSpan) return fail("Message numbers too far apart");
   }
 
   const unsigned flags = kOpenReadWrite | kOpenCreate | kOpenTruncate;
   DosFile msgs = DosFile::Open(fs, messageFile, flags);
-  if (!msgs || msgs.Write(file.data(), file.size()) != static_cast<int64_t>(file.size())) {
+  const std::vector<uint8_t> headerRecord(kMessageRecordSize, ' ');
+  if (!msgs || msgs.Write(headerRecord.data(), headerRecord.size()) != static_cast<int64_t>(headerRecord.size())) {
     return fail("Cannot write message file");
   }
   DosFile ndx = DosFile::Open(fs, IndexFileName(messageFile), flags);
-  if (!ndx || ndx.Write(index.data(), index.size()) != static_cast<int64_t>(index.size())) {
-    return fail("Cannot write index file");
+  if (!ndx) return fail("Cannot write index file");
+  MessageBaseAppender appender(msgs, ndx);
+  appender.Start(start);
+  for (size_t i = 0; i < messages_.size(); ++i) {
+    const NewMessage& m = messages_[i];
+    AppendResult r = appender.Append(m.number, encoded[i], m.activeFlag != kMessageKilled, false);
+    if (r == AppendResult::kIndexWriteFailed) return fail("Cannot write index file");
+    if (r != AppendResult::kAppended) return fail("Cannot write message file");
   }
+  if (!appender.WriteCounts()) return fail("Cannot write message file");
   return std::nullopt;
 }
 

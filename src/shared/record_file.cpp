@@ -61,7 +61,7 @@ void RecordFile::TakeFrom(RecordFile& other) {
 void RecordFile::Release() {
   if (table_ != nullptr) table_->Replace(this, nullptr);
   table_ = nullptr;
-  file_.Close();
+  if (file_.IsOpen() && !file_.Close()) writeFailed_ = true;
   buffer_.clear();
   buffer_.shrink_to_fit();
   base_ = position_ = count_ = 0;
@@ -219,14 +219,16 @@ void SeekRecord(RecordFile& f, uint32_t record) {
 
 int CloseRecordFile(RecordFile& f) {
   if (!f.IsOpen()) return -1;
-  FlushRecordFile(f);
+  bool flushed = FlushRecordFile(f);
   f.Release();
-  return 0;
+  return flushed && !f.writeFailed_ ? 0 : -1;
 }
 
 void CloseAllRecordFiles(RecordFileTable& table) {
   for (RecordFile* f : table.slots_) {
-    if (f != nullptr) f->Release();
+    if (f == nullptr) continue;
+    FlushRecordFile(*f);
+    f->Release();
   }
   table.slots_.fill(nullptr);
 }

@@ -6,7 +6,7 @@
 //
 // Every open file is registered in a RecordFileTable of 10 slots that the
 // caller owns (the door keeps one per call), so that all of them can be
-// closed at once at logoff.
+// flushed and closed at once when the call ends.
 #pragma once
 
 #include <array>
@@ -144,9 +144,11 @@ void SeekRecord(RecordFile& file, uint32_t record);
 // Writes the buffer back if it holds changes and restarts buffering at the
 // current record. False when the write failed.
 bool FlushRecordFile(RecordFile& file);
-// Flushes, closes and frees the slot: 0, or -1 when nothing was open.
+// Flushes, closes and frees the slot: 0, or -1 when nothing was open or when
+// a write since the open or the close itself failed (writeFailed()).
 int CloseRecordFile(RecordFile& file);
-// Closes every registered file without flushing its buffer (logoff).
+// Flushes and closes every registered file: the door's one way to leave its
+// files on every way out of a call.
 void CloseAllRecordFiles(RecordFileTable& table);
 
 }  // namespace tw

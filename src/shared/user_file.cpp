@@ -54,6 +54,49 @@ void UserFileHeader::Encode(uint8_t* p) const {
   le::PutU8(p + hf::kUpdated, updated);
 }
 
+// ---------------------------------------------------------------- conference letters
+
+std::string ConferenceFlagLetters(uint8_t flags) {
+  std::string s;
+  if (flags & kConfSelected) s += 'S';
+  if (flags & kConfOnlyToYou) s += 'Y';
+  if (flags & kConfToAll) s += 'A';
+  if (flags & kConfPriority) s += 'P';
+  return s;
+}
+
+std::optional<uint8_t> ConferenceFlagsFromLetters(std::string_view letters) {
+  uint8_t flags = 0;
+  bool priority = false;
+  for (char c : letters) {
+    switch (c) {
+      case 'S':
+      case 's':
+        flags |= kConfSelected;
+        break;
+      case 'Y':
+      case 'y':
+        flags |= kConfSelected | kConfOnlyToYou;
+        break;
+      case 'A':
+      case 'a':
+        flags |= kConfSelected | kConfOnlyToYou | kConfToAll;
+        break;
+      case 'P':
+      case 'p':
+        priority = true;
+        break;
+      case '-':
+      case ' ':
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  if (priority && (flags & kConfSelected)) flags |= kConfPriority;
+  return flags;
+}
+
 // ---------------------------------------------------------------- bounded records
 
 uint8_t BoundedRecord::GetU8(size_t offset) const { return Fits(offset, 1) ? bytes[offset] : 0; }
@@ -133,8 +176,6 @@ bool ValidBit(const std::vector<uint8_t>& field, int conf) {
 
 uint8_t BitMask(int conf) { return static_cast<uint8_t>(1u << (conf % 8)); }
 
-bool ValidWorkField(int field) { return field >= 0 && field < HostUserData::kWorkFieldCount; }
-
 std::string PaddedName(const HostUserRecord& user) {
   std::string name = user.Name();
   name.resize(HostUserData::kPaddedNameLength, ' ');
@@ -152,40 +193,52 @@ void HostUserData::ShapeFromHeader() {
   conferenceRecords.resize(size_t{header.conferenceAreas} * header.applicationConfRecordSize, 0);
 }
 
-bool HostUserData::WorkBit(int field, int conf) const {
-  if (!ValidWorkField(field) || !ValidBit(workFields[field], conf)) return false;
-  return workFields[field][conf / 8] & BitMask(conf);
+std::vector<uint8_t>* HostUserData::Work(WorkField field) {
+  return const_cast<std::vector<uint8_t>*>(std::as_const(*this).Work(field));
 }
 
-void HostUserData::SetWorkBit(int field, int conf) {
-  if (ValidWorkField(field) && ValidBit(workFields[field], conf)) workFields[field][conf / 8] |= BitMask(conf);
+const std::vector<uint8_t>* HostUserData::Work(WorkField field) const {
+  int i = static_cast<int>(field);
+  return i >= 0 && i < kWorkFieldCount ? &workFields[i] : nullptr;
 }
 
-void HostUserData::ClearWorkBit(int field, int conf) {
-  if (ValidWorkField(field) && ValidBit(workFields[field], conf))
-    workFields[field][conf / 8] &= static_cast<uint8_t>(~BitMask(conf));
+bool HostUserData::WorkBit(WorkField field, int conf) const {
+  const std::vector<uint8_t>* bits = Work(field);
+  return bits && ValidBit(*bits, conf) && ((*bits)[conf / 8] & BitMask(conf));
 }
 
-void HostUserData::ClearWorkField(int field) {
-  if (ValidWorkField(field)) std::fill(workFields[field].begin(), workFields[field].end(), 0);
+void HostUserData::SetWorkBit(WorkField field, int conf) {
+  std::vector<uint8_t>* bits = Work(field);
+  if (bits && ValidBit(*bits, conf)) (*bits)[conf / 8] |= BitMask(conf);
 }
 
-void HostUserData::OrWorkField(int from, int into) {
-  if (!ValidWorkField(from) || !ValidWorkField(into)) return;
-  auto& dst = workFields[into];
-  const auto& src = workFields[from];
-  for (size_t i = 0; i < dst.size() && i < src.size(); ++i) dst[i] |= src[i];
+void HostUserData::ClearWorkBit(WorkField field, int conf) {
+  std::vector<uint8_t>* bits = Work(field);
+  if (bits && ValidBit(*bits, conf)) (*bits)[conf / 8] &= static_cast<uint8_t>(~BitMask(conf));
 }
 
-void HostUserData::OrHostFieldIntoWorkField(int hostField, int into) {
-  if (!ValidWorkField(into) || hostField < 0 || hostField >= header.bitFieldCount) return;
-  auto& dst = workFields[into];
-  size_t start = static_cast<size_t>(hostField) * header.bitFieldSize;
-  for (size_t i = 0; i < dst.size() && i < header.bitFieldSize && start + i < hostBitFields.size(); ++i)
-    dst[i] |= hostBitFields[start + i];
+void HostUserData::ClearWorkField(WorkField field) {
+  if (std::vector<uint8_t>* bits = Work(field)) std::fill(bits->begin(), bits->end(), 0);
 }
 
-const uint8_t* HostUserData::HostFieldByte(int field, int conf) const {
+void HostUserData::OrWorkField(WorkField from, WorkField into) {
+  const std::vector<uint8_t>* src = Work(from);
+  std::vector<uint8_t>* dst = Work(into);
+  if (!src || !dst) return;
+  for (size_t i = 0; i < dst->size() && i < src->size(); ++i) (*dst)[i] |= (*src)[i];
+}
+
+void HostUserData::OrHostFieldIntoWorkField(HostField hostField, WorkField into) {
+  std::vector<uint8_t>* dst = Work(into);
+  int field = static_cast<int>(hostField);
+  if (!dst || field < 0 || field >= header.bitFieldCount) return;
+  size_t start = static_cast<size_t>(field) * header.bitFieldSize;
+  for (size_t i = 0; i < dst->size() && i < header.bitFieldSize && start + i < hostBitFields.size(); ++i)
+    (*dst)[i] |= hostBitFields[start + i];
+}
+
+const uint8_t* HostUserData::HostFieldByte(HostField hostField, int conf) const {
+  int field = static_cast<int>(hostField);
   if (field < 0 || field >= header.bitFieldCount || conf < 0) return nullptr;
   size_t byte = static_cast<size_t>(conf) / 8;
   if (byte >= header.bitFieldSize) return nullptr;
@@ -193,16 +246,16 @@ const uint8_t* HostUserData::HostFieldByte(int field, int conf) const {
   return at < hostBitFields.size() ? &hostBitFields[at] : nullptr;
 }
 
-uint8_t* HostUserData::HostFieldByte(int field, int conf) {
+uint8_t* HostUserData::HostFieldByte(HostField field, int conf) {
   return const_cast<uint8_t*>(std::as_const(*this).HostFieldByte(field, conf));
 }
 
-bool HostUserData::HostBit(int field, int conf) const {
+bool HostUserData::HostBit(HostField field, int conf) const {
   const uint8_t* b = HostFieldByte(field, conf);
   return b && (*b & BitMask(conf));
 }
 
-void HostUserData::SetHostBit(int field, int conf, bool on) {
+void HostUserData::SetHostBit(HostField field, int conf, bool on) {
   if (uint8_t* b = HostFieldByte(field, conf))
     *b = static_cast<uint8_t>(on ? (*b | BitMask(conf)) : (*b & ~BitMask(conf)));
 }

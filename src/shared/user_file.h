@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -242,7 +243,30 @@ inline constexpr uint8_t kConfOnlyToYou = 0x02;  // Y, with S
 inline constexpr uint8_t kConfToAll = 0x04;      // A, with S and Y
 inline constexpr uint8_t kConfPriority = 0x08;   // P
 
+// The letters of a conference's flag byte, in the order S, Y, A, P ("" for none).
+std::string ConferenceFlagLetters(uint8_t flags);
+// The flag byte of the letters S, Y, A, P in any case and order (blanks and
+// "-" stand for nothing): S sets 0x01, Y 0x01+0x02, A 0x01+0x02+0x04, and P
+// 0x08 when 0x01 is set by the others. Empty when a character is none of these.
+std::optional<uint8_t> ConferenceFlagsFromLetters(std::string_view letters);
+
 // ---------------------------------------------------------------- the whole file
+
+// The door's four working bit fields, one bit per conference.
+enum class WorkField : int {
+  kUsable = 0,        // the caller may use the conference (filled at start-up)
+  kScanned = 1,       // scanned into the packet being built
+  kDelivered = 2,     // its mail was downloaded earlier in this call
+  kFilesScanned = 3,  // its new files and bulletins went into a packet of this call
+};
+
+// The host's conference bit fields that the door reads.
+enum class HostField : int {
+  kRegistered = 0,       // registered in the conference
+  kExpelled = 1,         // locked out of it, unless also registered
+  kScan = 2,             // in the host's own message scan (not read by the door)
+  kConferenceSysop = 3,  // a sysop of the conference
+};
 
 // USERS.SYS in memory. Indexes outside the tables (conferences beyond the
 // pointers, bits beyond a bit field, fields that do not exist) read as clear
@@ -270,24 +294,26 @@ class HostUserData {
   // the header and call this before filling a file to write.
   void ShapeFromHeader();
 
-  bool WorkBit(int field, int conf) const;
-  void SetWorkBit(int field, int conf);
-  void ClearWorkBit(int field, int conf);
-  void ClearWorkField(int field);
+  bool WorkBit(WorkField field, int conf) const;
+  void SetWorkBit(WorkField field, int conf);
+  void ClearWorkBit(WorkField field, int conf);
+  void ClearWorkField(WorkField field);
   // Working field into ORs the working field from, byte by byte.
-  void OrWorkField(int from, int into);
-  // Working field into ORs host bit field hostField, byte by byte.
-  void OrHostFieldIntoWorkField(int hostField, int into);
-  bool HostBit(int field, int conf) const;
-  void SetHostBit(int field, int conf, bool on);
+  void OrWorkField(WorkField from, WorkField into);
+  // Working field into ORs the host's bit field, byte by byte.
+  void OrHostFieldIntoWorkField(HostField hostField, WorkField into);
+  bool HostBit(HostField field, int conf) const;
+  void SetHostBit(HostField field, int conf, bool on);
   uint8_t ConferenceFlags(int conf) const;
   void SetConferenceFlags(int conf, uint8_t flags);
   int32_t Pointer(int conf) const;
   void SetPointer(int conf, int32_t messageNumber);
 
  private:
-  uint8_t* HostFieldByte(int field, int conf);
-  const uint8_t* HostFieldByte(int field, int conf) const;
+  uint8_t* HostFieldByte(HostField field, int conf);
+  const uint8_t* HostFieldByte(HostField field, int conf) const;
+  std::vector<uint8_t>* Work(WorkField field);
+  const std::vector<uint8_t>* Work(WorkField field) const;
 };
 
 // Parts larger than this in total are not a caller's data but a broken header.

@@ -1,5 +1,6 @@
 // The sysop's manager: the full-screen program on the sysop's terminal, or
-// one of its commands without a screen.
+// one of its commands without a screen (`sysman check` reports on the
+// board's files, `sysman rebuild-dupes` rebuilds the duplicate indexes).
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "platform/window_kit.h"
 #include "sysman/manager_session.h"
 #include "sysman/manager_startup.h"
+#include "sysman/rebuild_dupes_command.h"
 #include "sysman/startup_check.h"
 
 namespace {
@@ -34,6 +36,12 @@ int Check() {
   return code;
 }
 
+int RebuildDupes() {
+  tw::DosFileSystem fs = tw::DosFileSystem::FromEnvironment();
+  tw::SystemClock clock;
+  return tw::RunRebuildDupes(fs, clock, stdout, stderr);
+}
+
 // The commands without a screen.
 struct Command {
   const char* name;
@@ -41,6 +49,7 @@ struct Command {
 };
 constexpr Command kCommands[] = {
     {"check", Check},
+    {"rebuild-dupes", RebuildDupes},
 };
 
 int FullScreen(const std::vector<std::string>& args) {

@@ -16,7 +16,7 @@ std::string StatusText() {
 }
 
 // A screen with a status bar below the text area, which no stream may touch.
-class Local : public ::testing::Test {
+class LocalScreenAnsi : public ::testing::Test {
  protected:
   void SetUp() override {
     ansi_.WriteStatusBar(StatusText());
@@ -130,7 +130,7 @@ const ScreenCase kScreenCases[] = {
     {"39 bell", "a\ab", {"ab"}, {0, 2}},
 };
 
-TEST_F(Local, GoldenScreens) {
+TEST_F(LocalScreenAnsi, GoldenScreens) {
   for (const ScreenCase& c : kScreenCases) {
     SCOPED_TRACE(c.name);
     ScreenModel fresh;
@@ -150,7 +150,7 @@ TEST_F(Local, GoldenScreens) {
   }
 }
 
-TEST_F(Local, SgrTable) {
+TEST_F(LocalScreenAnsi, SgrTable) {
   struct Case {
     const char* sequence;
     uint8_t from, to;
@@ -180,7 +180,7 @@ TEST_F(Local, SgrTable) {
   }
 }
 
-TEST_F(Local, StatusBarLeavesTheCursorAndPadsShortText) {
+TEST_F(LocalScreenAnsi, StatusBarLeavesTheCursorAndPadsShortText) {
   ansi_.LocalPutText("\x1b[5;7H");
   ansi_.WriteStatusBar("3 Short");
   EXPECT_EQ(screen_.Rows()[23], "3 Short");
@@ -191,7 +191,7 @@ TEST_F(Local, StatusBarLeavesTheCursorAndPadsShortText) {
   EXPECT_EQ(screen_.Rows()[4], "      x");
 }
 
-TEST_F(Local, ClearLocalScreenTakesTheStatusBarToo) {
+TEST_F(LocalScreenAnsi, ClearLocalScreenTakesTheStatusBarToo) {
   ansi_.LocalPutText("\x1b[44mtext\x1b[9;9H");
   ansi_.ClearLocalScreen();
   for (int row = 0; row < kScreenRows; ++row) {
@@ -204,7 +204,7 @@ TEST_F(Local, ClearLocalScreenTakesTheStatusBarToo) {
 
 // Whatever arrives from the caller's side, nothing lands outside the text
 // area and the cursor stays on it.
-TEST_F(Local, NoInputWritesOutsideTheTextArea) {
+TEST_F(LocalScreenAnsi, NoInputWritesOutsideTheTextArea) {
   std::mt19937 random(20261222);
   const std::string alphabet = "\x1b[;0123456789HABCDfsuKmJX\t\b\r\n\a 2x";
   for (int round = 0; round < 200; ++round) {

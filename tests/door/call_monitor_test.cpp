@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <string>
+
 #include "door/output.h"
 #include "door/status_line.h"
 #include "platform/key_decoder.h"
+#include "platform/signals.h"
 #include "test_support/door_fixture.h"
 
 namespace tw {
@@ -44,7 +48,7 @@ TEST(CallTime, MinutesUsedToEventAndLeft) {
     f.clock.SetLocal(c.now);
     EXPECT_EQ(MinutesUsed(f.call), c.expectedUsed) << c.name;
     EXPECT_EQ(MinutesToEvent(f.call), c.expectedToEvent) << c.name;
-    EXPECT_EQ(MinutesLeft(f.call, true), c.expectedLeft) << c.name;
+    EXPECT_EQ(MinutesLeft(f.call, TimeWarnings::kQuiet), c.expectedLeft) << c.name;
   }
 }
 
@@ -52,12 +56,12 @@ TEST(CallTime, WarningsPrintOnceOrAtTheirMinute) {
   DoorFixture f;
   FakeCallerLine& line = f.UseRemoteLine();
   f.call.drop.SetU16(drop_field::kMinutesAllowed, 6);  // 5 left at logon
-  MinutesLeft(f.call, false);
-  MinutesLeft(f.call, false);
+  MinutesLeft(f.call, TimeWarnings::kShow);
+  MinutesLeft(f.call, TimeWarnings::kShow);
   std::string out = line.TakeOutput();
   EXPECT_EQ(out.find("You have 5 Minutes Remaining..."), out.rfind("You have 5 Minutes Remaining..."));
   f.clock.AdvanceSeconds(3 * 60);
-  EXPECT_EQ(MinutesLeft(f.call, false), 2);
+  EXPECT_EQ(MinutesLeft(f.call, TimeWarnings::kShow), 2);
   EXPECT_NE(line.TakeOutput().find("Automatic Logoff in 2 Minutes..."), std::string::npos);
 }
 
@@ -66,7 +70,7 @@ TEST(CallTime, TimeUsedUpLogsOff) {
   FakeCallerLine& line = f.UseRemoteLine();
   f.WriteUserFile();
   f.call.drop.SetU16(drop_field::kMinutesAllowed, 1);
-  EXPECT_EQ(f.RunToEnd([&] { MinutesLeft(f.call, true); }), 0);
+  EXPECT_EQ(f.RunToEnd([&] { MinutesLeft(f.call, TimeWarnings::kQuiet); }), 0);
   EXPECT_NE(line.output().find("Time Expired!!\r\nPerforming Automatic Logoff..."), std::string::npos);
 }
 
@@ -81,6 +85,36 @@ TEST(GetKey, KeyboardTimeoutEndsTheCall) {
   EXPECT_EQ(code, 0);
   EXPECT_NE(line.output().find("Keyboard Timeout\a\a"), std::string::npos);
   EXPECT_NE(f.CallerLog().find("      Keyboard Timeout..."), std::string::npos);
+}
+
+// The host stops the door: the call ends as for a lost carrier, through
+// logoff, on a remote line or a local login alike.
+TEST(GetKey, SigtermOrSigintEndsTheCallAsALostCarrier) {
+  InstallTerminationHandlers();
+  for (int signalNumber : {SIGTERM, SIGINT}) {
+    for (bool remote : {true, false}) {
+      SCOPED_TRACE(std::to_string(signalNumber) + (remote ? " remote" : " local"));
+      DoorFixture f;
+      if (remote) f.UseRemoteLine();
+      f.WriteUserFile();
+      f.tmp.WriteFile("c/PCB/NODE1/PCBOARD.SYS", std::string(142, '\0'));
+      raise(signalNumber);
+      EXPECT_EQ(f.RunToEnd([&] {
+        for (;;) PollKey(f.call);
+      }),
+                0);
+      ClearTerminationRequest();
+      const std::string log = f.CallerLog();
+      EXPECT_NE(
+          log.find(signalNumber == SIGTERM ? "Stopped by the Host (SIGTERM)..." : "Stopped by the Host (SIGINT)..."),
+          std::string::npos);
+      EXPECT_NE(log.find("      Lost Carrier..."), std::string::npos);
+      EXPECT_NE(log.find("Off Thru Tarnwick Door"), std::string::npos);
+      EXPECT_EQ(f.tmp.ReadFile("c/PCB/NODE1/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
+    }
+  }
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
 }
 
 TEST(GetKey, NulFromTheLineIsNoKey) {
@@ -104,10 +138,10 @@ TEST(SysopKeys, NextCallerFlagAndTimeKeys) {
   f.call.drop.SetU16(drop_field::kMinutesAllowed, 4);  // 3 left
   f.keyboard.Push(kKeyAltF1);
   GetKey(f.call);
-  EXPECT_EQ(MinutesLeft(f.call, true), 2);
+  EXPECT_EQ(MinutesLeft(f.call, TimeWarnings::kQuiet), 2);
   f.keyboard.Push(kKeyAltF2);
   GetKey(f.call);
-  EXPECT_EQ(MinutesLeft(f.call, true), 7);
+  EXPECT_EQ(MinutesLeft(f.call, TimeWarnings::kQuiet), 7);
 }
 
 TEST(SysopKeys, AltF1WithOneMinuteLeftLogsOff) {

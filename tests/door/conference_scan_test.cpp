@@ -8,10 +8,12 @@
 
 #include "door/output.h"
 #include "door/qwk_packet_files.h"
+#include "door/received_marks.h"
 #include "shared/format.h"
 #include "shared/mbf.h"
 #include "shared/message_base.h"
 #include "test_support/door_fixture.h"
+#include "test_support/qwk_reader.h"
 #include "test_support/scan_board.h"
 
 namespace tw {
@@ -112,31 +114,6 @@ std::vector<NewMessage> Numbered(int first, int last, std::string to = "ALL", in
   return out;
 }
 
-struct PackedMessage {
-  int number;
-  int blocks;
-  std::string to;
-};
-
-// The messages of a MESSAGES.DAT after its first block, read from their header blocks.
-std::vector<PackedMessage> Packed(const std::string& dat) {
-  std::vector<PackedMessage> out;
-  size_t pos = 128;
-  while (pos + 128 <= dat.size()) {
-    int blocks = std::atoi(dat.substr(pos + 116, 6).c_str());
-    out.push_back({std::atoi(dat.substr(pos + 1, 7).c_str()), blocks, dat.substr(pos + 21, 25)});
-    if (blocks < 1) break;
-    pos += static_cast<size_t>(blocks) * 128;
-  }
-  return out;
-}
-
-std::vector<int> Numbers(const std::vector<PackedMessage>& packed) {
-  std::vector<int> out;
-  for (const auto& m : packed) out.push_back(m.number);
-  return out;
-}
-
 std::vector<int> Range(int first, int last) {
   std::vector<int> out;
   for (int n = first; n <= last; ++n) out.push_back(n);
@@ -149,9 +126,9 @@ std::string Mbf(int32_t v) {
 }
 
 // Conference 1 of a small board, selected for all mail, scanned into an open packet.
-class ScanTest : public ::testing::Test {
+class ConferenceScanTest : public ::testing::Test {
  protected:
-  ScanTest() : board(f) {
+  ConferenceScanTest() : board(f) {
     f.UseRemoteLine();
     f.call.user.SetConferenceFlags(1, kConfSelected);
   }
@@ -177,7 +154,7 @@ class ScanTest : public ::testing::Test {
   ScanBoard board;
 };
 
-TEST_F(ScanTest, PointerRules) {
+TEST_F(ConferenceScanTest, PointerRules) {
   struct Case {
     int32_t pointer;
     int firstMessage;
@@ -204,7 +181,7 @@ TEST_F(ScanTest, PointerRules) {
     EXPECT_EQ(n, static_cast<int32_t>(c.packed.size()));
     EXPECT_EQ(Numbers(Packed(b.WorkFile("MESSAGES.DAT"))), c.packed);
     EXPECT_EQ(fx.call.user.Pointer(1), c.newPointer);
-    EXPECT_TRUE(fx.call.user.WorkBit(1, 1));
+    EXPECT_TRUE(fx.call.user.WorkBit(WorkField::kScanned, 1));
     std::string tail = Format("%6d  %6d  %6d  %6zu\r\n", 10, c.shownPointer, 0, c.packed.size());
     if (c.packed.empty()) tail = Format("%6d  %6d       0       0\r\n", 10, c.shownPointer);
     const std::string& out = line.output();
@@ -214,7 +191,7 @@ TEST_F(ScanTest, PointerRules) {
   }
 }
 
-TEST_F(ScanTest, ProgressLineShowsConferenceNetworkFlagsAndCounts) {
+TEST_F(ConferenceScanTest, ProgressLineShowsConferenceNetworkFlagsAndCounts) {
   f.call.config.networks[1].name = "TESTNET";
   f.call.config.conferences[1].network = 1;
   f.call.user.SetConferenceFlags(1, kConfSelected | kConfOnlyToYou | kConfToAll | kConfPriority);
@@ -232,7 +209,7 @@ TEST_F(ScanTest, ProgressLineShowsConferenceNetworkFlagsAndCounts) {
   EXPECT_EQ(line.output(), "    2  CONF2                            FORCE       1       0       0       1\r\n");
 }
 
-TEST_F(ScanTest, WritesHeaderTextAndIndexRecords) {
+TEST_F(ConferenceScanTest, WritesHeaderTextAndIndexRecords) {
   board.WriteBase(1, {TestMessage(1, "ALL", "MARY", ' ', 1), TestMessage(2, "JOHN CALLER", "MARY", ' ', 2)});
   EXPECT_EQ(Scan(), 2);
   std::string dat = board.WorkFile("MESSAGES.DAT");
@@ -248,12 +225,12 @@ TEST_F(ScanTest, WritesHeaderTextAndIndexRecords) {
   EXPECT_EQ(f.call.packet.personalTotal, 1);
 }
 
-TEST_F(ScanTest, LimitEndLeavesThePointerAtTheLastMessagePacked) {
+TEST_F(ConferenceScanTest, LimitEndLeavesThePointerAtTheLastMessagePacked) {
   board.WriteBase(1, Numbered(1, 10));
   EXPECT_EQ(Scan(3), 3);
   EXPECT_EQ(Numbers(Messages()), Range(1, 3));
   EXPECT_EQ(f.call.user.Pointer(1), 3);
-  EXPECT_FALSE(f.call.user.WorkBit(1, 1));
+  EXPECT_FALSE(f.call.user.WorkBit(WorkField::kScanned, 1));
 
   // the next packet resumes after it
   f.tmp.WriteFile("c/TWORK/MESSAGES.DAT", "");
@@ -262,7 +239,7 @@ TEST_F(ScanTest, LimitEndLeavesThePointerAtTheLastMessagePacked) {
   EXPECT_EQ(f.call.user.Pointer(1), 10);
 }
 
-TEST_F(ScanTest, PersonalLimitEndsTheConference) {
+TEST_F(ConferenceScanTest, PersonalLimitEndsTheConference) {
   f.call.state.params.maxMsgsPerConf = 2;
   board.WriteBase(1, Numbered(1, 5, "JOHN CALLER"));
   EXPECT_EQ(Scan(), 2);
@@ -271,7 +248,7 @@ TEST_F(ScanTest, PersonalLimitEndsTheConference) {
   EXPECT_EQ(board.WorkFile("PERSONAL.NDX").size(), 10u);
 }
 
-TEST_F(ScanTest, PacketSizeLimitStopsAtTheBlockCount) {
+TEST_F(ConferenceScanTest, PacketSizeLimitStopsAtTheBlockCount) {
   struct Case {
     uint16_t kilobytes;
     int textRecords;
@@ -295,7 +272,7 @@ TEST_F(ScanTest, PacketSizeLimitStopsAtTheBlockCount) {
   }
 }
 
-TEST_F(ScanTest, PrivateMessagesConferenceKeepsThePointerAtTheLastPacked) {
+TEST_F(ConferenceScanTest, PrivateMessagesConferenceKeepsThePointerAtTheLastPacked) {
   struct Case {
     std::vector<NewMessage> messages;
     int32_t pointer;
@@ -314,11 +291,11 @@ TEST_F(ScanTest, PrivateMessagesConferenceKeepsThePointerAtTheLastPacked) {
     b.OpenPacket();
     ScanConference(fx.call, 1, 1000);
     EXPECT_EQ(fx.call.user.Pointer(1), c.pointer);
-    EXPECT_TRUE(fx.call.user.WorkBit(1, 1));
+    EXPECT_TRUE(fx.call.user.WorkBit(WorkField::kScanned, 1));
   }
 }
 
-TEST_F(ScanTest, LevelInTheConferenceDecidesOnPrivateMail) {
+TEST_F(ConferenceScanTest, LevelInTheConferenceDecidesOnPrivateMail) {
   struct Case {
     int16_t addedLevel;
     bool conferenceSysop;
@@ -334,7 +311,7 @@ TEST_F(ScanTest, LevelInTheConferenceDecidesOnPrivateMail) {
     fx.call.host.privateReadLevel = 30;
     fx.call.host.sysopLevel = 100;
     fx.call.user.SetConferenceFlags(1, kConfSelected);
-    fx.call.user.SetHostBit(3, 1, c.conferenceSysop);
+    fx.call.user.SetHostBit(HostField::kConferenceSysop, 1, c.conferenceSysop);
     b.conferences[1].addedLevel = c.addedLevel;
     b.WriteBase(1, {TestMessage(1, "BOB", "MARY", '*')});
     b.OpenPacket();
@@ -342,7 +319,7 @@ TEST_F(ScanTest, LevelInTheConferenceDecidesOnPrivateMail) {
   }
 }
 
-TEST_F(ScanTest, IndexGapsAdvanceTheMessageNumber) {
+TEST_F(ConferenceScanTest, IndexGapsAdvanceTheMessageNumber) {
   std::vector<NewMessage> m = {TestMessage(1), TestMessage(2), TestMessage(5), TestMessage(6)};
   board.WriteBase(1, m);
   EXPECT_EQ(Scan(), 4);
@@ -350,7 +327,7 @@ TEST_F(ScanTest, IndexGapsAdvanceTheMessageNumber) {
   EXPECT_EQ(f.call.user.Pointer(1), 6);
 }
 
-TEST_F(ScanTest, UnsoundRecordsAreSkipped) {
+TEST_F(ConferenceScanTest, UnsoundRecordsAreSkipped) {
   board.WriteBase(1, Numbered(1, 6));
   // message n's header is record 2n - 1, its index record at (n - 1) x 4
   auto header = [](int n) { return static_cast<size_t>(2 * n - 1) * 128; };
@@ -363,7 +340,7 @@ TEST_F(ScanTest, UnsoundRecordsAreSkipped) {
   EXPECT_EQ(f.call.user.Pointer(1), 6);
 }
 
-TEST_F(ScanTest, ShortIndexEndsTheScanAtItsEnd) {
+TEST_F(ConferenceScanTest, ShortIndexEndsTheScanAtItsEnd) {
   board.WriteBase(1, Numbered(1, 5));
   std::string ndx = f.tmp.ReadFile("c/" + board.BaseIndexFile(1));
   f.tmp.WriteFile("c/" + board.BaseIndexFile(1), ndx.substr(0, 3 * 4 + 2));
@@ -372,7 +349,7 @@ TEST_F(ScanTest, ShortIndexEndsTheScanAtItsEnd) {
   EXPECT_EQ(f.call.user.Pointer(1), 5);
 }
 
-TEST_F(ScanTest, LongMessageIsPackedWhole) {
+TEST_F(ConferenceScanTest, LongMessageIsPackedWhole) {
   board.WriteBase(1, {TestMessage(1, "ALL", "MARY", ' ', 199), TestMessage(2)});
   EXPECT_EQ(Scan(), 2);
   std::vector<PackedMessage> packed = Messages();
@@ -383,16 +360,23 @@ TEST_F(ScanTest, LongMessageIsPackedWhole) {
   EXPECT_EQ(board.WorkFile("001.NDX"), Mbf(2) + "\x01" + Mbf(202) + "\x01");
 }
 
-TEST_F(ScanTest, PersonalMailIsMarkedReceivedInTheBase) {
+TEST_F(ConferenceScanTest, PersonalMailIsMarkedReceivedOnlyWhenThePacketIsDelivered) {
   board.WriteBase(1, {TestMessage(1, "JOHN CALLER", "MARY", ' '), TestMessage(2, "@USER@", "MARY", ' '),
                       TestMessage(3, "JOHN CALLER", "MARY", '*'), TestMessage(4, "ALL", "MARY", ' ')});
   f.call.host.privateReadLevel = 100;
+  const std::string before = f.tmp.ReadFile("c/PCB/MSGS/CONF1");
   EXPECT_EQ(Scan(), 4);
   EXPECT_EQ(f.call.packet.personalTotal, 3);
   std::vector<PackedMessage> packed = Messages();
   ASSERT_EQ(packed.size(), 4u);
   EXPECT_EQ(packed[1].to, "JOHN CALLER              ");  // group mail gets the caller's name
+  // The scan only records the marks: the base is as it was.
+  EXPECT_EQ(f.tmp.ReadFile("c/PCB/MSGS/CONF1"), before);
+  ASSERT_EQ(f.call.packets.receivedMarks.size(), 1u);
+  EXPECT_EQ(f.call.packets.receivedMarks.begin()->second.size(), 2u);
 
+  ApplyReceivedMarks(f.call);  // the packet was delivered
+  EXPECT_TRUE(f.call.packets.receivedMarks.empty());
   MessageBaseReader base = OpenMessageBase(f.call.records, f.fs, "C:\\PCB\\MSGS\\CONF1");
   std::vector<MessageHeader> headers;
   for (NextMessageResult r; (r = ReadNextMessageHeader(base)).kind != NextMessage::kEndOfIndex;) {
@@ -409,16 +393,16 @@ TEST_F(ScanTest, PersonalMailIsMarkedReceivedInTheBase) {
   EXPECT_EQ(headers[3].receivedDate(), 0);
 }
 
-TEST_F(ScanTest, EmptyConferenceIndexIsDeleted) {
+TEST_F(ConferenceScanTest, EmptyConferenceIndexIsDeleted) {
   f.call.user.SetConferenceFlags(1, kConfSelected | kConfOnlyToYou);
   board.WriteBase(1, Numbered(1, 4, "BOB"));
   EXPECT_EQ(Scan(), 0);
   EXPECT_FALSE(board.WorkHas("001.NDX"));
-  EXPECT_TRUE(f.call.user.WorkBit(1, 1));
+  EXPECT_TRUE(f.call.user.WorkBit(WorkField::kScanned, 1));
   EXPECT_EQ(f.call.user.Pointer(1), 4);
 }
 
-TEST_F(ScanTest, NetworkSysopGetsEchoMailWithoutIndexFiles) {
+TEST_F(ConferenceScanTest, NetworkSysopGetsEchoMailWithoutIndexFiles) {
   f.call.user.tpa.SetNetSysop(true);
   f.call.state.nameCheckCode = 0x4242;
   std::vector<NewMessage> m = Numbered(1, 3);
@@ -433,7 +417,7 @@ TEST_F(ScanTest, NetworkSysopGetsEchoMailWithoutIndexFiles) {
   EXPECT_FALSE(board.WorkHas("PERSONAL.NDX"));
 }
 
-TEST_F(ScanTest, BaseThatCannotBeOpenedEndsTheCall) {
+TEST_F(ConferenceScanTest, BaseThatCannotBeOpenedEndsTheCall) {
   struct Case {
     bool removeMessages;
     const char* logged;
@@ -455,7 +439,7 @@ TEST_F(ScanTest, BaseThatCannotBeOpenedEndsTheCall) {
   }
 }
 
-TEST_F(ScanTest, FileAndBulletinScansRunOncePerCall) {
+TEST_F(ConferenceScanTest, FileAndBulletinScansRunOncePerCall) {
   f.call.config.conferences[1].fileMapLength = 1;
   f.call.config.conferences[1].bulletinMapLength = 1;
   f.call.user.tpa.SetNewFilesScan(true);
@@ -464,7 +448,7 @@ TEST_F(ScanTest, FileAndBulletinScansRunOncePerCall) {
   Scan();
   EXPECT_NE(Output().find("Scanning New Files..."), std::string::npos);
   EXPECT_NE(Output().find("Scanning New Bulletins..."), std::string::npos);
-  EXPECT_TRUE(f.call.user.WorkBit(3, 1));
+  EXPECT_TRUE(f.call.user.WorkBit(WorkField::kFilesScanned, 1));
   EXPECT_TRUE(f.call.packet.newFilesListed);
 
   f.line->TakeOutput();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "door/call_monitor.h"
+#include "door/fatal_exit.h"
 #include "door/work_dir.h"
 #include "shared/day_number.h"
 #include "shared/user_file.h"
@@ -34,7 +38,7 @@ TEST_F(LogoffTest, GoodbyeRecordsTheCallAndHangsUp) {
   FakeCallerLine& line = f.UseRemoteLine();
   f.clock.AdvanceSeconds(12 * 60);
   f.call.user.user.SetMinutesToday(5);
-  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, 'G'); }), 0);
+  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, LogoffMode::kGoodbye); }), 0);
 
   std::string out = line.output();
   EXPECT_NE(out.find("Thanks for Using Tarnwick..."), std::string::npos);
@@ -60,10 +64,37 @@ TEST_F(LogoffTest, GoodbyeRecordsTheCallAndHangsUp) {
   EXPECT_FALSE(f.tmp.Exists("c/TWORK"));
 }
 
+// Every way out leaves the door's record files the same way: flushed, then closed.
+TEST_F(LogoffTest, EveryWayOutFlushesAndClosesTheDoorsFiles) {
+  const struct {
+    const char* what;
+    std::function<void(DoorCall&)> end;
+  } ways[] = {
+      {"goodbye", [](DoorCall& c) { Logoff(c, LogoffMode::kGoodbye); }},
+      {"quit", [](DoorCall& c) { Logoff(c, LogoffMode::kQuit); }},
+      {"fatal exit", [](DoorCall& c) { FatalExit(c); }},
+      {"lost carrier", [](DoorCall& c) { CarrierLost(c); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    DoorFixture g;
+    g.WriteUserFile();
+    g.tmp.WriteFile("c/PCB/NODE1/PCBOARD.SYS", std::string(142, '\0'));
+    g.tmp.WriteFile("c/PCB/NODE1/KEEP.DAT", "");
+    RecordFile file = OpenRecordFile(g.call.records, g.fs, "KEEP.DAT", 10, 5);
+    ASSERT_TRUE(file.IsOpen());
+    WriteRecord(file, "12345");
+    g.RunToEnd([&] { way.end(g.call); });
+    EXPECT_EQ(g.call.records.OpenCount(), 0);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(g.tmp.ReadFile("c/PCB/NODE1/KEEP.DAT"), "12345");
+  }
+}
+
 TEST_F(LogoffTest, QuitLeavesNoLogLinesAndKeepsTheDropFile) {
   FakeCallerLine& line = f.UseRemoteLine();
   f.call.drop.SetNextCallerFlag('N');
-  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, 'Q'); }), 0);
+  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, LogoffMode::kQuit); }), 0);
   EXPECT_NE(line.output().find("Returning to PCBoard..."), std::string::npos);
   EXPECT_EQ(line.stats.dtrDrops, 0);
   EXPECT_TRUE(LogLines().empty());
@@ -77,7 +108,7 @@ TEST_F(LogoffTest, CallAcrossMidnightCountsTodayFromMidnight) {
   f.call.drop.SetU16(drop_field::kLogonMinute, 23 * 60 + 50);
   f.call.user.user.SetMinutesToday(5);
   f.clock.AdvanceSeconds(30 * 60);
-  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, 'G'); }), 0);
+  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, LogoffMode::kGoodbye); }), 0);
   HostUserData back;
   ASSERT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", back));
   EXPECT_EQ(back.user.MinutesToday(), 20);
@@ -96,7 +127,7 @@ TEST_F(LogoffTest, EventDueRenamesEventFileAfterGoodbye) {
   f.tmp.WriteFile("c/PCB/NODE1/EVENT.SYS", "event");
   f.call.host.flags |= HostConfig::kEventActive;
   f.call.host.eventTime = 12 * 60 + 1;
-  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, 'G'); }), 0);
+  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, LogoffMode::kGoodbye); }), 0);
   EXPECT_TRUE(f.tmp.Exists("c/PCB/NODE1/EVENT.BAT"));
   EXPECT_NE(f.CallerLog().find("Scheduled Event ran at 12:01"), std::string::npos);
 }

@@ -1,7 +1,10 @@
 #include "door/new_files_scan.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+
+#include <cstdio>
 
 #include <string>
 
@@ -166,6 +169,32 @@ TEST_F(NewFilesTest, BulletinsChangedSinceTheLastPacketAreCopied) {
   EXPECT_FALSE(board.WorkHas("BLT-12.6"));
   EXPECT_EQ(f.call.packet.bulletinCount, 2);
   EXPECT_TRUE(f.call.packet.bulletinsListed);
+}
+
+// FIFOs named where lists and bulletins belong would hang the scan: each
+// counts as missing.
+TEST_F(NewFilesTest, ListsAndBulletinsThatAreNoRegularFilesCountAsMissing) {
+  ASSERT_EQ(mkfifo(f.HostPath("PCB/DIRS/DLIST").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(f.HostPath("PCB/DIRS/UPLOAD").c_str(), 0600), 0);
+  f.call.config.conferences[0].fileMapLength = 1;
+  f.call.config.fileSelection = {0x03};
+  ScanNewFiles(f.call, 0);
+  EXPECT_EQ(f.call.packet.newFilesCount, 0);
+
+  ASSERT_EQ(mkfifo(f.HostPath("PCB/BLT/BLTLIST").c_str(), 0600), 0);
+  f.call.config.conferences[12].bulletinMapLength = 1;
+  f.call.config.bulletinSelection = {0xFF};
+  ScanBulletins(f.call, 12);
+  EXPECT_FALSE(f.call.packet.bulletinsListed);
+
+  // A list whose bulletin is a FIFO.
+  std::remove(f.HostPath("PCB/BLT/BLTLIST").c_str());
+  f.tmp.WriteFile("c/PCB/BLT/BLTLIST", Padded("C:\\PCB\\BLT\\PIPE", 30));
+  ASSERT_EQ(mkfifo(f.HostPath("PCB/BLT/PIPE").c_str(), 0600), 0);
+  ScanBulletins(f.call, 12);
+  EXPECT_TRUE(f.call.packet.bulletinsListed);
+  EXPECT_EQ(f.call.packet.bulletinCount, 0);
+  EXPECT_FALSE(board.WorkHas("BLT-12.1"));
 }
 
 TEST_F(NewFilesTest, ConferenceWithoutABulletinListAddsNothing) {

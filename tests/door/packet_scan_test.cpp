@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <fstream>
+#include <functional>
 
 #include "door/call_end.h"
 #include "door/qwk_packet_files.h"
+#include "platform/key_decoder.h"
 #include "shared/user_file.h"
 #include "test_support/scan_board.h"
 
@@ -172,6 +177,172 @@ TEST_F(BuildPacketTest, DownloadAndGoodbyeSkipsTheQuestionAndLogsOff) {
   EXPECT_EQ(Run('G', ""), 0);  // no question, no destination asked; the countdown ends the call
   EXPECT_TRUE(f.tmp.Exists("c/DOWN/TARNWICK.QWK"));
   EXPECT_EQ(Stored().Pointer(1), 3);
+}
+
+// Personal mail is marked received when its packet reaches the caller, and
+// only then: a refused packet, one the archiver did not make and one that
+// failed to arrive mark nothing; the packet left for the next D keeps its
+// marks and gives them when it is delivered.
+TEST_F(BuildPacketTest, ReceivedMarksBelongToThePacket) {
+  board.WriteBase(1, {TestMessage(1, "JOHN CALLER", "MARY", ' '), TestMessage(2, "JOHN CALLER", "MARY", '*'),
+                      TestMessage(3, "ALL", "MARY", ' ')});
+  const std::string base = f.tmp.ReadFile("c/PCB/MSGS/CONF1");
+  auto statusOf = [&](int message) {
+    return f.tmp.ReadFile("c/PCB/MSGS/CONF1")[static_cast<size_t>(message) * 256 - 128];
+  };
+
+  EXPECT_EQ(Run(' ', "N\r"), -1);  // refused
+  EXPECT_EQ(f.tmp.ReadFile("c/PCB/MSGS/CONF1"), base);
+  EXPECT_TRUE(f.call.packets.receivedMarks.empty());
+
+  f.children.Script({kChildNotStarted, "", nullptr});  // no archiver on PATH
+  EXPECT_EQ(Run(' ', "Y\r"), -1);
+  EXPECT_NE(f.ScreenText().find("Error Creating Packet!"), std::string::npos);
+  EXPECT_EQ(f.tmp.ReadFile("c/PCB/MSGS/CONF1"), base);
+
+  f.call.config.general.localDownloadsDir = "C:\\NOWHERE\\";  // the copy fails
+  ArchiverMakesPacket();
+  EXPECT_EQ(Run(' ', "Y\r\r"), -1);
+  EXPECT_NE(f.CallerLog().find("Error Copying Packet..."), std::string::npos);
+  EXPECT_EQ(f.tmp.ReadFile("c/PCB/MSGS/CONF1"), base);
+  EXPECT_TRUE(board.WorkHas(f.call.packets.qwkPacketName));  // offered again at the next D
+
+  f.call.config.general.localDownloadsDir = "C:\\DOWN\\";
+  f.keyboard.PushText("\r");
+  EXPECT_EQ(f.RunToEnd([&] { BuildPacket(f.call, ' '); }), -1);
+  EXPECT_TRUE(f.tmp.Exists("c/DOWN/TARNWICK.QWK"));
+  EXPECT_EQ(statusOf(1), '-');
+  EXPECT_EQ(statusOf(2), '+');
+  EXPECT_EQ(statusOf(3), ' ');
+  EXPECT_TRUE(f.call.packets.receivedMarks.empty());
+}
+
+// Every way the call ends between the scan and the delivery of its packet
+// leaves USERS.SYS as the call found it: the pointers the scan moved and the
+// messages read of an accepted packet were never delivered.
+TEST(BuildPacketForcedEnd, LeavesTheStoredRecordAsItWas) {
+  struct Case {
+    const char* name;
+    bool remote;
+    std::function<void(DoorFixture&)> arrange;  // before D
+    std::string typed;                          // after the conference keys
+    std::vector<uint16_t> sysopKeys;            // pushed after the conference keys
+    int keysBeforeSysop = 8;                    // conference keys before the sysop's
+  };
+  const Case cases[] = {
+      {"F8 at the question", false, nullptr, "", {kKeyF8}},
+      {"F8 between two conferences", false, nullptr, "", {kKeyF8}, 2},
+      {"Alt-F1 with a minute left",
+       false,
+       [](DoorFixture& f) { f.call.drop.SetU16(drop_field::kMinutesAllowed, 2); },
+       "",
+       {kKeyAltF1}},
+      {"keyboard timeout at the question", false, [](DoorFixture& f) { f.call.host.keyboardTimeout = 1; }, "", {}},
+      {"keyboard timeout at the protocol question",
+       true,
+       [](DoorFixture& f) {
+         f.call.host.keyboardTimeout = 1;
+         f.call.config.protocols = {{"Z", "Zmodem", "sz #F#", "rz", "N"}};
+       },
+       "Y\r",
+       {}},
+      {"time used up at the question",
+       false,
+       [](DoorFixture& f) { f.call.drop.SetU16(drop_field::kMinutesAllowed, 2); },
+       "",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture f;
+    ScanBoard board(f, 4);
+    for (int conf = 0; conf < 4; ++conf) board.WriteBase(conf, conf == 0 ? std::vector<NewMessage>{} : Messages(1, 3));
+    for (int conf = 0; conf < 4; ++conf) f.call.user.SetConferenceFlags(conf, kConfSelected);
+    f.call.config.general.archivers[0] = {"ZIP", "7zz a -tzip", "7zz e"};
+    f.call.state.params.transferRate = 1320;
+    f.tmp.WriteFile("c/PCB/NODE1/PCBOARD.SYS", std::string(142, '\0'));
+    f.WriteUserFile();
+    if (c.remote) f.UseRemoteLine().SetChildFds(5, 6);
+    if (c.arrange) c.arrange(f);
+    ChildScript archiver;
+    archiver.action = [&](const ChildSpec& spec) {
+      std::ofstream(spec.workDir + "/" + f.call.packets.qwkPacketName) << "PK packet";
+    };
+    f.children.Script(archiver);
+    for (int i = 0; i < c.keysBeforeSysop; ++i) f.keyboard.Push(0);
+    for (uint16_t k : c.sysopKeys) f.keyboard.Push(k);
+    for (int i = c.keysBeforeSysop; i < 8 && !c.sysopKeys.empty(); ++i) f.keyboard.Push(0);
+    f.keyboard.PushText(c.typed);
+
+    EXPECT_EQ(f.RunToEnd([&] { BuildPacket(f.call, ' '); }), 0);
+    HostUserData stored;
+    ASSERT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", stored));
+    for (int conf = 0; conf < 4; ++conf) EXPECT_EQ(stored.Pointer(conf), 0) << conf;
+    EXPECT_EQ(stored.user.MessagesRead(), 0);
+    EXPECT_NE(f.CallerLog().find("Off Thru Tarnwick Door"), std::string::npos) << f.CallerLog();
+    EXPECT_FALSE(f.tmp.Exists("c/TWORK"));
+  }
+}
+
+// Writes failing past a size (a full disk, a quota): the packet is never
+// offered, whichever of its files could not be written whole.
+class FailingWrites {
+ public:
+  explicit FailingWrites(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FailingWrites() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, SIG_DFL);
+  }
+
+ private:
+  rlimit saved_{};
+};
+
+TEST_F(BuildPacketTest, AFailedWriteOfAnyPacketFileIsNoPacket) {
+  struct Case {
+    const char* name;
+    int messages;
+    size_t welcomeBytes;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {"MESSAGES.DAT cut at 150,000 bytes", 657, 0, ""},  // found before the question
+      {"the welcome file's copy", 3, 200000, "Y\r"},      // found before the archiver runs
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture g;
+    ScanBoard b(g, 2);
+    b.WriteBase(1, Messages(1, c.messages));
+    g.call.user.SetConferenceFlags(1, kConfSelected);
+    g.call.config.general.archivers[0] = {"ZIP", "7zz a -tzip", "7zz e"};
+    if (c.welcomeBytes) {
+      std::string welcome;
+      while (welcome.size() < c.welcomeBytes) welcome += std::string(70, 'w') + "\n";
+      g.tmp.WriteFile("c/PCB/WELCOME", welcome);
+      g.call.host.welcomeFile = "C:\\PCB\\WELCOME";
+    }
+    g.call.state.params.maxMsgsPerConf = 1000;
+    g.WriteUserFile();
+    for (int i = 0; i < 8; ++i) g.keyboard.Push(0);
+    g.keyboard.PushText(c.typed);
+    {
+      FailingWrites full(150000);
+      EXPECT_EQ(g.RunToEnd([&] { BuildPacket(g.call, ' '); }), -1);
+    }
+    EXPECT_NE(g.ScreenText().find("Error Creating Packet!"), std::string::npos) << g.ScreenText();
+    EXPECT_NE(g.CallerLog().find("Error Creating Packet..."), std::string::npos);
+    EXPECT_TRUE(g.children.runs().empty());
+    EXPECT_TRUE(g.fs.FindFiles("*.*").empty());  // the packet files are gone
+    EXPECT_EQ(g.call.user.Pointer(1), 0);
+    EXPECT_EQ(g.call.user.user.MessagesRead(), 0);
+  }
 }
 
 }  // namespace

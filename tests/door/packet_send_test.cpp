@@ -32,9 +32,9 @@ struct ScannedCall {
     f.WriteUserFile();
     EnterWorkDir(f.call);
     for (int conf = 0; conf < 4; ++conf) f.call.user.SetPointer(conf, kScannedPointers[static_cast<size_t>(conf)]);
-    f.call.user.SetWorkBit(1, 1);
-    f.call.user.SetWorkBit(1, 3);
-    f.call.user.SetWorkBit(2, 0);
+    f.call.user.SetWorkBit(WorkField::kScanned, 1);
+    f.call.user.SetWorkBit(WorkField::kScanned, 3);
+    f.call.user.SetWorkBit(WorkField::kDelivered, 0);
     EXPECT_TRUE(WritePointerFile(f.call));
     f.call.config.protocols = {{"A", "Zmodem", "sz -b #F#", "rz", "N"}};
     f.call.user.tpa.SetDefaultProtocol('A');
@@ -70,7 +70,7 @@ TEST(SendPacket, DeliveredPacketMakesThePointersPermanent) {
   bool lineSuspended = false;
   f.children.Script({0, "", [&](const ChildSpec&) { lineSuspended = line.IsSuspended(); }});
 
-  EXPECT_EQ(SendPacket(f.call, false, packet), 1);
+  EXPECT_EQ(SendPacket(f.call, AfterDownload::kStay, packet), 1);
 
   ASSERT_EQ(f.children.runs().size(), 1u);
   EXPECT_EQ(f.children.runs()[0].argv, (std::vector<std::string>{"sz", "-b", "TARNWICK.QWK"}));
@@ -92,15 +92,15 @@ TEST(SendPacket, DeliveredPacketMakesThePointersPermanent) {
   EXPECT_EQ(Pointers(stored), kScannedPointers);
   EXPECT_EQ(stored.tpa.PacketsReceived(), 1);
   EXPECT_EQ(stored.tpa.LastPacketTime(), static_cast<uint32_t>(f.clock.Now()));
-  EXPECT_TRUE(f.call.user.WorkBit(2, 0));
-  EXPECT_TRUE(f.call.user.WorkBit(2, 1));
-  EXPECT_TRUE(f.call.user.WorkBit(2, 3));
-  EXPECT_FALSE(f.call.user.WorkBit(2, 2));
+  EXPECT_TRUE(f.call.user.WorkBit(WorkField::kDelivered, 0));
+  EXPECT_TRUE(f.call.user.WorkBit(WorkField::kDelivered, 1));
+  EXPECT_TRUE(f.call.user.WorkBit(WorkField::kDelivered, 3));
+  EXPECT_FALSE(f.call.user.WorkBit(WorkField::kDelivered, 2));
   EXPECT_FALSE(s.PacketInWorkDir("TARNWICK.QWK"));
   EXPECT_EQ(f.call.packets.qwkPacketName, "TARNWICK.QW0");
 
   // The next packets of the call get new names.
-  EXPECT_EQ(SendPacket(f.call, false, s.PutPacket()), 1);
+  EXPECT_EQ(SendPacket(f.call, AfterDownload::kStay, s.PutPacket()), 1);
   EXPECT_EQ(f.call.packets.qwkPacketName, "TARNWICK.QW1");
   EXPECT_EQ(f.children.runs()[1].argv.back(), "TARNWICK.QW0");
   EXPECT_EQ(s.Stored().tpa.PacketsReceived(), 2);
@@ -113,14 +113,14 @@ TEST(SendPacket, AbortedTransferDropsTheScannedPointers) {
   DirEntry packet = s.PutPacket();
   f.children.Script({1, "", nullptr});
 
-  EXPECT_EQ(SendPacket(f.call, false, packet), 1);
+  EXPECT_EQ(SendPacket(f.call, AfterDownload::kStay, packet), 1);
 
   EXPECT_TRUE(
       Contains(line.output(), "\r\n\r\nError Transfering Packet!!\a\a\r\nMessage Pointers NOT Updated...\r\n\r\n"));
   EXPECT_TRUE(Contains(f.CallerLog(), "(D) TARNWICK.QWK  Aborted using A"));
   EXPECT_EQ(Pointers(f.call.user), kStoredPointers);
   EXPECT_EQ(f.call.user.tpa.PacketsReceived(), 0);
-  EXPECT_FALSE(f.call.user.WorkBit(2, 1));
+  EXPECT_FALSE(f.call.user.WorkBit(WorkField::kDelivered, 1));
   EXPECT_TRUE(s.PacketInWorkDir("TARNWICK.QWK"));  // offered again, under the same name
   EXPECT_EQ(f.call.packets.qwkPacketName, "TARNWICK.QWK");
   EXPECT_TRUE(line.IsOpen());
@@ -147,7 +147,7 @@ TEST(SendPacket, RefusedBeforeTheTransfer) {
     if (!c.protocols) f.call.config.protocols.clear();
     line.QueueInput("\r");  // Enter at the protocol question, if it comes
 
-    EXPECT_EQ(SendPacket(f.call, false, s.PutPacket()), 0) << c.name;
+    EXPECT_EQ(SendPacket(f.call, AfterDownload::kStay, s.PutPacket()), 0) << c.name;
 
     EXPECT_TRUE(Contains(line.output(), c.said)) << c.name;
     EXPECT_TRUE(f.children.runs().empty()) << c.name;
@@ -162,7 +162,7 @@ TEST(SendPacket, SevenMinutesAreEnoughFor66000BytesAt1320) {
   DoorFixture& f = s.f;
   s.Remote();
   f.call.drop.SetU16(drop_field::kMinutesAllowed, 8);
-  EXPECT_EQ(SendPacket(f.call, false, s.PutPacket()), 1);
+  EXPECT_EQ(SendPacket(f.call, AfterDownload::kStay, s.PutPacket()), 1);
   EXPECT_EQ(f.children.runs().size(), 1u);
 }
 
@@ -171,7 +171,7 @@ TEST(SendPacket, ACommandLineThatDoesNotFitIsNotRun) {
   DoorFixture& f = s.f;
   FakeCallerLine& line = s.Remote();
   f.call.config.protocols[0].transmitCommand = std::string(120, 's') + " #F#";
-  EXPECT_EQ(SendPacket(f.call, false, s.PutPacket()), 1);
+  EXPECT_EQ(SendPacket(f.call, AfterDownload::kStay, s.PutPacket()), 1);
   EXPECT_TRUE(f.children.runs().empty());
   EXPECT_EQ(line.stats.closes, 0);
   EXPECT_TRUE(Contains(f.CallerLog(), "(D) TARNWICK.QWK  Aborted using A"));
@@ -198,7 +198,7 @@ TEST(SendPacket, LocalCopyToTheDownloadsDirectory) {
     DirEntry packet = s.PutPacket(1000);
     if (c.typed != nullptr) f.keyboard.PushText(c.typed);
 
-    EXPECT_EQ(SendPacket(f.call, c.goodbye, packet), 1) << c.name;
+    EXPECT_EQ(SendPacket(f.call, c.goodbye ? AfterDownload::kGoodbye : AfterDownload::kStay, packet), 1) << c.name;
 
     EXPECT_EQ(f.tmp.ReadFile(std::string("c/") + c.lands + "/TARNWICK.QWK"), std::string(1000, 'q')) << c.name;
     EXPECT_TRUE(Contains(s.Screen(), "Packet Size: 1000 Bytes\nWhere do you want the Packet\nEnter=[C:\\DOWN\\]?"))
@@ -234,7 +234,7 @@ TEST(SendPacket, LocalCopyRefusesWhatIsNoDirectoryOnAMappedDrive) {
     DirEntry packet = s.PutPacket(1000);
     if (c.typed != nullptr) f.keyboard.PushText(c.typed);
 
-    EXPECT_EQ(SendPacket(f.call, false, packet), 0) << c.name;
+    EXPECT_EQ(SendPacket(f.call, AfterDownload::kStay, packet), 0) << c.name;
 
     EXPECT_TRUE(Contains(s.Screen(), "Error Copying Packet...")) << c.name;
     EXPECT_TRUE(Contains(f.CallerLog(), "Error Copying Packet...")) << c.name;

@@ -46,7 +46,7 @@ TEST(ChooseProtocol, ListsUsableProtocolsAndTakesOneLetter) {
     SetUpProtocols(f, c.defaultLetter, c.errorCorrected);
     FakeCallerLine& line = f.UseRemoteLine();
     line.QueueInput(c.typed);
-    EXPECT_EQ(ChooseProtocol(f.call, true), c.letter) << c.name;
+    EXPECT_EQ(ChooseProtocol(f.call, ProtocolPurpose::kThisTransfer), c.letter) << c.name;
     EXPECT_TRUE(Contains(line.output(), c.list)) << c.name << "\n" << line.output();
     EXPECT_TRUE(Contains(line.output(), "\r\nProtocol Type for Transfer, (Enter)=abort? ")) << c.name;
     EXPECT_EQ(f.call.user.tpa.DefaultProtocol(), c.defaultLetter) << c.name;  // a transfer choice is not stored
@@ -73,7 +73,7 @@ TEST(ChooseProtocol, TheTCommandStoresANewDefault) {
     const std::string stored = f.tmp.ReadFile("c/PCB/NODE1/USERS.SYS");
     line.QueueInput(c.typed);
 
-    ChooseProtocol(f.call, false);
+    ChooseProtocol(f.call, ProtocolPurpose::kNewDefault);
 
     EXPECT_TRUE(Contains(line.output(), "\r\nDefault Protocol Desired (Enter)=no change? ")) << c.name;
     EXPECT_EQ(f.call.user.tpa.DefaultProtocol(), c.stored) << c.name;
@@ -98,25 +98,25 @@ TEST(ResolveProtocol, TakesTheDefaultWhenItCanBeUsedAndAsksOtherwise) {
     const char* name;
     char defaultLetter;
     bool errorCorrected;
-    bool ask;
+    ProtocolQuestion question;
     const char* typed;  // nullptr: nothing may be asked
     int index;
   } cases[] = {
-      {"report only", 'X', false, false, nullptr, 2},
-      {"report only, ARQ default", 'H', false, false, nullptr, 1},
-      {"report only, no default", ' ', false, false, nullptr, -1},
-      {"usable default", 'A', false, true, nullptr, 0},
-      {"ARQ default on an error-corrected call", 'H', true, true, nullptr, 1},
-      {"ARQ default otherwise asks", 'H', false, true, "x\r", 2},
-      {"unknown default asks", 'Q', false, true, "a\r", 0},
-      {"asked and aborted", '\0', false, true, "\r", -1},
+      {"report only", 'X', false, ProtocolQuestion::kNever, nullptr, 2},
+      {"report only, ARQ default", 'H', false, ProtocolQuestion::kNever, nullptr, 1},
+      {"report only, no default", ' ', false, ProtocolQuestion::kNever, nullptr, -1},
+      {"usable default", 'A', false, ProtocolQuestion::kAskWhenNeeded, nullptr, 0},
+      {"ARQ default on an error-corrected call", 'H', true, ProtocolQuestion::kAskWhenNeeded, nullptr, 1},
+      {"ARQ default otherwise asks", 'H', false, ProtocolQuestion::kAskWhenNeeded, "x\r", 2},
+      {"unknown default asks", 'Q', false, ProtocolQuestion::kAskWhenNeeded, "a\r", 0},
+      {"asked and aborted", '\0', false, ProtocolQuestion::kAskWhenNeeded, "\r", -1},
   };
   for (const auto& c : cases) {
     DoorFixture f;
     SetUpProtocols(f, c.defaultLetter, c.errorCorrected);
     FakeCallerLine& line = f.UseRemoteLine();
     if (c.typed != nullptr) line.QueueInput(c.typed);
-    EXPECT_EQ(ResolveProtocol(f.call, c.ask), c.index) << c.name;
+    EXPECT_EQ(ResolveProtocol(f.call, c.question), c.index) << c.name;
     EXPECT_EQ(Contains(line.output(), "Protocol Type for Transfer"), c.typed != nullptr) << c.name;
   }
 }
@@ -126,18 +126,18 @@ TEST(ResolveProtocol, EdgesOfTheProtocolTable) {
     DoorFixture f;  // no protocols at all: the empty list is still offered
     FakeCallerLine& line = f.UseRemoteLine();
     line.QueueInput("a\r");
-    EXPECT_EQ(ResolveProtocol(f.call, true), -1);
+    EXPECT_EQ(ResolveProtocol(f.call, ProtocolQuestion::kAskWhenNeeded), -1);
     EXPECT_TRUE(Contains(line.output(), "=>    None Selected"));
   }
   {
     DoorFixture f;  // a letter used twice means its last entry
     f.call.config.protocols = {{"A", "First", "a", "a", "N"}, {"A", "Second", "b", "b", "N"}};
     f.call.user.tpa.SetDefaultProtocol('A');
-    EXPECT_EQ(ResolveProtocol(f.call, false), 1);
+    EXPECT_EQ(ResolveProtocol(f.call, ProtocolQuestion::kNever), 1);
     f.call.user.tpa.SetDefaultProtocol('\0');
     FakeCallerLine& line = f.UseRemoteLine();
     line.QueueInput("a\r");
-    EXPECT_EQ(ResolveProtocol(f.call, true), 1);
+    EXPECT_EQ(ResolveProtocol(f.call, ProtocolQuestion::kAskWhenNeeded), 1);
   }
 }
 

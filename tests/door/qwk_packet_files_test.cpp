@@ -137,9 +137,9 @@ class ControlFileTest : public ::testing::Test {
     id.texts[kTextIdentityLine1 + 4] = "00000,TESTBBS";
 
     HostUserData& u = f.call.user;
-    u.SetWorkBit(0, 0);
-    u.SetWorkBit(0, 1);
-    u.SetWorkBit(0, 3);
+    u.SetWorkBit(WorkField::kUsable, 0);
+    u.SetWorkBit(WorkField::kUsable, 1);
+    u.SetWorkBit(WorkField::kUsable, 3);
     f.call.state.usableConferences = 3;
     HostUserRecord& r = u.user;
     r.SetRecordNumber(7);

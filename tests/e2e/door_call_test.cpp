@@ -2,9 +2,13 @@
 // caller receives and the files the call leaves behind.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <termios.h>
+
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include "e2e/door_run.h"
 #include "shared/day_number.h"
@@ -33,7 +37,7 @@ void StartToPrompt(DoorRun& run) {
   ASSERT_TRUE(run.Type("\r", kPrompt)) << door.Output();
 }
 
-TEST(DoorCall, StartShowsBannerNewsMenuAndPrompt) {
+TEST(DoorCallOnPty, StartShowsBannerNewsMenuAndPrompt) {
   BoardOptions o = RemoteCallerBoard();
   o.graphics = false;
   DoorRun run(o);
@@ -53,7 +57,7 @@ TEST(DoorCall, StartShowsBannerNewsMenuAndPrompt) {
   EXPECT_EQ(out.find("\x1b[0;"), std::string::npos);
 }
 
-TEST(DoorCall, HelpGraphicsExpertAndUnknownCommands) {
+TEST(DoorCallOnPty, HelpGraphicsExpertAndUnknownCommands) {
   DoorRun run(RemoteCallerBoard());
   StartToPrompt(run);
   ASSERT_TRUE(run.Type("?\r", "Enter Letter you need help with (Enter)=none? "));
@@ -74,11 +78,12 @@ TEST(DoorCall, HelpGraphicsExpertAndUnknownCommands) {
   ASSERT_TRUE(run.Type("Q\r", "Returning to PCBoard..."));
   EXPECT_EQ(run.door->Wait(), 0);
   // X saved expert mode at once.
-  std::string users = run.File(run.layout.userFile);
-  ASSERT_GE(users.size(), 40u);
+  HostUserData stored;
+  ASSERT_TRUE(run.ReadStoredUser(stored));
+  EXPECT_TRUE(stored.tpa.Expert());
 }
 
-TEST(DoorCall, PageSysop) {
+TEST(DoorCallOnPty, PageSysop) {
   DoorRun run(RemoteCallerBoard());
   StartToPrompt(run);
   ASSERT_TRUE(run.Type("o\r", kPause));
@@ -91,7 +96,7 @@ TEST(DoorCall, PageSysop) {
       << run.door->SinceMark();
 }
 
-TEST(DoorCall, GoodbyeRecordsTheCall) {
+TEST(DoorCallOnPty, GoodbyeRecordsTheCall) {
   DoorRun run(RemoteCallerBoard());
   std::string dropBefore = run.File(run.layout.dropFile);
   StartToPrompt(run);
@@ -129,7 +134,7 @@ TEST(DoorCall, GoodbyeRecordsTheCall) {
   EXPECT_FALSE(std::filesystem::exists(run.layout.driveC + "/TWORK"));
 }
 
-TEST(DoorCall, QuitLeavesTheCallerOnLine) {
+TEST(DoorCallOnPty, QuitLeavesTheCallerOnLine) {
   DoorRun run(RemoteCallerBoard());
   std::string dropBefore = run.File(run.layout.dropFile);
   std::string logBefore = run.CallerLog();
@@ -140,7 +145,7 @@ TEST(DoorCall, QuitLeavesTheCallerOnLine) {
   EXPECT_EQ(run.File(run.layout.dropFile), dropBefore);
 }
 
-TEST(DoorCall, HangUpEndsTheCallThroughLogoff) {
+TEST(DoorCallOnPty, HangUpEndsTheCallThroughLogoff) {
   DoorRun run(RemoteCallerBoard());
   StartToPrompt(run);
   run.door->HangUp();
@@ -152,7 +157,27 @@ TEST(DoorCall, HangUpEndsTheCallThroughLogoff) {
   EXPECT_EQ(drop.substr(9, 119), std::string(119, ' '));
 }
 
-TEST(DoorCall, StartUpFailuresSayWhyAndExitWithTheirCode) {
+// The host stops the door (shutdown, node reset): the call logs off as for a
+// lost carrier, writes its files, and the caller's terminal is as it was.
+TEST(DoorCallOnPty, SigtermFromTheHostLogsOffAndRestoresTheTerminal) {
+  DoorRun run(RemoteCallerBoard());
+  StartToPrompt(run);
+  termios during{};
+  ASSERT_EQ(tcgetattr(run.door->masterFd(), &during), 0);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);  // raw for the call
+  ASSERT_EQ(kill(run.door->pid(), SIGTERM), 0);
+  EXPECT_EQ(run.door->Wait(), 0);
+  termios after{};
+  ASSERT_EQ(tcgetattr(run.door->masterFd(), &after), 0);
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+  std::string log = run.CallerLog();
+  EXPECT_NE(log.find("      Stopped by the Host (SIGTERM)..."), std::string::npos) << log;
+  EXPECT_NE(log.find("      Lost Carrier..."), std::string::npos);
+  EXPECT_NE(log.find("Off Thru Tarnwick Door"), std::string::npos);
+  EXPECT_EQ(run.File(run.layout.dropFile).substr(9, 119), std::string(119, ' '));
+}
+
+TEST(DoorCallOnPty, StartUpFailuresSayWhyAndExitWithTheirCode) {
   struct Case {
     const char* name;
     std::function<void(DoorRun&)> damage;
@@ -175,6 +200,11 @@ TEST(DoorCall, StartUpFailuresSayWhyAndExitWithTheirCode) {
          std::fclose(f);
        },
        "Wrong TPA Name!\r\nReturning to BBS...", 255},
+      {"a file named TWORK in the way", [](DoorRun& r) { std::ofstream(r.layout.driveC + "/TWORK") << "x"; },
+       "Error Changing to Work Drive...\r\nTarnwick Cannot Continue", 255},
+      {"TWORK a link to the node directory",
+       [](DoorRun& r) { std::filesystem::create_directory_symlink(r.layout.nodeDir, r.layout.driveC + "/TWORK"); },
+       "Error Changing to Work Drive...\r\nTarnwick Cannot Continue", 255},
   };
   for (const auto& c : cases) {
     DoorRun run(RemoteCallerBoard());
@@ -182,6 +212,12 @@ TEST(DoorCall, StartUpFailuresSayWhyAndExitWithTheirCode) {
     PtySession& door = run.Start();
     EXPECT_TRUE(door.WaitFor(c.message)) << c.name << ": " << door.Output();
     EXPECT_EQ(door.Wait(), c.code) << c.name;
+    // Whatever stopped the start-up, the node's files are all still there.
+    if (c.code == 255 && std::string(c.name).find("TWORK") != std::string::npos) {
+      for (const std::string* file : {&run.layout.userFile, &run.layout.dropFile, &run.layout.hostConfig}) {
+        EXPECT_TRUE(std::filesystem::exists(*file)) << c.name << ": " << *file;
+      }
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "e2e/door_run.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -44,9 +45,22 @@ bool DoorRun::Type(const std::string& text, const std::string& expect, int timeo
   return door->WaitFor(expect, timeoutMs);
 }
 
-std::string DoorRun::File(const std::string& hostPath) const {
-  std::ifstream in(hostPath, std::ios::binary);
+std::string DoorRun::File(const std::string& hostPath) const { return ReadHostFile(hostPath); }
+
+bool HaveProgram(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool DoorRun::ReadStoredUser(HostUserData& user) const {
+  DosFileSystem board;
+  board.MapDrive('C', layout.driveC);
+  board.SetCurrentFromHost(layout.nodeDir);
+  return !ReadUserFile(board, layout.nodeDosDir, user);
 }
 
 }  // namespace tw

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/board_builder.h"
+#include "shared/user_file.h"
 #include "test_support/pty_session.h"
 #include "test_support/temp_dir.h"
 
@@ -29,6 +30,8 @@ struct DoorRun {
   bool Type(const std::string& text, const std::string& expect, int timeoutMs = 5000);
   std::string File(const std::string& hostPath) const;
   std::string CallerLog() const { return File(layout.callerLog); }
+  // The caller's USERS.SYS as it stands, decoded; false when it cannot be read.
+  bool ReadStoredUser(HostUserData& user) const;
 
   TempDir tmp;
   BoardLayout layout;
@@ -37,5 +40,10 @@ struct DoorRun {
 };
 
 BoardOptions RemoteCallerBoard();
+
+// An outside program the test needs (rz, 7zz) is on PATH.
+bool HaveProgram(const char* name);
+// A whole file by its host path; empty when it cannot be read.
+std::string ReadHostFile(const std::string& path);
 
 }  // namespace tw

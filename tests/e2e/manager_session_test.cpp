@@ -14,7 +14,7 @@
 #include "e2e/door_run.h"
 #include "shared/door_config.h"
 #include "shared/user_file.h"
-#include "test_support/terminal_screen.h"
+#include "test_support/vt_screen.h"
 
 namespace tw {
 namespace {
@@ -42,8 +42,15 @@ void Esc(PtySession& s) {
 struct Watched {
   explicit Watched(PtySession& s) : session(s) {}
   PtySession& session;
-  TerminalScreen screen;
+  VtScreen screen{25, 80, true};
   size_t fed = 0;
+
+  bool Contains(const std::string& text) const {
+    for (int r = 1; r <= 25; ++r) {
+      if (screen.Row(r).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
 
   void Catch() {
     screen.Feed(std::string_view(session.Output()).substr(fed));
@@ -54,17 +61,12 @@ struct Watched {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
       Catch();
-      if (screen.Contains(text)) return true;
+      if (Contains(text)) return true;
       if (std::chrono::steady_clock::now() > deadline) return false;
       session.Drain(30);
     }
   }
 };
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 DoorConfig LoadSaved(const DoorRun& run) {
   DosFileSystem fs;
@@ -142,7 +144,7 @@ TEST_F(ManagerSession, SavedChangesAreWhatTheDoorShowsAndUses) {
   EXPECT_EQ(saved.protocols[1].name, "Zmodem-Test");
   EXPECT_EQ(saved.protocols[1].transmitCommand, "twmark #F#");
   EXPECT_TRUE(saved.ConferenceFor(3).ForceConference());
-  EXPECT_EQ(ReadAll(run->layout.doorConfig).size(), EncodeConfigFile(saved).size());  // ends at its last block
+  EXPECT_EQ(ReadHostFile(run->layout.doorConfig).size(), EncodeConfigFile(saved).size());  // ends at its last block
 
   // The door: T lists the protocol, D applies the limit and the flag and
   // sends with the new command.
@@ -167,11 +169,11 @@ TEST_F(ManagerSession, SavedChangesAreWhatTheDoorShowsAndUses) {
   ASSERT_NE(line3, std::string::npos) << scan;
   EXPECT_NE(scan.substr(line3, 80).find("FORCE"), std::string::npos) << scan.substr(line3, 80);
   ASSERT_TRUE(run->Type("y\r", "Message Pointers NOT Updated...", 30000)) << door.SinceMark();
-  EXPECT_NE(ReadAll(marker).find(".QWK"), std::string::npos);
+  EXPECT_NE(ReadHostFile(marker).find(".QWK"), std::string::npos);
 }
 
 TEST_F(ManagerSession, EscAtTheSavePromptThrowsEveryChangeAway) {
-  const std::string before = ReadAll(run->layout.doorConfig);
+  const std::string before = ReadHostFile(run->layout.doorConfig);
   ASSERT_NO_FATAL_FAILURE(StartAtConfigurationMenu());
   PtySession& s = *sysman;
   Watched& w = *watched;
@@ -192,7 +194,7 @@ TEST_F(ManagerSession, EscAtTheSavePromptThrowsEveryChangeAway) {
   ASSERT_TRUE(w.Shows("Main Menu"));
   Esc(s);
   ASSERT_EQ(s.Wait(), 0);
-  EXPECT_EQ(ReadAll(run->layout.doorConfig), before);
+  EXPECT_EQ(ReadHostFile(run->layout.doorConfig), before);
 }
 
 TEST_F(ManagerSession, TheTerminalAsItIs) {

@@ -25,10 +25,6 @@ constexpr char kPause[] = "Press (Enter) to Continue?";
 constexpr char kQuestion[] = "[Y]es, [N]o, [G]oodbye When Done? ";
 constexpr char kTransferReady[] = "(Ctrl-X) Aborts Transfer";
 
-bool HaveProgram(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // rz on the caller's side of the line, receiving into dir.
 int ReceiveWithRz(PtySession& door, const std::string& dir) {
   fs::create_directories(dir);
@@ -39,11 +35,6 @@ std::string Unpack(const std::string& packet, const std::string& dir) {
   fs::create_directories(dir);
   std::string cmd = "cd '" + dir + "' && 7zz x -y -bso0 -bsp0 '" + packet + "' >/dev/null 2>&1";
   return std::system(cmd.c_str()) == 0 ? dir : "";
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class PacketDownload : public ::testing::Test {
@@ -60,7 +51,7 @@ class PacketDownload : public ::testing::Test {
     ASSERT_FALSE(ReadUserFile(board, run->layout.nodeDosDir, user));
     user.tpa.SetMsgsPerPacket(10);
     ASSERT_FALSE(WriteUserFile(board, run->layout.nodeDosDir, user));
-    storedBefore = ReadAll(run->layout.userFile);
+    storedBefore = ReadHostFile(run->layout.userFile);
     PtySession& door = run->Start();
     ASSERT_TRUE(door.WaitFor(kPause)) << door.Output();
     ASSERT_TRUE(run->Type("\r", kPrompt));
@@ -87,7 +78,7 @@ TEST_F(PacketDownload, RefusedAbortedThenTwoPacketsOverZmodem) {
   EXPECT_NE(door.SinceMark().find("Scan Completed Early Due to Message Count..."), std::string::npos);
   ASSERT_TRUE(run->Type("n\r", kPause));
   ASSERT_TRUE(run->Type("\r", kPrompt));
-  EXPECT_EQ(ReadAll(run->layout.userFile), storedBefore);
+  EXPECT_EQ(ReadHostFile(run->layout.userFile), storedBefore);
 
   // Accepted, then aborted by the caller: the stored record stays as it was.
   ASSERT_TRUE(run->Type("d\r", kQuestion, 15000));
@@ -99,7 +90,7 @@ TEST_F(PacketDownload, RefusedAbortedThenTwoPacketsOverZmodem) {
   door.Send(std::string(10, '\x18'));
   ASSERT_TRUE(door.WaitFor("Message Pointers NOT Updated...", 30000)) << door.SinceMark();
   BackToPrompt();
-  EXPECT_EQ(ReadAll(run->layout.userFile), storedBefore);
+  EXPECT_EQ(ReadHostFile(run->layout.userFile), storedBefore);
 
   // D again sends the same packet at once, without a new scan.
   ASSERT_TRUE(run->Type("d\r", kTransferReady, 15000));
@@ -116,20 +107,20 @@ TEST_F(PacketDownload, RefusedAbortedThenTwoPacketsOverZmodem) {
   for (const char* name : {"MESSAGES.DAT", "CONTROL.DAT", "DOOR.ID", "PERSONAL.NDX", "DEMOBBS.PTR"}) {
     EXPECT_TRUE(fs::exists(unpacked + "/" + name)) << name;
   }
-  std::string control = ReadAll(unpacked + "/CONTROL.DAT");
+  std::string control = ReadHostFile(unpacked + "/CONTROL.DAT");
   EXPECT_EQ(control.substr(0, control.find("\r\n")), "Harbour Lights BBS");
   EXPECT_NE(control.find("Morgan Pike, Sysop\r\n0,DEMOBBS\r\n"), std::string::npos);
   EXPECT_NE(
-      ReadAll(unpacked + "/DOOR.ID").find("CONTROLNAME = TARNWICK\r\nCONTROLTYPE = ADD\r\nCONTROLTYPE = DROP\r\n"),
+      ReadHostFile(unpacked + "/DOOR.ID").find("CONTROLNAME = TARNWICK\r\nCONTROLTYPE = ADD\r\nCONTROLTYPE = DROP\r\n"),
       std::string::npos);
-  std::string messages = ReadAll(unpacked + "/MESSAGES.DAT");
+  std::string messages = ReadHostFile(unpacked + "/MESSAGES.DAT");
   ASSERT_GT(messages.size(), 128u);
   EXPECT_EQ(messages.size() % 128, 0u);
   EXPECT_EQ(messages.substr(0, 38), "Produced by Tarnwick offline mail door");
 
   // The pointers of the packet's pointer file are now the stored ones.
   HostUserData stored = Stored();
-  std::string ptr = ReadAll(unpacked + "/DEMOBBS.PTR");
+  std::string ptr = ReadHostFile(unpacked + "/DEMOBBS.PTR");
   ASSERT_EQ(ptr.size(), 4u * stored.header.conferenceAreas);
   for (int c = 0; c < stored.header.conferenceAreas; ++c) {
     int32_t p;
@@ -150,7 +141,7 @@ TEST_F(PacketDownload, RefusedAbortedThenTwoPacketsOverZmodem) {
   BackToPrompt();
   ASSERT_TRUE(fs::exists(second + "/DEMOBBS.QW0"));
   std::string unpacked2 = Unpack(second + "/DEMOBBS.QW0", run->tmp.Path("qwk2"));
-  std::string newFiles = ReadAll(unpacked2 + "/NEWFILES.DAT");
+  std::string newFiles = ReadHostFile(unpacked2 + "/NEWFILES.DAT");
   EXPECT_EQ(newFiles.find("T a r n w i c k  -  The Logical Choice!"), std::string::npos);
   EXPECT_GE(Stored().tpa.PacketsReceived(), 2);
 

@@ -233,7 +233,7 @@ TEST_F(ChildProgramTest, ChildGetsDefaultSignalsAndAnEmptyMask) {
     if (line.rfind("SigIgn:", 0) == 0) ignored = std::stoull(line.substr(7), nullptr, 16);
     if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
   }
-  for (int s : {SIGHUP, SIGPIPE, SIGINT, SIGQUIT, SIGTERM}) {
+  for (int s : {SIGHUP, SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTERM}) {
     SCOPED_TRACE(s);
     EXPECT_EQ(ignored & (1ull << (s - 1)), 0u);
   }

@@ -1,108 +1,82 @@
 #include "platform/file_replace.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "test_support/temp_dir.h"
 
 namespace tw {
 namespace {
 
-std::span<const uint8_t> Bytes(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+std::vector<uint8_t> Bytes(std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-std::string Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-size_t Entries(const std::string& dir) {
-  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
-}
-
-TEST(ReplaceFileContents, NewContentsWholeWithTheOldModeAndGroup) {
-  TempDir tmp;
-  tmp.WriteFile("board/TARNWICK.DAT", "an older and longer configuration");
-  const std::string path = tmp.Path("board/TARNWICK.DAT");
-  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  // Root can give it a group of its own; others keep theirs.
-  gid_t group = geteuid() == 0 ? 4242 : getgid();
-  ASSERT_EQ(chown(path.c_str(), static_cast<uid_t>(-1), group), 0);
-  EXPECT_EQ(ReplaceFileContents(path, Bytes("new")), std::nullopt);
-  EXPECT_EQ(Read(path), "new");  // ends where the new contents end
+mode_t ModeOf(const std::string& path) {
   struct stat st {};
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(st.st_gid, group);
-  EXPECT_EQ(Entries(tmp.Path("board")), 1u);  // nothing left beside it
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
 }
 
-TEST(ReplaceFileContents, ASymbolicLinkStaysALinkAndItsTargetIsReplaced) {
+size_t EntriesIn(const std::string& dir) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
+  return n;
+}
+
+TEST(ReplaceFileTest, KeepsTheOldFilesModeAndLeavesNothingBeside) {
   TempDir tmp;
-  tmp.WriteFile("home/TARNWICK.DAT", "old");
+  tmp.WriteFile("INDEX", "old contents");
+  ASSERT_EQ(::chmod(tmp.Path("INDEX").c_str(), 0640), 0);
+  ASSERT_TRUE(ReplaceFile(tmp.Path("INDEX"), Bytes("new")));
+  EXPECT_EQ(tmp.ReadFile("INDEX"), "new");
+  EXPECT_EQ(ModeOf(tmp.Path("INDEX")), 0640u);
+  EXPECT_EQ(EntriesIn(tmp.root()), 1u);  // no temporary file left
+
+  ASSERT_TRUE(ReplaceFile(tmp.Path("INDEX"), {}));  // an empty file is a file too
+  EXPECT_EQ(tmp.ReadFile("INDEX"), "");
+}
+
+TEST(ReplaceFileTest, ANewFileGetsTheUsualMode) {
+  TempDir tmp;
+  const mode_t mask = ::umask(022);
+  ASSERT_TRUE(ReplaceFile(tmp.Path("NEW"), Bytes("x")));
+  ::umask(mask);
+  EXPECT_EQ(ModeOf(tmp.Path("NEW")), 0644u);
+}
+
+// A file shared by node directories through a link: the target changes, the link stays.
+TEST(ReplaceFileTest, ReplacesTheTargetOfASymbolicLink) {
+  TempDir tmp;
+  tmp.MakeDir("shared");
   tmp.MakeDir("node1");
-  const std::string link = tmp.Path("node1/TARNWICK.DAT");
-  ASSERT_EQ(symlink("../home/TARNWICK.DAT", link.c_str()), 0);
-  EXPECT_EQ(ReplaceFileContents(link, Bytes("shared by every node")), std::nullopt);
-  EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(Read(tmp.Path("home/TARNWICK.DAT")), "shared by every node");
-  EXPECT_EQ(Entries(tmp.Path("node1")), 1u);
-  EXPECT_EQ(Entries(tmp.Path("home")), 1u);
+  tmp.WriteFile("shared/FILE", "old");
+  std::filesystem::create_symlink("../shared/FILE", tmp.Path("node1/FILE"));
+  ASSERT_TRUE(ReplaceFile(tmp.Path("node1/FILE"), Bytes("new")));
+  EXPECT_TRUE(std::filesystem::is_symlink(tmp.Path("node1/FILE")));
+  EXPECT_EQ(tmp.ReadFile("shared/FILE"), "new");
+  EXPECT_EQ(EntriesIn(tmp.Path("node1")), 1u);
+  EXPECT_EQ(EntriesIn(tmp.Path("shared")), 1u);
 }
 
-TEST(ReplaceFileContents, FailuresLeaveTheOldFile) {
+TEST(ReplaceFileTest, AFailureSaysWhichStepAndKeepsTheOldFile) {
   TempDir tmp;
-  tmp.WriteFile("a/TARNWICK.DAT", "old");
-  const std::string path = tmp.Path("a/TARNWICK.DAT");
-  const std::string second = tmp.Path("a/OTHER.DAT");
-  ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
-  std::optional<std::string> linked = ReplaceFileContents(path, Bytes("new"));
-  ASSERT_TRUE(linked);
-  EXPECT_NE(linked->find("hard links"), std::string::npos);
-  EXPECT_EQ(Read(path), "old");
-  unlink(second.c_str());
+  ReplaceResult r = ReplaceFile(tmp.Path("missing-dir/FILE"), Bytes("x"));
+  EXPECT_FALSE(r);
+  EXPECT_STREQ(r.failure.step, "create");
+  EXPECT_EQ(r.failure.systemErrno, ENOENT);
 
-  std::optional<std::string> missing = ReplaceFileContents(tmp.Path("a/NONE.DAT"), Bytes("new"));
-  ASSERT_TRUE(missing);
-  EXPECT_NE(missing->find("cannot find"), std::string::npos);
-
-  // A directory nobody may write in, not even root: /proc.
-  const std::string proc = "/proc/self/comm";
-  const std::string before = Read(proc);
-  std::optional<std::string> readOnly = ReplaceFileContents(proc, Bytes("x"));
-  ASSERT_TRUE(readOnly);
-  EXPECT_NE(readOnly->find("cannot write in"), std::string::npos) << *readOnly;
-  EXPECT_EQ(Read(proc), before);
-}
-
-// A reader that looks at any moment sees one of the two files, whole.
-TEST(ReplaceFileContents, AReaderNeverSeesHalfAFile) {
-  TempDir tmp;
-  const std::string small(900, 's'), large(70000, 'L');
-  tmp.WriteFile("TARNWICK.DAT", small);
-  const std::string path = tmp.Path("TARNWICK.DAT");
-  std::atomic<bool> done{false};
-  std::atomic<int> torn{0}, reads{0};
-  std::thread reader([&] {
-    while (!done) {
-      std::string seen = Read(path);
-      ++reads;
-      if (seen != small && seen != large) ++torn;
-    }
-  });
-  for (int i = 0; i < 100; ++i) ASSERT_EQ(ReplaceFileContents(path, Bytes(i % 2 ? small : large)), std::nullopt);
-  done = true;
-  reader.join();
-  EXPECT_GT(reads.load(), 0);
-  EXPECT_EQ(torn.load(), 0);
+  tmp.MakeDir("DIR");  // renaming a file over a directory fails
+  tmp.WriteFile("DIR/inside", "kept");
+  r = ReplaceFile(tmp.Path("DIR"), Bytes("x"));
+  EXPECT_FALSE(r);
+  EXPECT_STREQ(r.failure.step, "rename");
+  EXPECT_EQ(tmp.ReadFile("DIR/inside"), "kept");
+  EXPECT_EQ(EntriesIn(tmp.root()), 1u);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 
 // A pseudo-terminal: the keyboard holds the terminal side, the test types
 // into the other.
-class Pty : public ::testing::Test {
+class PtyKeyboard : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(openpty(&master_, &terminal_, nullptr, nullptr, nullptr), 0);
@@ -65,7 +65,7 @@ class Pty : public ::testing::Test {
   TerminalKeyboard::MsClock clock_ = [this] { return now_; };
 };
 
-TEST_F(Pty, RawWhileHeldAndRestoredAfter) {
+TEST_F(PtyKeyboard, RawWhileHeldAndRestoredAfter) {
   {
     TerminalKeyboard keyboard(terminal_, kEscapeTimeoutMs, clock_);
     EXPECT_TRUE(keyboard.IsRaw());
@@ -82,7 +82,7 @@ TEST_F(Pty, RawWhileHeldAndRestoredAfter) {
   EXPECT_TRUE(IsCooked(Modes()));
 }
 
-TEST_F(Pty, KeysFromTheTerminal) {
+TEST_F(PtyKeyboard, KeysFromTheTerminal) {
   TerminalKeyboard keyboard(terminal_, kEscapeTimeoutMs, clock_);
   EXPECT_FALSE(keyboard.KeyWaiting());
   EXPECT_EQ(keyboard.ReadKey(), 0);
@@ -98,7 +98,7 @@ TEST_F(Pty, KeysFromTheTerminal) {
   EXPECT_EQ(Output(), "");  // and nothing is echoed
 }
 
-TEST_F(Pty, LoneEscCountsOnceTheTimeoutHasPassed) {
+TEST_F(PtyKeyboard, LoneEscCountsOnceTheTimeoutHasPassed) {
   TerminalKeyboard keyboard(terminal_, kEscapeTimeoutMs, clock_);
   Type("\x1b");
   EXPECT_FALSE(keyboard.KeyWaiting());
@@ -115,7 +115,7 @@ TEST_F(Pty, LoneEscCountsOnceTheTimeoutHasPassed) {
   EXPECT_EQ(keyboard.ReadKey(), kKeyF10);
 }
 
-TEST_F(Pty, SuspendedKeyboardLeavesTheInputToTheChild) {
+TEST_F(PtyKeyboard, SuspendedKeyboardLeavesTheInputToTheChild) {
   TerminalKeyboard keyboard(terminal_, kEscapeTimeoutMs, clock_);
   keyboard.Suspend();
   Type("x\n");  // a line, as the terminal is cooked again
@@ -128,7 +128,7 @@ TEST_F(Pty, SuspendedKeyboardLeavesTheInputToTheChild) {
   EXPECT_EQ(keyboard.ReadKey(), 'y');
 }
 
-TEST_F(Pty, HungUpTerminalGivesNoMoreKeys) {
+TEST_F(PtyKeyboard, HungUpTerminalGivesNoMoreKeys) {
   TerminalKeyboard keyboard(terminal_, kEscapeTimeoutMs, clock_);
   Type("\x1b");
   EXPECT_FALSE(keyboard.KeyWaiting());  // held for the timeout
@@ -142,7 +142,7 @@ TEST_F(Pty, HungUpTerminalGivesNoMoreKeys) {
 
 // The door may end by exit() from deep inside a call, or by a signal; the
 // sysop's terminal must come back either way.
-TEST_F(Pty, TerminalComesBackWhenTheProgramEndsWithoutDestructors) {
+TEST_F(PtyKeyboard, TerminalComesBackWhenTheProgramEndsWithoutDestructors) {
   struct Case {
     const char* name;
     int signal;  // 0: exit()

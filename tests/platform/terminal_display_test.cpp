@@ -12,7 +12,7 @@ namespace tw {
 namespace {
 
 // The display writes into a pipe; the test reads what a terminal would get.
-class Display : public ::testing::Test {
+class TerminalDisplayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(pipe(fds_), 0);
@@ -67,7 +67,7 @@ TEST(SgrForAttribute, BrightCodesAndNoColours) {
   for (const auto& c : cases) EXPECT_EQ(SgrForAttribute(c.attr, c.colours), c.sgr) << std::hex << int(c.attr);
 }
 
-TEST_F(Display, FirstUpdatePaintsEveryCell) {
+TEST_F(TerminalDisplayTest, FirstUpdatePaintsEveryCell) {
   screen_.Put(0, 0, 0xC4, 0x1E);
   TerminalDisplay display(fds_[1]);
   display.Update(screen_);
@@ -81,7 +81,7 @@ TEST_F(Display, FirstUpdatePaintsEveryCell) {
   EXPECT_EQ(Sent(), expected);
 }
 
-TEST_F(Display, LaterUpdatesSendOnlyTheChanges) {
+TEST_F(TerminalDisplayTest, LaterUpdatesSendOnlyTheChanges) {
   TerminalDisplay display(fds_[1]);
   display.Update(screen_);
   Sent();
@@ -114,7 +114,7 @@ TEST_F(Display, LaterUpdatesSendOnlyTheChanges) {
 
 // Outside UTF-8 the lines come from the line-drawing set (switched on and
 // off around them) or from ASCII.
-TEST_F(Display, GlyphsWithoutUtf8) {
+TEST_F(TerminalDisplayTest, GlyphsWithoutUtf8) {
   struct Case {
     const char* name;
     TerminalStyle::Glyphs glyphs;
@@ -141,7 +141,7 @@ TEST_F(Display, GlyphsWithoutUtf8) {
   }
 }
 
-TEST_F(Display, CursorHiddenAndShownAndTheProgramsModes) {
+TEST_F(TerminalDisplayTest, CursorHiddenAndShownAndTheProgramsModes) {
   TerminalStyle style;
   style.onTake = "<take>";
   style.onRelease = "<release>";
@@ -163,7 +163,7 @@ TEST_F(Display, CursorHiddenAndShownAndTheProgramsModes) {
   EXPECT_EQ(Sent(), "\x1b[?25h");
 }
 
-TEST_F(Display, SuspendGivesTheTerminalBackAndResumeRepaints) {
+TEST_F(TerminalDisplayTest, SuspendGivesTheTerminalBackAndResumeRepaints) {
   TerminalDisplay display(fds_[1]);
   display.Update(screen_);
   Sent();
@@ -179,7 +179,7 @@ TEST_F(Display, SuspendGivesTheTerminalBackAndResumeRepaints) {
   EXPECT_NE(repaint.find("\x1b[4;1H   x"), std::string::npos);
 }
 
-TEST_F(Display, DestructorLeavesTheScreen) {
+TEST_F(TerminalDisplayTest, DestructorLeavesTheScreen) {
   {
     TerminalDisplay display(fds_[1]);
     display.Update(screen_);
@@ -192,7 +192,7 @@ TEST_F(Display, DestructorLeavesTheScreen) {
   EXPECT_EQ(Sent(), "");
 }
 
-TEST_F(Display, SmallTerminalGetsOnlyWhatFits) {
+TEST_F(TerminalDisplayTest, SmallTerminalGetsOnlyWhatFits) {
   TerminalDisplay display(fds_[1]);
   display.SetSize(2, 10);
   screen_.SetCursor({20, 40});
@@ -202,7 +202,7 @@ TEST_F(Display, SmallTerminalGetsOnlyWhatFits) {
   EXPECT_EQ(Sent(), expected);
 }
 
-TEST_F(Display, WithoutTerminalNothingIsDrawn) {
+TEST_F(TerminalDisplayTest, WithoutTerminalNothingIsDrawn) {
   TerminalDisplay display(-1);
   EXPECT_FALSE(display.Active());
   display.Update(screen_);
@@ -211,7 +211,7 @@ TEST_F(Display, WithoutTerminalNothingIsDrawn) {
   display.Redraw(screen_);
 }
 
-TEST_F(Display, GoesOnWithoutScreenWhenTheTerminalIsGone) {
+TEST_F(TerminalDisplayTest, GoesOnWithoutScreenWhenTheTerminalIsGone) {
   TerminalDisplay display(fds_[1]);
   close(fds_[0]);
   fds_[0] = open("/dev/null", O_RDONLY);

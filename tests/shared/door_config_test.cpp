@@ -1,9 +1,13 @@
 #include "shared/door_config.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_support/temp_dir.h"
@@ -498,6 +502,38 @@ TEST_F(ConfigFileTest, SavedConfigurationLoadsBackInTheDoor) {
   EXPECT_TRUE(d.FileDirectorySelected(2, 9));
   EXPECT_TRUE(d.AnyFileDirectories());
   EXPECT_FALSE(d.AnyBulletins());
+}
+
+// The save replaces the file whole: a door reading it during saves finds the
+// old configuration or the new one, never a mix; a hard-linked file is not
+// parted from its other names.
+TEST_F(ConfigFileTest, ADoorReadingDuringSavesFindsAWholeConfiguration) {
+  DoorConfig small = Load(0, ConfigUser::kManager);
+  DoorConfig large = small;
+  large.conferences.resize(3000);
+  large.header.conferenceCount = 3000;
+  ASSERT_FALSE(SaveConfig(fs_, small));
+  std::vector<uint8_t> a = EncodeConfigFile(small), b = EncodeConfigFile(large);
+  const std::string path = tmp_.Path("c/PCB/NODE1/TARNWICK.DAT");
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::thread door([&] {
+    while (!done) {
+      std::string seen = tmp_.ReadFile("c/PCB/NODE1/TARNWICK.DAT");
+      if (seen != std::string(a.begin(), a.end()) && seen != std::string(b.begin(), b.end())) ++torn;
+    }
+  });
+  for (int i = 0; i < 60; ++i) ASSERT_FALSE(SaveConfig(fs_, i % 2 ? small : large));
+  done = true;
+  door.join();
+  EXPECT_EQ(torn.load(), 0);
+
+  const std::string other = tmp_.Path("c/PCB/NODE2.DAT");
+  ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+  Status linked = SaveConfig(fs_, large);
+  ASSERT_TRUE(linked);
+  EXPECT_NE(linked->text.find("hard links"), std::string::npos);
+  EXPECT_EQ(tmp_.ReadFile("c/PCB/NODE1/TARNWICK.DAT"), tmp_.ReadFile("c/PCB/NODE2.DAT"));  // one file still
 }
 
 TEST_F(ConfigFileTest, SaveFailsWhenTheFileIsGone) {

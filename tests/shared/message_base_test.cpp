@@ -308,45 +308,6 @@ TEST(LooksLikeMessageHeader, Checks) {
     EXPECT_EQ(LooksLikeMessageHeader(c.h, c.expected, c.record, c.fileRecords), c.ok) << c.what;
 }
 
-TEST_F(MessageBaseTest, MarkReceivedRewritesOnlyItsFields) {
-  const std::string before =
-      BaseRecord(2, 1, 2) + HeaderRecord(' ', 1, 2, "JOHN DOE") + TextRecord('a') + HeaderRecord('*', 2, 1);
-  Write(before, Mbf(2) + Mbf(4));
-  {
-    MessageBaseReader r = Open();
-    NextMessageResult next = ReadNextMessageHeader(r);
-    ASSERT_EQ(next.kind, NextMessage::kMessage);
-    ReadMessageText(r, next.header, [](const uint8_t*) {});
-    ASSERT_TRUE(MarkReceived(r, next.header, next.headerRecord, 911221, "14:05"));
-    EXPECT_EQ(next.header.status(), '-');
-    EXPECT_EQ(r.messages.CurrentRecord(), 2u);  // positioned as after reading the header
-    // The scan goes on undisturbed.
-    NextMessageResult second = ReadNextMessageHeader(r);
-    ASSERT_EQ(second.kind, NextMessage::kMessage);
-    EXPECT_EQ(second.header.number(), 2);
-  }
-  std::string after = before;
-  after[128] = '-';
-  Put(after, 128 + 48, std::string("\x50\x77\x5E\x94", 4));
-  Put(after, 128 + 52, "14:05");
-  EXPECT_EQ(tmp.ReadFile("MSGS"), after);
-}
-
-TEST_F(MessageBaseTest, MarkReceivedOfEveryStatus) {
-  const std::pair<char, char> cases[] = {{'*', '+'}, {'~', '`'}, {'#', '$'}, {'%', '^'}, {'+', '+'}};
-  for (auto [status, received] : cases) {
-    Write(BaseRecord(1, 1, 1) + HeaderRecord(status, 1, 1), Mbf(2));
-    {
-      MessageBaseReader r = Open();
-      NextMessageResult next = ReadNextMessageHeader(r);
-      ASSERT_TRUE(MarkReceived(r, next.header, next.headerRecord, 260315, "23:59"));
-    }
-    std::string file = tmp.ReadFile("MSGS");
-    EXPECT_EQ(file[128], received) << status;
-    EXPECT_EQ(file.substr(128 + 48, 9), std::string("\xC0\x36\x7E\x92", 4) + "23:59") << status;
-  }
-}
-
 TEST_F(MessageBaseTest, IndexEntriesForAppending) {
   tmp.WriteFile("MSGS.NDX", "");
   DosFile ndx = DosFile::OpenHost(tmp.Path("MSGS.NDX"), kOpenReadWrite);

@@ -328,7 +328,8 @@ TEST_F(RecordFileTest, MovedAndDestroyedFilesKeepTheTableRight) {
     CloseAllRecordFiles(table);  // must reach b, not the moved-from a
     EXPECT_FALSE(b.IsOpen());
   }
-  EXPECT_EQ(tmp.ReadFile("F"), "");  // closing all does not flush
+  EXPECT_EQ(tmp.ReadFile("F"), Record(0));  // closing all flushes what b held
+  tmp.WriteFile("F", "");
   {
     RecordFile c = Open("F", 10);
     WriteRecord(c, Record(7).data());
@@ -337,7 +338,7 @@ TEST_F(RecordFileTest, MovedAndDestroyedFilesKeepTheTableRight) {
   EXPECT_EQ(table.OpenCount(), 0);
 }
 
-TEST_F(RecordFileTest, CloseAllClosesEveryFileWithoutWritingBuffers) {
+TEST_F(RecordFileTest, CloseAllFlushesAndClosesEveryFile) {
   tmp.WriteFile("A", Records(0, 3));
   tmp.WriteFile("B", "");
   RecordFile a = Open("A", 10);
@@ -350,7 +351,8 @@ TEST_F(RecordFileTest, CloseAllClosesEveryFileWithoutWritingBuffers) {
   EXPECT_FALSE(b.IsOpen());
   EXPECT_EQ(CloseRecordFile(a), -1);
   EXPECT_EQ(CloseRecordFile(b), -1);
-  EXPECT_EQ(tmp.ReadFile("B"), "");
+  EXPECT_EQ(tmp.ReadFile("A"), Records(0, 3));
+  EXPECT_EQ(tmp.ReadFile("B"), Record(0));
 }
 
 TEST_F(RecordFileTest, FilesMayOutliveTheirTable) {
@@ -375,8 +377,8 @@ TEST_F(RecordFileTest, AFailedWriteIsRecorded) {
   EXPECT_EQ(WriteRecord(f, Record(2).data()), -1);  // the full buffer could not be written
   EXPECT_TRUE(f.writeFailed());
   EXPECT_FALSE(FlushRecordFile(f));
-  EXPECT_EQ(CloseRecordFile(f), 0);
-  EXPECT_TRUE(f.writeFailed());  // still visible after closing
+  EXPECT_EQ(CloseRecordFile(f), -1);  // closing says so too
+  EXPECT_TRUE(f.writeFailed());       // and it is still visible after closing
 }
 
 TEST_F(RecordFileTest, EnsureFileExistsCreatesButNeverTruncates) {

@@ -148,12 +148,12 @@ TEST(UserFileRead, ReadsEveryPartFromAHandBuiltFile) {
 
   EXPECT_EQ(d.pointers, (std::vector<int32_t>{100, 200, 300}));
   EXPECT_EQ(d.Pointer(2), 300);
-  EXPECT_TRUE(d.HostBit(0, 0));  // byte 0 = 0x11
-  EXPECT_FALSE(d.HostBit(0, 1));
-  EXPECT_TRUE(d.HostBit(0, 4));
-  EXPECT_TRUE(d.HostBit(1, 10));  // field 1 byte 1 = 0x44: bits 2 and 6
-  EXPECT_FALSE(d.HostBit(1, 9));
-  EXPECT_TRUE(d.HostBit(4, 8 + 1));  // field 4 byte 1 = 0xAA
+  EXPECT_TRUE(d.HostBit(HostField::kRegistered, 0));  // byte 0 = 0x11
+  EXPECT_FALSE(d.HostBit(HostField::kRegistered, 1));
+  EXPECT_TRUE(d.HostBit(HostField::kRegistered, 4));
+  EXPECT_TRUE(d.HostBit(HostField::kExpelled, 10));  // field 1 byte 1 = 0x44: bits 2 and 6
+  EXPECT_FALSE(d.HostBit(HostField::kExpelled, 9));
+  EXPECT_TRUE(d.HostBit(static_cast<HostField>(4), 8 + 1));  // field 4 byte 1 = 0xAA
   EXPECT_EQ(d.ConferenceFlags(0), 0x09);
   EXPECT_EQ(d.ConferenceFlags(2), 0x07);
 
@@ -249,15 +249,15 @@ TEST(UserFileRead, ReReadDiscardsChangesButKeepsTheWorkingFields) {
   node.Write("USERS.SYS", HandBuiltUsersSys());
   HostUserData d;
   ASSERT_FALSE(ReadUserFile(node.fs, node.dosDir, d));
-  d.SetWorkBit(0, 1);
-  d.SetWorkBit(3, 15);
+  d.SetWorkBit(WorkField::kUsable, 1);
+  d.SetWorkBit(WorkField::kFilesScanned, 15);
   d.SetPointer(1, 999);
   d.SetConferenceFlags(1, 0);
   d.tpa.SetExpert(true);
 
   ASSERT_FALSE(ReadUserFile(node.fs, node.dosDir, d));
-  EXPECT_TRUE(d.WorkBit(0, 1));
-  EXPECT_TRUE(d.WorkBit(3, 15));
+  EXPECT_TRUE(d.WorkBit(WorkField::kUsable, 1));
+  EXPECT_TRUE(d.WorkBit(WorkField::kFilesScanned, 15));
   EXPECT_EQ(d.Pointer(1), 200);
   EXPECT_EQ(d.ConferenceFlags(1), 0x07);
   EXPECT_FALSE(d.tpa.Expert());
@@ -272,7 +272,7 @@ TEST(UserFileWrite, WritesEveryPartBackWithTheDoorMarks) {
   node.Write("USERS.SYS", original + "HOST TAIL");
   HostUserData d;
   ASSERT_FALSE(ReadUserFile(node.fs, node.dosDir, d));
-  d.SetWorkBit(2, 3);  // never reaches the file
+  d.SetWorkBit(WorkField::kDelivered, 3);  // never reaches the file
   d.SetPointer(2, 345);
   d.SetConferenceFlags(1, kConfSelected | kConfPriority);
   d.user.SetMessagesRead(1001);
@@ -303,7 +303,7 @@ TEST(UserFileWrite, FailsWithoutCreatingTheFile) {
   EXPECT_FALSE(node.Exists("USERS.SYS"));
 }
 
-TEST(UserFile, NoConferenceAreasMeansNoPointersAndNoConferenceBytes) {
+TEST(UserFileShapes, NoConferenceAreasMeansNoPointersAndNoConferenceBytes) {
   Shape s;
   s.conferenceAreas = 0;
   NodeDir node;
@@ -322,7 +322,7 @@ TEST(UserFile, NoConferenceAreasMeansNoPointersAndNoConferenceBytes) {
   EXPECT_TRUE(d.tpa.UsedDoor());
 }
 
-TEST(UserFile, IndexesOutsideTheTablesReadClearAndWriteNothing) {
+TEST(UserFileShapes, IndexesOutsideTheTablesReadClearAndWriteNothing) {
   // Counts that disagree: 40 conference areas, but bit fields for 16 conferences.
   Shape s;
   s.conferenceAreas = 40;
@@ -334,23 +334,25 @@ TEST(UserFile, IndexesOutsideTheTablesReadClearAndWriteNothing) {
   ASSERT_FALSE(ReadUserFile(node.fs, node.dosDir, d));
   const HostUserData before = d;
 
-  for (int field : {-1, 4, 100}) {
+  for (int n : {-1, 4, 100}) {
+    auto field = static_cast<WorkField>(n);
     d.SetWorkBit(field, 0);
     d.ClearWorkField(field);
-    d.OrWorkField(field, 0);
-    d.OrWorkField(0, field);
-    EXPECT_FALSE(d.WorkBit(field, 0)) << field;
+    d.OrWorkField(field, WorkField::kUsable);
+    d.OrWorkField(WorkField::kUsable, field);
+    EXPECT_FALSE(d.WorkBit(field, 0)) << n;
   }
   for (int conf : {-1, 16, 39, 40, 70000}) {
-    d.SetWorkBit(0, conf);
-    EXPECT_FALSE(d.WorkBit(0, conf)) << conf;
-    d.SetHostBit(0, conf, true);
-    EXPECT_FALSE(d.HostBit(0, conf)) << conf;
+    d.SetWorkBit(WorkField::kUsable, conf);
+    EXPECT_FALSE(d.WorkBit(WorkField::kUsable, conf)) << conf;
+    d.SetHostBit(HostField::kRegistered, conf, true);
+    EXPECT_FALSE(d.HostBit(HostField::kRegistered, conf)) << conf;
   }
-  for (int field : {-1, 2, 3}) {
+  for (int n : {-1, 2, 3}) {
+    auto field = static_cast<HostField>(n);
     d.SetHostBit(field, 0, true);
-    d.OrHostFieldIntoWorkField(field, 1);
-    EXPECT_FALSE(d.HostBit(field, 0)) << field;
+    d.OrHostFieldIntoWorkField(field, WorkField::kScanned);
+    EXPECT_FALSE(d.HostBit(field, 0)) << n;
   }
   for (int conf : {-1, 40, 65535}) {
     d.SetPointer(conf, 1);
@@ -366,18 +368,18 @@ TEST(UserFile, IndexesOutsideTheTablesReadClearAndWriteNothing) {
   // Inside the tables they work, conferences beyond the bit fields included.
   d.SetConferenceFlags(39, kConfSelected);
   EXPECT_EQ(d.ConferenceFlags(39), kConfSelected);
-  d.SetWorkBit(1, 15);
-  d.OrWorkField(1, 2);
-  EXPECT_TRUE(d.WorkBit(2, 15));
-  d.ClearWorkBit(2, 15);
-  EXPECT_FALSE(d.WorkBit(2, 15));
-  d.OrHostFieldIntoWorkField(1, 0);  // host field 1 = 0x33 0x44
+  d.SetWorkBit(WorkField::kScanned, 15);
+  d.OrWorkField(WorkField::kScanned, WorkField::kDelivered);
+  EXPECT_TRUE(d.WorkBit(WorkField::kDelivered, 15));
+  d.ClearWorkBit(WorkField::kDelivered, 15);
+  EXPECT_FALSE(d.WorkBit(WorkField::kDelivered, 15));
+  d.OrHostFieldIntoWorkField(HostField::kExpelled, WorkField::kUsable);  // host field 1 = 0x33 0x44
   EXPECT_EQ(d.workFields[0], (std::vector<uint8_t>{0x33, 0x44}));
-  d.ClearWorkField(0);
+  d.ClearWorkField(WorkField::kUsable);
   EXPECT_EQ(d.workFields[0], (std::vector<uint8_t>{0, 0}));
 }
 
-TEST(UserFile, FieldsBeyondAShortRecordReadZeroAndWriteNothing) {
+TEST(UserFileShapes, FieldsBeyondAShortRecordReadZeroAndWriteNothing) {
   Shape s;
   s.userRecordSize = 107;  // ends inside the security level's neighbours
   s.appRecordSize = 10;    // a TPA record without the flags
@@ -467,7 +469,7 @@ TEST(UserFileWriter, BuildsAFileThatReadsBack) {
   d.user.SetName("MARY SMITH");
   d.user.SetSecurityLevel(20);
   d.SetPointer(9, 12345);
-  d.SetHostBit(3, 9, true);
+  d.SetHostBit(HostField::kConferenceSysop, 9, true);
   d.tpa.SetCompressionMethod(3);
   d.SetConferenceFlags(4, kConfSelected | kConfOnlyToYou | kConfToAll);
   ASSERT_TRUE(CreateUserFile(node.fs, "C:\\PCB\\NODE1\\USERS.SYS", d));
@@ -478,11 +480,27 @@ TEST(UserFileWriter, BuildsAFileThatReadsBack) {
   EXPECT_EQ(r.user.Name(), "MARY SMITH");
   EXPECT_EQ(r.user.SecurityLevel(), 20);
   EXPECT_EQ(r.Pointer(9), 12345);
-  EXPECT_TRUE(r.HostBit(3, 9));
-  EXPECT_FALSE(r.HostBit(3, 8));
+  EXPECT_TRUE(r.HostBit(HostField::kConferenceSysop, 9));
+  EXPECT_FALSE(r.HostBit(HostField::kConferenceSysop, 8));
   EXPECT_EQ(r.tpa.CompressionMethod(), 3);
   EXPECT_EQ(r.ConferenceFlags(4), 0x07);
   EXPECT_EQ(EncodeUserFile(r), EncodeUserFile(d));
+}
+
+TEST(ConferenceFlagLettersTest, LettersAndFlagsBothWays) {
+  struct Case {
+    const char* letters;
+    std::optional<uint8_t> want;
+  };
+  const Case cases[] = {{"", 0x00},  {"-", 0x00},  {"S", 0x01},  {"Y", 0x03},  {"A", 0x07},
+                        {"P", 0x00}, {"SP", 0x09}, {"PA", 0x0F}, {"ys", 0x03}, {"SX", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(ConferenceFlagsFromLetters(c.letters), c.want) << c.letters;
+  for (uint8_t stored : {0x00, 0x01, 0x03, 0x07, 0x09, 0x0B, 0x0F}) {  // what the door and manager store
+    EXPECT_EQ(ConferenceFlagsFromLetters(ConferenceFlagLetters(stored)), stored) << int{stored};
+  }
+  EXPECT_EQ(ConferenceFlagLetters(0x08), "P");
+  EXPECT_EQ(ConferenceFlagLetters(0x0F), "SYAP");
+  EXPECT_EQ(ConferenceFlagLetters(0xF0), "");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "door/qwk_packet_files.h"
+#include "door/work_dir.h"
 #include "shared/record_file.h"
 
 namespace tw {
@@ -23,9 +24,7 @@ NewMessage TestMessage(int32_t number, std::string to, std::string from, char st
 
 ScanBoard::ScanBoard(DoorFixture& fixture, int count) : f(fixture) {
   f.tmp.MakeDir("c/PCB/MSGS");
-  f.tmp.MakeDir("c/TWORK");
-  if (!f.fs.ChangeDirectory("C:\\TWORK")) throw std::runtime_error("no work directory");
-  f.call.state.workDir = "C:\\TWORK";
+  EnterWorkDir(f.call);
   for (int c = 0; c < count; ++c) {
     ConferenceRecordFields r;
     r.name = "CONF" + std::to_string(c);

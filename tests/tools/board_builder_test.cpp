@@ -61,9 +61,11 @@ struct NodeCase {
   const char* callerLog;
 };
 
-class HostConfigTest : public ::testing::TestWithParam<NodeCase> {};
+void PrintTo(const NodeCase& c, std::ostream* os) { *os << c.label; }
 
-TEST_P(HostConfigTest, ReadsWhatTheDoorAndTheManagerNeed) {
+class BoardHostConfigTest : public ::testing::TestWithParam<NodeCase> {};
+
+TEST_P(BoardHostConfigTest, ReadsWhatTheDoorAndTheManagerNeed) {
   const NodeCase& c = GetParam();
   BoardOptions o = SmallBoardOptions();
   o.multiNode = c.multiNode;
@@ -107,7 +109,7 @@ TEST_P(HostConfigTest, ReadsWhatTheDoorAndTheManagerNeed) {
   EXPECT_TRUE(b.fs.IsFile(hc.userIndexDir + "PCBNDX.R"));  // the caller's name is found through it
 }
 
-INSTANTIATE_TEST_SUITE_P(Nodes, HostConfigTest,
+INSTANTIATE_TEST_SUITE_P(Nodes, BoardHostConfigTest,
                          ::testing::Values(NodeCase{"SingleNode", false, 1, "C:\\PCB\\NODE1", "C:\\PCB\\CALLER"},
                                            NodeCase{"MultiNode", true, 3, "C:\\PCB\\NODE3", "C:\\PCB\\CALLER3"}),
                          [](const auto& info) { return std::string(info.param.label); });
@@ -121,9 +123,11 @@ struct CallCase {
   uint16_t wantClass;
 };
 
-class DropFileTest : public ::testing::TestWithParam<CallCase> {};
+void PrintTo(const CallCase& c, std::ostream* os) { *os << c.label; }
 
-TEST_P(DropFileTest, GivesTheCallParameters) {
+class BoardDropFileTest : public ::testing::TestWithParam<CallCase> {};
+
+TEST_P(BoardDropFileTest, GivesTheCallParameters) {
   const CallCase& c = GetParam();
   BoardOptions o = SmallBoardOptions();
   o.sysop = c.sysop;
@@ -164,7 +168,7 @@ TEST_P(DropFileTest, GivesTheCallParameters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Calls, DropFileTest,
+    Calls, BoardDropFileTest,
     ::testing::Values(CallCase{"LocalCaller", false, false, true, true, "38400", "Local", "", 1},
                       CallCase{"RemoteWithErrorCorrection", false, true, true, true, "38400", "38400E", "38400N81", 5},
                       CallCase{"RemoteSlowPlain", false, true, false, false, "2400", "2400", "38400N81", 4},
@@ -220,8 +224,8 @@ std::set<int> UsableConferences(BuiltBoard& b) {
   std::set<int> usable;
   for (int i = 0; i < data.header.conferenceAreas; ++i) {
     ConferenceInfo c = table.GetConference(i);
-    bool ok = data.HostBit(0, i) || (c.IsPublic() && data.user.SecurityLevel() >= c.JoinLevel());
-    if (data.HostBit(1, i) && !data.HostBit(0, i)) ok = false;
+    bool ok = data.HostBit(HostField::kRegistered, i) || (c.IsPublic() && data.user.SecurityLevel() >= c.JoinLevel());
+    if (data.HostBit(HostField::kExpelled, i) && !data.HostBit(HostField::kRegistered, i)) ok = false;
     if (ok) usable.insert(i);
   }
   return usable;
@@ -237,8 +241,8 @@ TEST(BoardUserFileTest, ConferenceAccessCoversEveryRule) {
   }
   HostUserData data;
   ASSERT_FALSE(ReadUserFile(b.fs, b.layout.nodeDosDir, data));
-  EXPECT_TRUE(data.HostBit(3, 2));  // conference sysop of Programming
-  EXPECT_FALSE(data.HostBit(3, 0));
+  EXPECT_TRUE(data.HostBit(HostField::kConferenceSysop, 2));  // conference sysop of Programming
+  EXPECT_FALSE(data.HostBit(HostField::kConferenceSysop, 0));
 }
 
 TEST(BoardUserFileTest, SysopIsRecordOneAndRegisteredEverywhere) {
@@ -279,16 +283,6 @@ TEST(BoardUserFileTest, ChosenSelectionIsStoredAsGiven) {
   ASSERT_FALSE(ReadUserFile(b.fs, b.layout.nodeDosDir, data));
   const uint8_t want[] = {0x07, 0x00, 0x09, 0x03, 0x00, 0, 0, 0, 0, 0};
   for (int c = 0; c < 10; ++c) EXPECT_EQ(data.ConferenceFlags(c), want[c]) << c;
-}
-
-TEST(BoardUserFileTest, SelectionLettersTakeTheManagersMeaning) {
-  struct Case {
-    const char* letters;
-    std::optional<uint8_t> want;
-  };
-  const Case cases[] = {{"", 0x00},  {"-", 0x00},  {"S", 0x01},  {"Y", 0x03},  {"A", 0x07},
-                        {"P", 0x00}, {"SP", 0x09}, {"PA", 0x0F}, {"ys", 0x03}, {"SX", std::nullopt}};
-  for (const Case& c : cases) EXPECT_EQ(ConferenceFlagsFromLetters(c.letters), c.want) << c.letters;
 }
 
 // ---------------------------------------------------------------- the door's own files
@@ -661,7 +655,7 @@ TEST(BoardBuilderTest, RefusesOptionsThatMakeNoBoard) {
   };
   const Case cases[] = {
       {"no conferences", [](BoardOptions& o) { o.conferences = 0; }},
-      {"too many conferences", [](BoardOptions& o) { o.conferences = 1000; }},
+      {"too many conferences", [](BoardOptions& o) { o.conferences = 1001; }},
       {"node 0",
        [](BoardOptions& o) {
          o.multiNode = true;

@@ -63,34 +63,6 @@ Status WriteFiles(BoardPlan& plan) {
 
 }  // namespace
 
-std::optional<uint8_t> ConferenceFlagsFromLetters(std::string_view letters) {
-  uint8_t flags = 0;
-  bool priority = false;
-  for (char c : letters) {
-    switch (std::toupper(static_cast<unsigned char>(c))) {
-      case 'S':
-        flags |= 0x01;
-        break;
-      case 'Y':
-        flags |= 0x03;
-        break;
-      case 'A':
-        flags |= 0x07;
-        break;
-      case 'P':
-        priority = true;
-        break;
-      case '-':
-      case ' ':
-        break;
-      default:
-        return std::nullopt;
-    }
-  }
-  if (priority && (flags & 0x01)) flags |= 0x08;
-  return flags;
-}
-
 BoardLayout BuildBoard(const BoardOptions& options) {
   BoardLayout layout;
   BoardPlan plan;

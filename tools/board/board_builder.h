@@ -46,7 +46,7 @@ struct BoardOptions {
   bool errorCorrected = true;          // remote only
   bool graphics = true;
 
-  int conferences = 10;            // 1..999: conference 0 (main board) to conferences - 1
+  int conferences = 10;            // 1..1000: conference 0 (main board) to conferences - 1
   int messagesPerConference = 60;  // 0..1,000,000
   int linesPerMessage = 12;        // average text lines, 1..200
   uint64_t seed = 1;
@@ -109,10 +109,5 @@ struct BoardLayout {
 };
 
 BoardLayout BuildBoard(const BoardOptions& options);
-
-// The flag byte of a conference from the letters S, Y, A, P ("" or "-" = 0):
-// S sets 0x01, Y 0x01+0x02, A 0x01+0x02+0x04, P 0x08 once 0x01 is set.
-// Empty when a character is none of these.
-std::optional<uint8_t> ConferenceFlagsFromLetters(std::string_view letters);
 
 }  // namespace tw

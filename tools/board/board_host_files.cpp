@@ -11,8 +11,10 @@
 #include "shared/conference_table.h"
 #include "shared/drop_file.h"
 #include "shared/host_config.h"
+#include "shared/host_users.h"
 #include "shared/le.h"
 #include "shared/user_file.h"
+#include "shared/user_info_file.h"
 
 namespace tw::board {
 
@@ -20,12 +22,8 @@ namespace {
 
 constexpr int kHostConfigLines = 200;
 constexpr uint16_t kUserRecordSize = 240;    // USERS.SYS user record: the used fields and some room
-constexpr size_t kHostUserRecordSize = 400;  // USERS
-constexpr size_t kInfHeaderSize = 16;        // USERS.INF
-constexpr size_t kInfAppEntrySize = 34;
-constexpr size_t kInfNamePart = 218;     // the start of a caller's information record
-constexpr size_t kCallbackArea = 16;     // the other application's area
-constexpr size_t kIndexRecordSize = 27;  // PCBNDX.x
+constexpr size_t kInfNamePart = 218;         // the start of a caller's information record
+constexpr size_t kCallbackArea = 16;         // the other application's area
 
 std::string Flag(bool on) { return on ? "-1" : "0"; }
 
@@ -51,24 +49,18 @@ std::vector<HostUser> HostUsers(const BoardPlan& plan) {
   return users;
 }
 
-// Where the door's area lies in USERS.INF.
-struct InfLayout {
-  uint16_t extraConferences = 0;  // conferences beyond the first 40
-  size_t confPart = 40;
-  size_t recordSize = 0;
-  size_t doorAreaOffset = 0;  // inside a caller's record
-  size_t RecordStart(int record) const {
-    return kInfHeaderSize + 2 * kInfAppEntrySize + static_cast<size_t>(record - 1) * recordSize;
-  }
-};
-
-InfLayout InfLayoutFor(const BoardPlan& plan) {
-  InfLayout l;
+// USERS.INF's layout: a callback application's area after the name part,
+// then the door's area, sized for the board's conferences.
+UserInfoLayout InfLayoutFor(const BoardPlan& plan) {
+  UserInfoLayout l;
   int n = static_cast<int>(plan.conferences.size());
-  l.extraConferences = static_cast<uint16_t>(std::max(0, n - 40));
-  l.confPart = 40u + l.extraConferences;
-  l.doorAreaOffset = kInfNamePart + kCallbackArea;
-  l.recordSize = l.doorAreaOffset + kUserTpaRecordSize + l.confPart;
+  l.header.extraConferences = static_cast<uint16_t>(std::max<int>(0, n - static_cast<int>(kUserInfoBaseConferences)));
+  UserInfoAppEntry callback{"CALLBACK", 100, kCallbackArea, 0, "VERIFY", kInfNamePart};
+  UserInfoAppEntry door{std::string(kTpaName), 100, kUserTpaRecordSize, 1, "QWK", kInfNamePart + kCallbackArea};
+  l.applications = {callback, door};
+  l.header.applicationCount = static_cast<uint16_t>(l.applications.size());
+  l.doorAreaOffset = door.areaOffset;
+  l.header.recordSize = static_cast<uint32_t>(door.areaOffset + l.DoorAreaSize());
   return l;
 }
 
@@ -218,7 +210,7 @@ Status WriteConferenceNames(const BoardPlan& plan) {
 Status WriteUserExchangeFile(const BoardPlan& plan) {
   const CallerPlan& c = plan.caller;
   const auto areas = static_cast<uint16_t>(plan.conferences.size());
-  const InfLayout inf = InfLayoutFor(plan);
+  const UserInfoLayout inf = InfLayoutFor(plan);
   HostUserData data;
   UserFileHeader& h = data.header;
   h.hostVersion = 150;
@@ -231,7 +223,8 @@ Status WriteUserExchangeFile(const BoardPlan& plan) {
   h.applicationVersion = 200;
   h.applicationRecordSize = kUserTpaRecordSize;
   h.applicationConfRecordSize = 1;
-  h.applicationDataOffset = static_cast<int32_t>(inf.RecordStart(c.record) + inf.doorAreaOffset);
+  h.applicationDataOffset =
+      static_cast<int32_t>(inf.RecordStart(static_cast<uint32_t>(c.record)) + *inf.doorAreaOffset);
   data.ShapeFromHeader();
 
   HostUserRecord& u = data.user;
@@ -259,10 +252,10 @@ Status WriteUserExchangeFile(const BoardPlan& plan) {
 
   for (const ConferencePlan& conf : plan.conferences) {
     data.SetPointer(conf.number, conf.pointer);
-    data.SetHostBit(0, conf.number, conf.registered);
-    data.SetHostBit(1, conf.number, conf.expelled);
-    data.SetHostBit(2, conf.number, conf.registered);
-    data.SetHostBit(3, conf.number, conf.conferenceSysop);
+    data.SetHostBit(HostField::kRegistered, conf.number, conf.registered);
+    data.SetHostBit(HostField::kExpelled, conf.number, conf.expelled);
+    data.SetHostBit(HostField::kScan, conf.number, conf.registered);
+    data.SetHostBit(HostField::kConferenceSysop, conf.number, conf.conferenceSysop);
     data.SetConferenceFlags(conf.number, conf.callerFlags);
   }
   data.tpa = CallerTpa(plan);
@@ -274,88 +267,66 @@ Status WriteUserExchangeFile(const BoardPlan& plan) {
 
 Status WriteHostUserFiles(const BoardPlan& plan) {
   const std::vector<HostUser> users = HostUsers(plan);
-  const InfLayout inf = InfLayoutFor(plan);
+  const UserInfoLayout inf = InfLayoutFor(plan);
   BoardRandom random = BoardRandom(plan.options.seed).Fork(7);
 
   // USERS: 400-byte records, name, level, record in USERS.INF.
   std::string usersFile;
-  // USERS.INF: header, two application entries, one record per caller.
-  std::string infFile(kInfHeaderSize + 2 * kInfAppEntrySize, '\0');
-  auto* infHead = reinterpret_cast<uint8_t*>(infFile.data());
-  le::PutU16(infHead + 2, inf.extraConferences);
-  le::PutU16(infHead + 10, 2);
-  le::PutU32(infHead + 12, static_cast<uint32_t>(inf.recordSize));
-  struct App {
-    const char* name;
-    uint16_t recordSize, confRecordSize;
-    const char* keyword;
-    size_t offset;
-  };
-  const App apps[] = {{"CALLBACK", kCallbackArea, 0, "VERIFY", kInfNamePart},
-                      {"TARNWICK", kUserTpaRecordSize, 1, "QWK", inf.doorAreaOffset}};
-  for (size_t a = 0; a < 2; ++a) {
-    uint8_t* e = infHead + kInfHeaderSize + a * kInfAppEntrySize;
-    le::PutCString(e, 15, apps[a].name);
-    le::PutU16(e + 15, 100);
-    le::PutU16(e + 17, apps[a].recordSize);
-    le::PutU16(e + 19, apps[a].confRecordSize);
-    le::PutCString(e + 21, 9, apps[a].keyword);
-    le::PutU32(e + 30, static_cast<uint32_t>(apps[a].offset));
-  }
+  // USERS.INF: header, the application directory, one record per caller.
+  std::vector<uint8_t> infFile = EncodeUserInfoHead(inf.header, inf.applications);
 
   std::map<char, std::vector<std::pair<std::string, uint16_t>>> index;  // first letter -> names
   for (size_t i = 0; i < users.size(); ++i) {
     const HostUser& user = users[i];
     const auto record = static_cast<uint16_t>(i + 1);
     std::string rec(kHostUserRecordSize, '\0');
-    auto* r = reinterpret_cast<uint8_t*>(rec.data());
-    le::PutChars(r, 25, user.name);
-    r[107] = static_cast<uint8_t>(user.level);
-    le::PutU32(r + 385, record);
+    HostUserEntry entry;
+    entry.name = user.name;
+    entry.securityLevel = static_cast<uint8_t>(user.level);
+    entry.infoRecord = record;
+    entry.EncodeInto(reinterpret_cast<uint8_t*>(rec.data()));
     usersFile += rec;
 
-    std::string info(inf.recordSize, '\0');
-    auto* p = reinterpret_cast<uint8_t*>(info.data());
-    le::PutChars(p, 25, user.name);
-    UserTpaRecord tpa;
-    std::vector<uint8_t> confs(inf.confPart, 0);
+    std::vector<uint8_t> info(inf.header.recordSize, 0);
+    le::PutChars(info.data(), kUserInfoNameSize, user.name);
+    DoorArea area;
+    area.conferences.assign(inf.ConferencePartSize(), 0);
     if (user.isCaller) {
-      tpa = CallerTpa(plan);
-      for (const ConferencePlan& c : plan.conferences) {
-        if (static_cast<size_t>(c.number) < confs.size()) confs[static_cast<size_t>(c.number)] = c.callerFlags;
-      }
+      area.fixed = CallerTpa(plan);
+      for (const ConferencePlan& c : plan.conferences)
+        area.SetConferenceFlags(static_cast<size_t>(c.number), c.callerFlags);
     } else {
-      tpa.bytes.assign(kUserTpaRecordSize, 0);
+      area.fixed.bytes.assign(kUserTpaRecordSize, 0);
       if (random.Percent(60)) {
+        UserTpaRecord& tpa = area.fixed;
         tpa.SetUsedDoor(true);
         tpa.SetNewFilesScan(random.Percent(50));
         tpa.SetPacketsReceived(static_cast<uint16_t>(random.Between(1, 80)));
         tpa.SetRepliesSent(static_cast<uint16_t>(random.Between(0, 30)));
         tpa.SetLastPacketTime(static_cast<uint32_t>(plan.now - random.Between(1, 60) * kDay));
         tpa.SetDefaultProtocol('Z');
-        confs[0] = 0x07;
-        if (confs.size() > 1) confs[1] = 0x01;
+        area.SetConferenceFlags(0, 0x07);
+        area.SetConferenceFlags(1, 0x01);
       }
     }
-    std::copy(tpa.bytes.begin(), tpa.bytes.end(), p + inf.doorAreaOffset);
-    std::copy(confs.begin(), confs.end(), p + inf.doorAreaOffset + kUserTpaRecordSize);
-    infFile += info;
+    const std::vector<uint8_t> areaBytes = area.Bytes();
+    std::copy(areaBytes.begin(), areaBytes.end(), info.begin() + *inf.doorAreaOffset);
+    infFile.insert(infFile.end(), info.begin(), info.end());
     index[user.name[0]].emplace_back(user.name, record);
   }
   if (Status s = WriteDosFile(plan.fs, kHostUsers, usersFile)) return s;
-  if (Status s = WriteDosFile(plan.fs, kHostUserInfo, infFile)) return s;
+  if (Status s = WriteDosFile(plan.fs, kHostUserInfo, std::string(infFile.begin(), infFile.end()))) return s;
 
   // PCBNDX.x: the names beginning with x, sorted, each with its record number.
   for (auto& [letter, names] : index) {
     std::sort(names.begin(), names.end());
     std::string bytes;
     for (const auto& [name, record] : names) {
-      uint8_t rec[kIndexRecordSize];
-      le::PutU16(rec, record);
-      le::PutChars(rec + 2, 25, name);
+      uint8_t rec[kNameIndexRecordSize];
+      NameIndexEntry{record, name}.Encode(rec);
       bytes.append(reinterpret_cast<const char*>(rec), sizeof rec);
     }
-    if (Status s = WriteDosFile(plan.fs, std::string(kUserIndexDir) + "PCBNDX." + letter, bytes)) return s;
+    if (Status s = WriteDosFile(plan.fs, NameIndexFileName(kUserIndexDir, letter), bytes)) return s;
   }
   return std::nullopt;
 }

@@ -15,6 +15,7 @@
 #include "platform/dos_file.h"
 #include "shared/day_number.h"
 #include "shared/door_config.h"
+#include "shared/user_file.h"
 
 namespace tw::board {
 
@@ -80,7 +81,7 @@ Status CheckOptions(const BoardOptions& o) {
   auto bad = [](std::string text) -> Status { return BoardFailure(text); };
   if (o.dir.empty()) return bad("no target directory given");
   if (o.multiNode && (o.node < 1 || o.node > 99)) return bad("the node number must be 1 to 99");
-  if (o.conferences < 1 || o.conferences > 999) return bad("the number of conferences must be 1 to 999");
+  if (o.conferences < 1 || o.conferences > 1000) return bad("the number of conferences must be 1 to 1000");
   if (o.messagesPerConference < 0 || o.messagesPerConference > 1000000) {
     return bad("the number of messages per conference must be 0 to 1000000");
   }

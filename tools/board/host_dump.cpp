@@ -16,12 +16,14 @@
 #include "shared/door_config.h"
 #include "shared/drop_file.h"
 #include "shared/host_config.h"
+#include "shared/host_users.h"
 #include "shared/le.h"
 #include "shared/line_reader.h"
 #include "shared/mbf.h"
 #include "shared/message_base.h"
 #include "shared/message_header.h"
 #include "shared/user_file.h"
+#include "shared/user_info_file.h"
 
 namespace tw {
 
@@ -125,11 +127,7 @@ std::string TimeText(uint32_t seconds) {
 }
 
 std::string ConferenceLetters(uint8_t flags) {
-  std::string s;
-  if (flags & kConfSelected) s += 'S';
-  if (flags & kConfOnlyToYou) s += 'Y';
-  if (flags & kConfToAll) s += 'A';
-  if (flags & kConfPriority) s += 'P';
+  std::string s = ConferenceFlagLetters(flags);
   return s.empty() ? "-" : s;
 }
 
@@ -847,72 +845,54 @@ void DumpQwkMessages(const std::string& bytes, const DumpOptions& options, Out& 
 
 // ---------------------------------------------------------------- the host's user files
 
-constexpr size_t kHostUserRecord = 400;
-constexpr size_t kInfHeader = 16;
-constexpr size_t kInfAppEntry = 34;
-constexpr size_t kNameIndexRecord = 27;
-
 void DumpHostUsers(const std::string& bytes, Out& out) {
-  const size_t n = bytes.size() / kHostUserRecord;
+  const size_t n = bytes.size() / kHostUserRecordSize;
   out.Line("Host user file, " + Num(static_cast<long long>(n)) + " records of 400 bytes");
-  if (bytes.size() % kHostUserRecord) out.Problem("the file does not end on a whole record");
+  if (bytes.size() % kHostUserRecordSize) out.Problem("the file does not end on a whole record");
   for (size_t i = 0; i < n; ++i) {
-    const uint8_t* r = Bytes(bytes) + i * kHostUserRecord;
-    out.Line("  " + Num(static_cast<long long>(i + 1)) + ": " + Quote(Trimmed(le::Chars(r, 25))) + ", level " +
-             Num(r[107]) + ", information record " + Num(le::U32(r + 385)));
+    const HostUserEntry e = HostUserEntry::Decode(Bytes(bytes) + i * kHostUserRecordSize);
+    out.Line("  " + Num(static_cast<long long>(i + 1)) + ": " + Quote(Trimmed(e.name)) + ", level " +
+             Num(e.securityLevel) + ", information record " + Num(e.infoRecord));
   }
 }
 
 void DumpUserInfo(const std::string& bytes, Out& out) {
   out.Line("User information file, " + Num(static_cast<long long>(bytes.size())) + " bytes");
-  if (bytes.size() < kInfHeader) {
-    out.Problem("shorter than its 16-byte header");
+  UserInfoLayout l;
+  if (Status s = DecodeUserInfoLayout(std::span(Bytes(bytes), bytes.size()), bytes.size(), l)) {
+    if (bytes.size() >= kUserInfoHeaderSize) {
+      out.Field("applications", Num(le::U16(Bytes(bytes) + user_info_header_field::kApplicationCount)));
+    }
+    out.Problem(s->text);
     return;
   }
-  const uint8_t* p = Bytes(bytes);
-  const uint16_t extra = le::U16(p + 2);
-  const uint16_t apps = le::U16(p + 10);
-  const uint32_t recordSize = le::U32(p + 12);
-  out.Field("conferences beyond 40", Num(extra));
-  out.Field("applications", Num(apps));
-  out.Field("record size", Num(recordSize));
-  const uint64_t dirEnd = kInfHeader + uint64_t{apps} * kInfAppEntry;
-  if (dirEnd > bytes.size()) {
-    out.Problem("the application directory runs past the end of the file");
-    return;
+  out.Field("conferences beyond 40", Num(l.header.extraConferences));
+  out.Field("applications", Num(l.header.applicationCount));
+  out.Field("record size", Num(l.header.recordSize));
+  for (size_t a = 0; a < l.applications.size(); ++a) {
+    const UserInfoAppEntry& e = l.applications[a];
+    out.Field("application " + Num(static_cast<long long>(a)), Quote(e.name) + ", record size " + Num(e.recordSize) +
+                                                                   ", per conference " + Num(e.confRecordSize) +
+                                                                   ", area at " + Num(e.areaOffset));
   }
-  int64_t doorArea = -1;
-  for (uint16_t a = 0; a < apps; ++a) {
-    const uint8_t* e = p + kInfHeader + size_t{a} * kInfAppEntry;
-    std::string name = le::CString(e, 15);
-    uint32_t offset = le::U32(e + 30);
-    out.Field("application " + Num(a), Quote(name) + ", record size " + Num(le::U16(e + 17)) + ", per conference " +
-                                           Num(le::U16(e + 19)) + ", area at " + Num(offset));
-    if (doorArea < 0 && EqualsIgnoreCase(name.substr(0, 8), "TARNWICK")) doorArea = offset;
-  }
-  if (recordSize == 0) {
-    out.Problem("record size 0");
-    return;
-  }
-  const size_t confPart = 40u + extra;
-  const uint64_t records = (bytes.size() - dirEnd) / recordSize;
-  if ((bytes.size() - dirEnd) % recordSize) out.Problem("the file does not end on a whole record");
-  if (doorArea < 0) out.Line("  (no application named TARNWICK)");
-  for (uint64_t k = 0; k < records; ++k) {
-    const uint8_t* r = p + dirEnd + k * recordSize;
-    std::string line = Num(static_cast<long long>(k + 1)) + ": " + Quote(Trimmed(le::Chars(r, 25)));
-    if (doorArea >= 0 && uint64_t(doorArea) + kUserTpaRecordSize + confPart <= recordSize) {
-      UserTpaRecord tpa;
-      tpa.bytes.assign(r + doorArea, r + doorArea + kUserTpaRecordSize);
-      line += tpa.UsedDoor() ? ", used the door" : ", not in the door yet";
-      line += ", flags " + Hex(tpa.Flags()) + ", packets " + Num(tpa.PacketsReceived());
+  const uint64_t records = l.RecordCount(bytes.size());
+  if ((bytes.size() - l.DirectoryEnd()) % l.header.recordSize) out.Problem("the file does not end on a whole record");
+  if (!l.doorAreaOffset) out.Line("  (no application named TARNWICK)");
+  for (uint64_t k = 1; k <= records; ++k) {
+    const auto record = static_cast<uint32_t>(k);
+    const uint8_t* r = Bytes(bytes) + l.RecordStart(record);
+    std::string line = Num(static_cast<long long>(k)) + ": " +
+                       Quote(Trimmed(le::Chars(r, std::min<size_t>(kUserInfoNameSize, l.header.recordSize))));
+    if (std::optional<uint64_t> at = l.DoorAreaStart(record, bytes.size())) {
+      const DoorArea area = DoorArea::FromBytes(std::span(Bytes(bytes) + *at, l.DoorAreaSize()));
+      line += area.fixed.UsedDoor() ? ", used the door" : ", not in the door yet";
+      line += ", flags " + Hex(area.fixed.Flags()) + ", packets " + Num(area.fixed.PacketsReceived());
       std::string confs;
-      for (size_t c = 0; c < confPart; ++c) {
-        uint8_t f = r[static_cast<size_t>(doorArea) + kUserTpaRecordSize + c];
-        if (f) confs += " " + Num(static_cast<long long>(c)) + ":" + ConferenceLetters(f);
+      for (size_t c = 0; c < area.conferences.size(); ++c) {
+        if (uint8_t f = area.conferences[c]) confs += " " + Num(static_cast<long long>(c)) + ":" + ConferenceLetters(f);
       }
       line += ", conferences" + (confs.empty() ? std::string(" none") : confs);
-    } else if (doorArea >= 0) {
+    } else if (l.doorAreaOffset) {
       line += ", (the door's area does not fit the record)";
     }
     out.Line("  " + line);
@@ -920,12 +900,12 @@ void DumpUserInfo(const std::string& bytes, Out& out) {
 }
 
 void DumpNameIndex(const std::string& bytes, Out& out) {
-  const size_t n = bytes.size() / kNameIndexRecord;
+  const size_t n = bytes.size() / kNameIndexRecordSize;
   out.Line("User name index, " + Num(static_cast<long long>(n)) + " records");
-  if (bytes.size() % kNameIndexRecord) out.Problem("the file does not end on a whole record");
+  if (bytes.size() % kNameIndexRecordSize) out.Problem("the file does not end on a whole record");
   for (size_t i = 0; i < n; ++i) {
-    const uint8_t* r = Bytes(bytes) + i * kNameIndexRecord;
-    out.Line("  " + Quote(Trimmed(le::Chars(r + 2, 25))) + " -> record " + Num(le::U16(r)));
+    const NameIndexEntry e = NameIndexEntry::Decode(Bytes(bytes) + i * kNameIndexRecordSize);
+    out.Line("  " + Quote(Trimmed(e.name)) + " -> record " + Num(e.userRecord));
   }
 }
 

@@ -1,11 +1,11 @@
 #include "board/message_base_stream.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace tw {
 
 namespace {
-constexpr size_t kFlushSize = 1 << 20;
 constexpr int64_t kMaxGap = 1 << 20;
 }  // namespace
 
@@ -15,24 +15,32 @@ Failure MessageBaseStream::Fail(const std::string& what) const {
 
 Status MessageBaseStream::Open(const DosFileSystem& fs, std::string_view messageFile) {
   name_ = std::string(messageFile);
+  appender_.reset();
   const unsigned flags = kOpenReadWrite | kOpenCreate | kOpenTruncate;
   messages_ = DosFile::Open(fs, messageFile, flags);
   if (!messages_) return Fail("Cannot create message file");
   index_ = DosFile::Open(fs, IndexFileName(messageFile), flags);
   if (!index_) return Fail("Cannot create index file");
+  // The base header record, its counts filled in at the end.
+  const std::vector<uint8_t> headerRecord(kMessageRecordSize, ' ');
+  if (messages_.Write(headerRecord.data(), headerRecord.size()) != static_cast<int64_t>(headerRecord.size())) {
+    return Fail("Cannot write message file");
+  }
   counts_ = BaseCounts{};
   nextNumber_ = 0;
-  nextRecord_ = 1;
-  messageBuffer_.assign(kMessageRecordSize, ' ');  // the base header, filled in at the end
-  indexBuffer_.clear();
-  open_ = true;
+  appender_ = std::make_unique<MessageBaseAppender>(messages_, index_);
+  appender_->Start(counts_);
   return std::nullopt;
 }
 
 Status MessageBaseStream::Add(const NewMessage& message, int32_t receivedDate, std::string_view receivedTime) {
-  if (!open_) return Fail("Message base not open");
+  if (!appender_) return Fail("Message base not open");
   if (message.number < 1 || message.number < nextNumber_) {
     return Fail("Bad message number " + std::to_string(message.number));
+  }
+  // Every number skipped costs an index record: keep gaps to a sane size.
+  if (nextNumber_ != 0 && int64_t{message.number} - nextNumber_ > kMaxGap) {
+    return Fail("Message numbers too far apart");
   }
   std::vector<uint8_t> encoded = EncodeMessage(message);
   if (encoded.empty()) return Fail("Message " + std::to_string(message.number) + " too long");
@@ -43,42 +51,26 @@ Status MessageBaseStream::Add(const NewMessage& message, int32_t receivedDate, s
     header.SetReceivedTime(receivedTime);
     std::copy(header.bytes.begin(), header.bytes.end(), encoded.begin());
   }
-  if (counts_.low == 0) counts_.low = nextNumber_ = message.number;
-  // Every number skipped costs an index record: keep gaps to a sane size.
-  if (int64_t{message.number} - nextNumber_ > kMaxGap) return Fail("Message numbers too far apart");
-  for (; nextNumber_ < message.number; ++nextNumber_) indexBuffer_.insert(indexBuffer_.end(), kIndexRecordSize, 0);
-  auto entry = IndexEntryFor(nextRecord_);
-  indexBuffer_.insert(indexBuffer_.end(), entry.begin(), entry.end());
-  ++nextNumber_;
-  messageBuffer_.insert(messageBuffer_.end(), encoded.begin(), encoded.end());
-  nextRecord_ += static_cast<uint32_t>(encoded.size() / kMessageRecordSize);
-  counts_.high = message.number;
-  if (message.activeFlag != kMessageKilled) ++counts_.active;
-  if (messageBuffer_.size() >= kFlushSize) return Flush();
-  return std::nullopt;
-}
-
-Status MessageBaseStream::Flush() {
-  if (!messageBuffer_.empty() &&
-      messages_.Write(messageBuffer_.data(), messageBuffer_.size()) != static_cast<int64_t>(messageBuffer_.size())) {
-    return Fail("Cannot write message file");
+  switch (appender_->Append(message.number, encoded, message.activeFlag != kMessageKilled, false)) {
+    case AppendResult::kAppended:
+      break;
+    case AppendResult::kIndexWriteFailed:
+      return Fail("Cannot write index file");
+    default:
+      return Fail("Cannot write message file");
   }
-  if (!indexBuffer_.empty() &&
-      index_.Write(indexBuffer_.data(), indexBuffer_.size()) != static_cast<int64_t>(indexBuffer_.size())) {
-    return Fail("Cannot write index file");
-  }
-  messageBuffer_.clear();
-  indexBuffer_.clear();
+  counts_ = appender_->counts();
+  nextNumber_ = message.number + 1;
   return std::nullopt;
 }
 
 Status MessageBaseStream::Finish() {
-  if (!open_) return Fail("Message base not open");
-  open_ = false;
-  if (Status s = Flush()) return s;
-  if (!WriteBaseHeader(messages_, counts_)) return Fail("Cannot write base header");
+  if (!appender_) return Fail("Message base not open");
+  bool written = appender_->WriteCounts();
+  appender_.reset();
   messages_.Close();
   index_.Close();
+  if (!written) return Fail("Cannot write base header");
   return std::nullopt;
 }
 

@@ -1,19 +1,21 @@
 // Writes a message base as its messages come, for boards too large to hold
-// in memory: each message goes to the message file at once, the index grows
-// with it, and the base header is filled in when the base is finished.
-// Messages must come in rising number order; numbers skipped get index
-// value 0 (no message), as deleted messages have.
+// in memory: each message goes to the message file at once through the
+// shared appender, the index grows with it, and the base header's counts are
+// filled in when the base is finished. Messages must come in rising number
+// order; numbers skipped get index value 0 (no message), as deleted messages
+// have.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "shared/failure.h"
 #include "shared/message_base.h"
+#include "shared/message_base_append.h"
 #include "shared/message_base_writer.h"
 
 namespace tw {
@@ -27,22 +29,19 @@ class MessageBaseStream {
   // A receivedDate (yymmdd) other than 0 marks it as taken by its addressee
   // at that date and receivedTime ("hh:mm").
   Status Add(const NewMessage& message, int32_t receivedDate = 0, std::string_view receivedTime = {});
-  // Writes what is buffered and the base header; the files are closed.
+  // Writes the base header; the files are closed.
   Status Finish();
 
   const BaseCounts& counts() const { return counts_; }
 
  private:
-  Status Flush();
   Failure Fail(const std::string& what) const;
 
   std::string name_;
   DosFile messages_, index_;
-  std::vector<uint8_t> messageBuffer_, indexBuffer_;
+  std::unique_ptr<MessageBaseAppender> appender_;
   BaseCounts counts_;
-  int32_t nextNumber_ = 0;   // the number the next index record belongs to; 0 before the first message
-  uint32_t nextRecord_ = 1;  // record of the next message header
-  bool open_ = false;
+  int32_t nextNumber_ = 0;  // the lowest number the next message may have; 0 before the first message
 };
 
 }  // namespace tw

@@ -1,0 +1,51 @@
+#include "door/pointer_reset.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "door/door_call.h"
+#include "door/line_input.h"
+#include "door/output.h"
+#include "door/packet_scan.h"
+#include "door/user_data.h"
+#include "shared/message_base.h"
+
+namespace tw {
+
+void ResetPointers(DoorCall& call) {
+  PrintText(call,
+            "\n\nThis Function will Reset your\nLast Message Read Pointers in\nAll your Selected Conferences."
+            "\n\nEnter a number to set Pointers back by,\nor [Enter] to Abort: ");
+  std::string answer = ReadLine(call, 5);
+  PrintText(call, "\n\n");
+  HostUserData& user = call.user;
+  if (!answer.empty() && answer[0] >= '0' && answer[0] <= '9') {
+    // An unsigned 16-bit count: a larger answer counts as 65535.
+    uint32_t back = 0;
+    for (size_t i = 0; i < answer.size() && answer[i] >= '0' && answer[i] <= '9'; ++i)
+      back = std::min<uint32_t>(back * 10 + static_cast<uint32_t>(answer[i] - '0'), UINT16_MAX);
+    bool reset = false;
+    for (int c = 0; c < static_cast<int>(user.header.conferenceAreas); ++c) {
+      if (!(user.ConferenceFlags(c) & kConfSelected)) continue;
+      ConferenceInfo conf = call.conferences->GetConference(c);
+      std::optional<BaseCounts> counts = ReadBaseHeader(call.fs(), conf.MessageBase());
+      if (!counts || counts->high < 0) {
+        PrintFormat(call, "%5d %-16s Pointer Not Changed, No Message Base\n", c, conf.Name().c_str());
+        continue;
+      }
+      int32_t pointer = counts->high > static_cast<int32_t>(back) ? counts->high - static_cast<int32_t>(back) : 0;
+      user.SetPointer(c, pointer);
+      // A conference downloaded earlier in this call comes again in the next packet.
+      user.ClearWorkBit(WorkField::kDelivered, c);
+      reset = true;
+      PrintFormat(call, "%5d %-16s Pointer Reset to %ld\n", c, conf.Name().c_str(), static_cast<long>(pointer));
+    }
+    // A waiting packet's pointer file would undo the reset.
+    if (reset) DiscardWaitingPacket(call);
+  }
+  call.conferences->Release();
+  SaveUserFile(call);
+}
+
+}  // namespace tw

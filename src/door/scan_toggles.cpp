@@ -1,0 +1,36 @@
+#include "door/scan_toggles.h"
+
+#include "door/door_call.h"
+#include "door/output.h"
+#include "door/packet_scan.h"
+#include "door/user_data.h"
+
+namespace tw {
+
+void ToggleNewFilesScan(DoorCall& call) {
+  UserTpaRecord& tpa = call.user.tpa;
+  if (!call.config.AnyFileDirectories()) {
+    PrintText(call, "\n@X0CSorry, Files are not available!\n");
+  } else {
+    tpa.SetNewFilesScan(!tpa.NewFilesScan());
+    DiscardWaitingPacket(call);
+    PrintText(call, tpa.NewFilesScan() ? "\n\n@X0FNew File Scan ON\n" : "\n\n@X0FNew Files Scan OFF\n");
+    SaveUserFile(call);
+  }
+  PrintTextColour(call);
+}
+
+void ToggleBulletinScan(DoorCall& call) {
+  UserTpaRecord& tpa = call.user.tpa;
+  if (!call.config.AnyBulletins()) {
+    PrintText(call, "\n@X0CSorry, Bulletins are not available!\n");
+  } else {
+    tpa.SetBulletinScan(!tpa.BulletinScan());
+    DiscardWaitingPacket(call);
+    PrintText(call, tpa.BulletinScan() ? "\n\n@X0FBulletin Scan ON\n" : "\n\n@X0FBulletin Scan OFF\n");
+    SaveUserFile(call);
+  }
+  PrintTextColour(call);
+}
+
+}  // namespace tw

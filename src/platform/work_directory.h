@@ -1,0 +1,95 @@
+// The door's private work directory, held by one descriptor from the moment
+// it is opened to the moment it is removed.
+//
+// Packets are built there and reply packets unpacked there, by archivers and
+// transfer programs that take what the caller sends. So nothing done there
+// goes through a path string that a planted link could redirect: entries are
+// looked up, opened, listed and removed relative to the descriptor, links are
+// never followed (a link is removed, not its target), and children are
+// started in it with fchdir. The directory itself must be a real directory of
+// the door's own user; it is kept at mode 0700.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_file.h"
+#include "platform/dos_path.h"
+
+namespace tw {
+
+class WorkDirectory {
+ public:
+  enum class EntryType { kFile, kDirectory, kLink, kOther };  // kOther: FIFO, device, socket
+  struct Entry {
+    std::string name;
+    EntryType type = EntryType::kOther;
+    int64_t size = 0;
+    int64_t modified = 0;  // seconds since 1970
+    uint64_t links = 1;    // names the inode has
+  };
+
+  ~WorkDirectory();
+  WorkDirectory(const WorkDirectory&) = delete;
+  WorkDirectory& operator=(const WorkDirectory&) = delete;
+
+  // Makes (mode 0700) or opens the entry `name` of the directory parentHost.
+  // Refused, with the reason in why, when it cannot be made or opened, is a
+  // symbolic link or not a directory, belongs to another user, or cannot be
+  // set to 0700.
+  static std::unique_ptr<WorkDirectory> Open(const std::string& parentHost, const std::string& name, std::string& why);
+
+  int fd() const { return fd_; }
+  const std::string& hostPath() const { return hostPath_; }
+  // True when hostDir (followed as the system follows it) is this directory.
+  bool IsAt(const std::string& hostDir) const;
+
+  // Removes everything in it, subdirectories included, without following
+  // links. False when something could not be removed.
+  bool Clear() const;
+  // Clears it and removes it from its parent, if the parent's entry is still
+  // this directory.
+  bool Remove() const;
+
+  // The entries as they are, links and all (for checks of what a child left).
+  std::vector<Entry> Entries() const;
+  // The entry whose name equals name without regard to case (an exact match
+  // first), not following a link; empty when there is none.
+  std::optional<Entry> Find(std::string_view name) const;
+  // Find-first/next: the plain files (regular, with one name) whose names
+  // match the DOS pattern.
+  std::vector<DirEntry> FindFiles(std::string_view dosPattern) const;
+  std::optional<DirEntry> Stat(std::string_view name) const;  // plain files and directories only
+
+  // Opens an entry with the DosFile flags. Never follows a link and takes
+  // only a regular file with one name. A create of a missing entry is
+  // exclusive and gets an upper-case name; DOS's create (kOpenTruncate)
+  // replaces an existing entry with a new file rather than writing through it.
+  DosFile OpenFile(std::string_view name, unsigned flags) const;
+  bool Delete(std::string_view name) const;  // not a directory; a link goes, its target stays
+
+  // Writes to its files that failed so far (short or refused writes, failed
+  // closes, creates that failed): a packet is whole only if this did not
+  // move while it was built.
+  int WriteFailures() const { return *writeFailures_; }
+
+ private:
+  WorkDirectory(int parentFd, int fd, std::string name, std::string hostPath);
+  std::optional<std::string> Lookup(std::string_view name) const;
+
+  int parentFd_ = -1;
+  int fd_ = -1;
+  std::string name_;      // its entry in the parent
+  std::string hostPath_;  // for messages and for what children are told
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  std::shared_ptr<int> writeFailures_ = std::make_shared<int>(0);
+};
+
+}  // namespace tw

@@ -1,0 +1,32 @@
+#include "sysman/rebuild_dupes_command.h"
+
+#include <string>
+
+#include "shared/conference_table.h"
+#include "shared/door_config.h"
+#include "shared/host_config.h"
+#include "sysman/dupe_rebuild.h"
+
+namespace tw {
+
+int RunRebuildDupes(const DosFileSystem& fs, Clock& clock, std::FILE* out, std::FILE* err) {
+  HostConfig host;
+  if (Status s = ReadHostConfig(fs, host)) {
+    std::fprintf(err, "sysman: %s", s->text.c_str());
+    return s->exitCode;
+  }
+  DoorConfig config;
+  if (LoadConfig(fs, host.homePath, host.highestConference, ConfigUser::kDoor, config)) {
+    std::fprintf(err, "sysman: no TARNWICK.DAT here or in the host's home directory\n");
+    return 1;
+  }
+  ConferenceTable conferences(fs, host.conferenceFile);
+  const bool allBuilt = RebuildAllDupeIndexes(fs, host, config, conferences, clock, [out](std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fflush(out);
+  });
+  if (!allBuilt) std::fprintf(err, "sysman: some duplicate indexes were not rebuilt\n");
+  return allBuilt ? 0 : 1;
+}
+
+}  // namespace tw

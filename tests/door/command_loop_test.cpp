@@ -1,0 +1,34 @@
+#include "door/command_loop.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support/door_fixture.h"
+
+namespace tw {
+namespace {
+
+TEST(RunCommand, EachSettingsLetterRunsItsOwnCommand) {
+  struct Case {
+    char letter;
+    const char* typed;  // enough to leave the command
+    const char* shows;
+  } cases[] = {
+      {'B', "", "Bulletins are not available!"},
+      {'F', "", "Files are not available!"},
+      {'V', "", "Number of Qwk's: "},
+      {'W', "\r", "Write Tarnwick Options"},
+      {'S', "q\r", "Conference Select Screen"},
+      {'R', "\r", "Last Message Read Pointers in"},
+  };
+  for (const auto& c : cases) {
+    DoorFixture f;
+    FakeCallerLine& line = f.UseRemoteLine();
+    f.WriteUserFile();
+    line.QueueInput(c.typed);
+    EXPECT_TRUE(RunCommand(f.call, c.letter, ' ')) << c.letter;
+    EXPECT_NE(line.output().find(c.shows), std::string::npos) << c.letter << ": " << line.output();
+  }
+}
+
+}  // namespace
+}  // namespace tw

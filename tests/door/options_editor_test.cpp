@@ -1,0 +1,223 @@
+#include "door/options_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "door/command_loop.h"
+#include "test_support/door_fixture.h"
+#include "test_support/vt_screen.h"
+
+namespace tw {
+namespace {
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A remote caller at 2400 (speed class 4): the third column of each table.
+void At2400(DoorFixture& f) {
+  GeneralConfig& g = f.call.config.general;
+  g.defaultMsgsPerConf = {10, 20, 30, 40};
+  g.defaultMsgsPerPacket = {100, 200, 300, 400};
+  g.maxMsgsPerConf = {50, 60, 70, 80};
+  g.maxMsgsPerPacket = {500, 600, 700, 800};
+  f.call.state.params.speedClass = 4;
+  f.call.state.params.maxMsgsPerConf = 30;
+  f.call.state.params.maxMsgsPerPacket = 300;
+}
+
+struct Outcome {
+  uint16_t size = 0, perConf = 0, perPacket = 0;
+  int32_t effectivePerConf = 200, effectivePerPacket = 32767;  // a local login's defaults
+  bool own = false, empty = false;
+};
+
+TEST(EditOptions, StoresAnswersInRangeAndIgnoresTheRest) {
+  struct Case {
+    const char* name;
+    std::function<void(DoorFixture&)> setUp;
+    const char* typed;  // the answers before the Enter that leaves
+    Outcome want;
+  } cases[] = {
+      {"size in K", nullptr, "1\r120\r", {.size = 120}},
+      {"size at the 16-bit top", nullptr, "1\r65535\r", {.size = 65535}},
+      {"size past 16 bits changes nothing", nullptr, "1\r65536\r", {}},
+      {"size 0 is unlimited", [](DoorFixture& f) { f.call.user.tpa.SetPacketSizeLimit(50); }, "1\r0\r", {}},
+      {"size: letters, Enter and a sign change nothing", nullptr, "1\rx12\r1\r\r1\r-5\r", {}},
+      {"size: a number followed by letters", nullptr, "1\r12ab\r", {.size = 12}},
+      {"per conference 0 is the speed default",
+       [](DoorFixture& f) {
+         f.call.user.tpa.SetMsgsPerConf(25);
+         f.call.state.params.maxMsgsPerConf = 25;
+       },
+       "2\r0\r",
+       {}},
+      {"per conference above the local maximum", nullptr, "2\r32768\r", {}},
+      {"per conference at the local maximum", nullptr, "2\r32767\r", {.perConf = 32767, .effectivePerConf = 32767}},
+      {"per packet", nullptr, "3\r12\r", {.perPacket = 12, .effectivePerPacket = 12}},
+      {"at 2400: above the column's maximum",
+       At2400,
+       "2\r71\r3\r701\r",
+       {.effectivePerConf = 30, .effectivePerPacket = 300}},
+      {"at 2400: the column's maximum",
+       At2400,
+       "2\r70\r3\r700\r",
+       {.perConf = 70, .perPacket = 700, .effectivePerConf = 70, .effectivePerPacket = 700}},
+      {"at 2400: back to the column's default",
+       [](DoorFixture& f) {
+         At2400(f);
+         f.call.user.tpa.SetMsgsPerPacket(5);
+         f.call.state.params.maxMsgsPerPacket = 5;
+       },
+       "3\r0\r",
+       {.effectivePerConf = 30, .effectivePerPacket = 300}},
+      {"own messages yes, empty packets no",
+       [](DoorFixture& f) { f.call.user.tpa.SetEmptyPackets(true); },
+       "4\ry\r5\rN\r",
+       {.own = true}},
+      {"a yes-no answer that is neither", nullptr, "4\rx\r5\r\r", {}},
+      {"numbers that are no option, letters, Q and R", nullptr, "6\r0\r9\rz\r#\rr\r", {}},
+  };
+  for (const auto& c : cases) {
+    DoorFixture f;
+    f.call.drop.SetByte(drop_field::kAnsi, 1);
+    if (c.setUp) c.setUp(f);
+    FakeCallerLine& line = f.UseRemoteLine();
+    f.WriteUserFile();
+    line.QueueInput(std::string(c.typed) + "\r");
+
+    EXPECT_TRUE(RunCommand(f.call, 'W', ' ')) << c.name;
+
+    const UserTpaRecord& t = f.call.user.tpa;
+    EXPECT_EQ(t.PacketSizeLimit(), c.want.size) << c.name;
+    EXPECT_EQ(t.MsgsPerConf(), c.want.perConf) << c.name;
+    EXPECT_EQ(t.MsgsPerPacket(), c.want.perPacket) << c.name;
+    EXPECT_EQ(f.call.state.params.maxMsgsPerConf, c.want.effectivePerConf) << c.name;
+    EXPECT_EQ(f.call.state.params.maxMsgsPerPacket, c.want.effectivePerPacket) << c.name;
+    EXPECT_EQ(t.OwnMessages(), c.want.own) << c.name;
+    EXPECT_EQ(t.EmptyPackets(), c.want.empty) << c.name;
+    // Saved when the screen is left, at the record's own offsets.
+    std::string stored = f.tmp.ReadFile("c/PCB/NODE1/USERS.SYS");
+    HostUserData reread = f.call.user;
+    ASSERT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", reread));
+    EXPECT_EQ(reread.tpa.bytes, t.bytes) << c.name;
+    size_t tpaAt = stored.size() - 20 - f.call.user.header.conferenceAreas;
+    EXPECT_EQ(static_cast<uint8_t>(stored[tpaAt + 4]) | static_cast<uint8_t>(stored[tpaAt + 5]) << 8, c.want.size)
+        << c.name;
+    EXPECT_TRUE(line.output().ends_with("\r\n\r\n")) << c.name;
+  }
+}
+
+TEST(EditOptions, ListsTheLimitsOfTheCallersSpeed) {
+  struct Case {
+    const char* name;
+    std::function<void(DoorFixture&)> setUp;
+    const char* conferenceLine;
+    const char* packetLine;
+    const char* perConfQuestion;
+  } cases[] = {
+      {"local login", nullptr, "2. Max Messages/Conference    : Default     Default= 200   for your Baud Rate.",
+       "3. Max Messages/Packet        : Default     Default= 32767 for your Baud Rate.",
+       "Default: 200\nMaximum: 32767"},
+      {"2400 with limits of the caller's own",
+       [](DoorFixture& f) {
+         At2400(f);
+         f.call.user.tpa.SetMsgsPerConf(7);
+         f.call.user.tpa.SetMsgsPerPacket(650);
+       },
+       "2. Max Messages/Conference    : 7           Default= 30    for your Baud Rate.",
+       "3. Max Messages/Packet        : 650         Default= 300   for your Baud Rate.", "Default: 30\nMaximum: 70"},
+  };
+  for (const auto& c : cases) {
+    DoorFixture f;
+    f.call.drop.SetByte(drop_field::kAnsi, 1);
+    if (c.setUp) c.setUp(f);
+    f.call.user.tpa.SetPacketSizeLimit(64);
+    f.call.user.tpa.SetOwnMessages(true);
+    FakeCallerLine& line = f.UseRemoteLine();
+    f.WriteUserFile();
+    line.QueueInput("2\r\r\r");
+
+    EditOptions(f.call);
+
+    // The list stays on the screen above the rows the questions use.
+    std::string screen = f.ScreenText();
+    EXPECT_TRUE(Contains(screen,
+                         "                          Write Tarnwick Options\n\n"
+                         "1. Max Size of MESSAGES.DAT   : 64 K\n" +
+                             std::string(c.conferenceLine) + "\n" + c.packetLine +
+                             "\n4. Receive Messages YOU Posted: Yes\n5. Receive Pkts with No Msgs  : No\n"))
+        << c.name << "\n"
+        << screen;
+    std::string question = c.perConfQuestion;
+    question.replace(question.find('\n'), 1, "\r\n");
+    EXPECT_TRUE(Contains(line.output(), question)) << c.name;
+  }
+}
+
+TEST(EditOptions, RewritesValuesInPlaceOnAVtTerminal) {
+  DoorFixture f;
+  f.call.drop.SetByte(drop_field::kAnsi, 1);
+  f.call.state.ansi = true;
+  FakeCallerLine& line = f.UseRemoteLine();
+  f.WriteUserFile();
+  line.QueueInput("1\r120\r2\r25\r3\r0\r5\ry\r\r");
+  VtScreen vt;
+  vt.Feed("earlier output\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");  // the cursor is well down the screen
+
+  EditOptions(f.call);
+
+  // The clear homes the cursor, so the list and the rewrites land on their rows.
+  EXPECT_TRUE(Contains(line.output(), "\x1b[2J\x1b[H"));
+  vt.Feed(line.output());
+  EXPECT_EQ(vt.Row(1), "                          Write Tarnwick Options");
+  EXPECT_EQ(vt.Row(3), "1. Max Size of MESSAGES.DAT   : 120 K");
+  EXPECT_EQ(vt.Row(4), "2. Max Messages/Conference    : 25          Default= 200   for your Baud Rate.");
+  EXPECT_EQ(vt.Row(5), "3. Max Messages/Packet        : Default     Default= 32767 for your Baud Rate.");
+  EXPECT_EQ(vt.Row(6), "4. Receive Messages YOU Posted: No");
+  EXPECT_EQ(vt.Row(7), "5. Receive Pkts with No Msgs  : Yes");
+  EXPECT_EQ(vt.Row(16), "(#) to Change, (R)e-List Options, or (Enter) alone to Exit:");
+  // The door's own screen agrees.
+  EXPECT_TRUE(Contains(f.ScreenText(), "1. Max Size of MESSAGES.DAT   : 120 K\n")) << f.ScreenText();
+}
+
+TEST(EditOptions, PlainTerminalGetsNoEscapesAndTheChangedLineAgain) {
+  DoorFixture f;  // offset 128 is 0, graphics mode off
+  FakeCallerLine& line = f.UseRemoteLine();
+  f.WriteUserFile();
+  line.QueueInput("1\r120\r4\rx\rr\r\r");
+
+  EditOptions(f.call);
+
+  const std::string& out = line.output();
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_EQ(f.call.user.tpa.PacketSizeLimit(), 120);
+  const std::string sizeLine = "\r\n1. Max Size of MESSAGES.DAT   : ";
+  size_t answer = out.find("alone for no change: 120");
+  ASSERT_NE(answer, std::string::npos);
+  EXPECT_EQ(out.find(sizeLine + "120 K", answer), answer + 24);  // printed again after the change
+  // No change, no line; R lists them all again.
+  size_t own = out.find("alone for no Change: x");
+  ASSERT_NE(own, std::string::npos);
+  EXPECT_EQ(out.find("\r\n\r\n(#) to Change", own), own + 22);
+  EXPECT_NE(out.find(sizeLine + "120 K\r\n2.", own), std::string::npos);
+}
+
+TEST(EditOptions, AChangeDropsTheWaitingPacket) {
+  struct Case {
+    const char* typed;
+    bool dropped;
+  } cases[] = {{"1\r9\r\r", true}, {"4\rn\r\r", false}, {"\r", false}};
+  for (const auto& c : cases) {
+    DoorFixture f;
+    f.WriteUserFile();
+    const std::string packet = "c/PCB/NODE1/" + f.call.packets.qwkPacketName;
+    f.tmp.WriteFile(packet, "an earlier packet");
+    FakeCallerLine& line = f.UseRemoteLine();
+    line.QueueInput(c.typed);
+    EditOptions(f.call);
+    EXPECT_EQ(!f.tmp.Exists(packet), c.dropped) << c.typed;
+  }
+}
+
+}  // namespace
+}  // namespace tw
