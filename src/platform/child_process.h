@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -42,12 +43,23 @@ struct ChildSpec {
   int stdoutFd = -1;
   int stderrFd = -1;
   int workDirFd = -1;  // a directory descriptor it runs in (fchdir); wins over workDir
+  // Bytes: the largest file the child may write (its file-size limit, with
+  // SIGXFSZ at its default, so a write past it ends the child), and no core
+  // file. 0: no limit.
+  int64_t fileSizeLimit = 0;
 };
+
+// A child that writes past its file-size limit ends by this signal.
+inline constexpr int kChildFileTooLarge = 128 + 25;  // SIGXFSZ
 
 struct ChildHooks {
   std::function<void(std::string_view bytes)> onOutput;  // the child's output as it comes
   std::function<void()> onPoll;                          // about every kChildPollMs while waiting
+  // Asked after each onPoll: true ends the child (SIGTERM, then SIGKILL
+  // after kChildEndGraceMs); the wait goes on until it has ended.
+  std::function<bool()> endChild;
 };
+inline constexpr int kChildEndGraceMs = 1000;
 
 // The sysop's shell runs in the foreground on the sysop's terminal.
 struct ShellSpec {
@@ -97,6 +109,7 @@ struct ChildRecord {
   int stderrFd = -1;
   bool shell = false;  // RunShell (argv empty) or RunOnTerminal
   int workDirFd = -1;
+  int64_t fileSizeLimit = 0;
 };
 
 // The part a fake child plays: its status, the output it prints, and an

@@ -19,6 +19,9 @@ class LocalKeyboard {
   virtual bool KeyWaiting() = 0;
   // The next key, 0 when none is waiting. Never blocks.
   virtual uint16_t ReadKey() = 0;
+  // The descriptor a wait for keys watches; -1 when there is none to watch
+  // (a fake, or a terminal that has hung up or been handed to a child).
+  virtual int WaitDescriptor() const { return -1; }
 };
 
 // The keyboard of the sysop's terminal. While it is held the terminal is raw:
@@ -43,6 +46,7 @@ class TerminalKeyboard : public LocalKeyboard {
   // has followed it for the escape timeout.
   bool KeyWaiting() override;
   uint16_t ReadKey() override;
+  int WaitDescriptor() const override { return Active() && !suspended_ ? fd_ : -1; }
 
   // Gives the terminal to a shell or child program with the modes it had at
   // the start, and stops reading it; Resume takes it back in raw mode.
