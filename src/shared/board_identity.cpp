@@ -116,6 +116,7 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
   };
   std::array<std::optional<Override>, kWorkingTextCount> overrides;
   std::optional<Override> replyLimit, childLimit;
+  std::string editor;
 
   int lineNumber = 0;
   while (!text.empty()) {
@@ -154,6 +155,8 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
       replyLimit = Override{value, lineNumber};
     } else if (key == "CHILDLIMIT") {
       childLimit = Override{value, lineNumber};
+    } else if (key == "EDITOR") {
+      editor = value;
     } else {
       for (const OverrideKey& k : kOverrideKeys) {
         if (key == k.key) overrides[k.text] = Override{value, lineNumber};
@@ -162,6 +165,7 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
   }
 
   BoardIdentity result = DeriveBoardIdentity(settings);
+  result.editor = editor;
   for (const OverrideKey& k : kOverrideKeys) {
     const std::optional<Override>& o = overrides[k.text];
     if (!o) continue;
