@@ -21,6 +21,8 @@ BoardOptions OptionsFor(const std::string& dir, const ScanBoardSize& size) {
   return o;
 }
 
+}  // namespace
+
 // Rewrites USERS.SYS through the user-file codec: the builder's options do
 // not reach the pointers, the own-messages flag or the limits.
 std::string TakeEverything(BoardLayout& layout, bool joinAll) {
@@ -45,15 +47,26 @@ std::string TakeEverything(BoardLayout& layout, bool joinAll) {
   return "";
 }
 
-}  // namespace
+namespace {
 
-BoardLayout MakeScanBoard(const std::string& dir, const ScanBoardSize& size, ScanCaller caller) {
-  BoardOptions o = OptionsFor(dir, size);
+BoardLayout ScanBoardOf(BoardOptions o, ScanCaller caller, int conferences) {
   o.sysop = caller == ScanCaller::kSysop;
-  o.selection.assign(static_cast<size_t>(std::max(size.conferences, 0)), "S");
+  o.selection.assign(static_cast<size_t>(std::max(conferences, 0)), "S");
   BoardLayout layout = BuildBoard(o);
   if (layout.ok()) layout.error = TakeEverything(layout, !o.sysop);
   return layout;
+}
+
+}  // namespace
+
+BoardLayout MakeScanBoard(const std::string& dir, const ScanBoardSize& size, ScanCaller caller) {
+  return ScanBoardOf(OptionsFor(dir, size), caller, size.conferences);
+}
+
+BoardLayout MakeRemoteScanBoard(const std::string& dir, const ScanBoardSize& size, ScanCaller caller) {
+  BoardOptions o = OptionsFor(dir, size);
+  o.remote = true;
+  return ScanBoardOf(o, caller, size.conferences);
 }
 
 BoardLayout MakeCallBoard(const std::string& dir, const ScanBoardSize& size) {

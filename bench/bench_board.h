@@ -33,6 +33,15 @@ BoardLayout MakeScanBoard(const std::string& dir, const ScanBoardSize& size, Sca
 // starting the real door on a pty.
 BoardLayout MakeCallBoard(const std::string& dir, const ScanBoardSize& size);
 
+// A remote call on a scan board: the caller set up as MakeScanBoard sets
+// it up, for starting the real door on a pty and typing D.
+BoardLayout MakeRemoteScanBoard(const std::string& dir, const ScanBoardSize& size, ScanCaller caller);
+
+// Rewrites a built board's USERS.SYS so that the scan takes everything (see
+// above); joinAll also registers the caller in every conference. An error
+// text, empty when done.
+std::string TakeEverything(BoardLayout& layout, bool joinAll);
+
 // The paths a scan needs, for handing a board to a child process.
 struct BoardPaths {
   std::string driveC;

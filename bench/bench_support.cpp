@@ -27,8 +27,10 @@ double Smallest(const std::vector<double>& values) {
   return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
-int64_t ProcStatusKb(const char* field) {
-  std::ifstream in("/proc/self/status");
+int64_t ProcStatusKb(const char* field) { return ProcStatusKbOf(0, field); }
+
+int64_t ProcStatusKbOf(int pid, const char* field) {
+  std::ifstream in(pid > 0 ? "/proc/" + std::to_string(pid) + "/status" : std::string("/proc/self/status"));
   std::string line;
   const size_t n = std::strlen(field);
   while (std::getline(in, line)) {

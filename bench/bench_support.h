@@ -17,6 +17,8 @@ double Smallest(const std::vector<double>& values);
 
 // A field of /proc/self/status in kilobytes ("VmHWM", "VmRSS"); -1 when missing.
 int64_t ProcStatusKb(const char* field);
+// The same field of another process (/proc/PID/status).
+int64_t ProcStatusKbOf(int pid, const char* field);
 
 // "115.2 MB" (decimal megabytes, as disk sizes are usually given).
 std::string Megabytes(uint64_t bytes);

@@ -1,5 +1,7 @@
 #include "door/call_monitor.h"
 
+#include <poll.h>
+
 #include <csignal>
 
 #include "door/door_call.h"
@@ -103,9 +105,19 @@ int PollKey(DoorCall& call) {
   int k = GetKey(call);
   if (k == 0) {
     call.console().Refresh();
-    call.clock().SleepMs(kIdleSleepMs);
+    WaitForCallOrKeys(call, kIdleSleepMs);
   }
   return k;
+}
+
+bool WaitForCallOrKeys(DoorCall& call, int ms) {
+  pollfd fds[3];
+  int count = 0;
+  CallerLine* line = call.line();
+  if (!call.state.local && line != nullptr) count = line->WaitDescriptors(fds);
+  int keyboard = call.console().KeyboardDescriptor();
+  if (keyboard >= 0) fds[count++] = pollfd{keyboard, POLLIN, 0};
+  return call.clock().WaitOn(fds, count, ms);
 }
 
 int MinutesUsed(DoorCall& call) {
@@ -168,15 +180,42 @@ void KeyboardTimeout(DoorCall& call) {
   Logoff(call, LogoffMode::kGoodbye);
 }
 
+namespace {
+
+void EndAsLostCarrier(DoorCall& call) {
+  if (int signalNumber = TerminationRequested()) {
+    LogLine(call, signalNumber == SIGINT ? "Stopped by the Host (SIGINT)..." : "Stopped by the Host (SIGTERM)...");
+  }
+  CarrierLost(call);
+}
+
+}  // namespace
+
 void CheckCarrier(DoorCall& call) {
   CallState& st = call.state;
   if (st.loggingOff) return;
-  if (int signalNumber = TerminationRequested()) {
-    LogLine(call, signalNumber == SIGINT ? "Stopped by the Host (SIGINT)..." : "Stopped by the Host (SIGTERM)...");
-    CarrierLost(call);
-  }
   CallerLine* line = call.line();
-  if (!st.local && line != nullptr && !line->PortCarrier()) CarrierLost(call);
+  const bool lineLost = !st.local && line != nullptr && !line->PortCarrier();
+  if (TerminationRequested() == 0 && !lineLost) return;
+  if (st.callEndHeld) {
+    st.carrierLostWhileHeld = true;
+    st.local = true;  // nothing more for the line
+    return;
+  }
+  EndAsLostCarrier(call);
+}
+
+CallEndHold::CallEndHold(DoorCall& call) : call_(call) { call_.state.callEndHeld = true; }
+
+CallEndHold::~CallEndHold() {
+  if (held_) call_.state.callEndHeld = false;
+}
+
+void CallEndHold::Release() {
+  if (!held_) return;
+  held_ = false;
+  call_.state.callEndHeld = false;
+  if (call_.state.carrierLostWhileHeld || TerminationRequested() != 0) EndAsLostCarrier(call_);
 }
 
 void CarrierLost(DoorCall& call) {

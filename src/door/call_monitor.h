@@ -16,8 +16,13 @@ void WaitTicks(DoorCall& call, uint32_t n);
 void ArmInputDeadline(DoorCall& call);
 // One key from the local keyboard or the line; 0 when none is waiting.
 int GetKey(DoorCall& call);
-// GetKey that sleeps briefly when nothing arrived; for wait loops.
+// GetKey that waits briefly when nothing arrived; for wait loops.
 int PollKey(DoorCall& call);
+// Waits up to ms for a key from the caller or the sysop, a hang-up, or room
+// on the line while output is queued, watching the descriptors rather than
+// sleeping blind; true when one of them is ready. Fakes without descriptors
+// sleep the whole time.
+bool WaitForCallOrKeys(DoorCall& call, int ms);
 int MinutesUsed(DoorCall& call);
 int MinutesToEvent(DoorCall& call);
 
@@ -31,7 +36,26 @@ int MinutesLeft(DoorCall& call, TimeWarnings warnings);
 
 // Ends the call as a lost carrier when the line has lost it or the host has
 // asked the door to stop (SIGTERM, SIGINT); nothing once logoff has begun.
+// While the end of the call is held, the loss is only noted and nothing more
+// goes to the line; the call ends when the hold is released.
 void CheckCarrier(DoorCall& call);
+
+// Holds the end of the call for work that must run to its end once begun.
+// Release() ends the call as for a lost carrier if the line was lost (or the
+// host asked the door to stop) meanwhile; the destructor only lets go (the
+// call is already unwinding).
+class CallEndHold {
+ public:
+  explicit CallEndHold(DoorCall& call);
+  ~CallEndHold();
+  CallEndHold(const CallEndHold&) = delete;
+  CallEndHold& operator=(const CallEndHold&) = delete;
+  void Release();
+
+ private:
+  DoorCall& call_;
+  bool held_ = true;
+};
 
 [[noreturn]] void KeyboardTimeout(DoorCall& call);
 [[noreturn]] void CarrierLost(DoorCall& call);

@@ -23,6 +23,10 @@ struct CallState {
   bool loggingOff = false;  // carrier is no longer watched
   bool localKey = false;    // the last key came from the local keyboard
   bool portOpen = false;    // the line is open and must be closed before the program ends
+  // Work that must finish holds the end of the call (a reply upload from its
+  // unpacking to its booking): a lost carrier is then only noted.
+  bool callEndHeld = false;
+  bool carrierLostWhileHeld = false;
 
   int64_t callStartTime = 0;  // seconds since 1970
   uint16_t nameCheckCode = 0x2020;

@@ -12,6 +12,7 @@
 #include "door/packet_scan.h"
 #include "door/pointer_reset.h"
 #include "door/protocol_choice.h"
+#include "door/reply_upload.h"
 #include "door/scan_toggles.h"
 #include "door/status_display.h"
 #include "door/status_line.h"
@@ -44,12 +45,6 @@ void ToggleExpert(DoorCall& call) {
     tpa.SetExpert(true);
   }
   SaveUserFile(call);
-}
-
-// Commands whose work lands in later steps say so plainly.
-void NotAvailableYet(DoorCall& call, char c) {
-  PrintFormat(call, "\n@X0CThe [%c] command is not available yet.\n", c);
-  PrintTextColour(call);
 }
 
 }  // namespace
@@ -101,7 +96,7 @@ bool RunCommand(DoorCall& call, char c, char c2) {
       ResetPointers(call);
       return true;
     case 'U':
-      NotAvailableYet(call, c);
+      UploadReplies(call);
       return true;
     default:
       return false;

@@ -81,7 +81,8 @@ std::string ReceiveTitle(std::string_view fileName, std::string_view protocolNam
   return FrameTitle(" File Receive of: " + std::string(fileName) + "  Using: " + std::string(protocolName) + " ");
 }
 
-int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view title, ExternalKind kind) {
+int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view title, ExternalKind kind,
+                WorkDirLimit* limit) {
   LocalConsole& console = call.console();
   ChildOutputWindow window(console.screen());
   window.Open(title);
@@ -92,7 +93,8 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
   // files. The program itself comes from PATH only, never from there.
   ChildSpec childSpec{SplitCommandLine(commandLine, kMaxCommandWords), call.fs().CurrentHostDirectory()};
   bool runnable = !childSpec.argv.empty();
-  if (const WorkDirectory* work = OpenedWorkDir(call); work != nullptr && InWorkDir(call)) {
+  const WorkDirectory* work = OpenedWorkDir(call);
+  if (work != nullptr && InWorkDir(call)) {
     childSpec.workDirFd = work->fd();
   } else {
     LogLine(call, "Error with Work Directory...");
@@ -113,7 +115,21 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
     ChildHooks hooks;
     hooks.onOutput = [&](std::string_view bytes) { window.Put(bytes); };
     hooks.onPoll = [&] { console.Refresh(); };
+    if (limit != nullptr) {
+      childSpec.fileSizeLimit = limit->bytes;
+      // Many small files stay under the file-size limit: the directory's
+      // total is what counts.
+      hooks.endChild = [&] {
+        if (work->BytesUsed() > limit->bytes) limit->exceeded = true;
+        return limit->exceeded;
+      };
+    }
     status = call.services.children->Run(childSpec, hooks);
+    // What the child made or removed is seen only in a fresh listing.
+    if (const WorkDirectory* work = call.fs().workDirectory()) work->ForgetListing();
+    if (limit != nullptr && (status == kChildFileTooLarge || work->BytesUsed() > limit->bytes)) {
+      limit->exceeded = true;
+    }
     console.Refresh();
   }
 

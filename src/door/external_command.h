@@ -60,12 +60,21 @@ std::string ReceiveTitle(std::string_view fileName, std::string_view protocolNam
 // line (standard input and output) and shows only standard error.
 enum class ExternalKind { kArchiver, kTransfer };
 
+// A bound on what a child may leave in the work directory (a received reply
+// packet, what unpacking it writes): the child's file-size limit, and the
+// directory's total at every poll and once more when it has ended. A child
+// that goes past it is ended and exceeded is set.
+struct WorkDirLimit {
+  int64_t bytes = 0;
+  bool exceeded = false;
+};
+
 // Runs a command line (at most 40 words, split at blanks; no shell) in the
 // current, work, directory, the program found along PATH only. The window
 // is drawn before and restored after, once the last lines have been shown
 // for kExternalLingerTicks. Returns the exit status, or -1 when the program
 // could not be started (not found, too many words, a transfer without a line).
 int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view title,
-                ExternalKind kind = ExternalKind::kArchiver);
+                ExternalKind kind = ExternalKind::kArchiver, WorkDirLimit* limit = nullptr);
 
 }  // namespace tw

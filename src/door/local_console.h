@@ -50,6 +50,8 @@ class LocalConsole {
   int TerminalFd() const { return ttyFd_; }
   bool KeyWaiting();
   uint16_t ReadKey();
+  // The keyboard's descriptor for a wait, -1 when there is none.
+  int KeyboardDescriptor() const { return keyboard_ != nullptr ? keyboard_->WaitDescriptor() : -1; }
   LocalKeyboard* keyboard() { return keyboard_; }
   ScreenModel& screen() { return screen_; }
   const ScreenModel& screen() const { return screen_; }

@@ -1,5 +1,6 @@
 #include "door/output.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 #include "door/call_monitor.h"
@@ -14,21 +15,34 @@ namespace {
 
 constexpr int kPollSleepMs = 2;
 
-void SendToLine(DoorCall& call, uint8_t c) {
+// Queues a run of bytes for the line, a new part whenever at least 10 bytes
+// of the queue are free (as the UART's sender waits), so a whole text costs a
+// few writes instead of several system calls a byte.
+void SendToLine(DoorCall& call, const uint8_t* bytes, size_t count) {
   CallerLine* line = call.line();
   if (line == nullptr) return;
-  while (line->PortTxFree() < 10) {
-    CheckCarrier(call);
-    call.clock().SleepMs(kPollSleepMs);
+  while (count > 0) {
+    while (line->PortTxFree() < 10) {
+      CheckCarrier(call);
+      if (call.state.local) return;  // held: the line is given up
+      call.clock().SleepMs(kPollSleepMs);
+    }
+    int queued = line->PortWrite(bytes, static_cast<int>(std::min<size_t>(count, kLineQueueSize)));
+    if (queued < 0) return;  // not open: nothing can go out
+    bytes += queued;
+    count -= static_cast<size_t>(queued);
   }
-  if (c == '\n') line->PortSend('\r');
-  line->PortSend(c);
 }
 
-}  // namespace
+// The line's bytes of a run of text: every LF goes out as CR LF.
+void AppendForLine(std::string& run, std::string_view text) {
+  for (char c : text) {
+    if (c == '\n') run.push_back('\r');
+    run.push_back(c);
+  }
+}
 
-void PutChar(DoorCall& call, uint8_t c) {
-  if (!call.state.local) SendToLine(call, c);
+void EchoLocally(DoorCall& call, uint8_t c) {
   LocalConsole& console = call.console();
   if (c == '\n') {
     console.PutChar('\r');
@@ -40,18 +54,60 @@ void PutChar(DoorCall& call, uint8_t c) {
   }
 }
 
+// Plain text (no codes left in it): its line bytes onto the run, and to the local screen.
+void PrintPlain(DoorCall& call, std::string_view text, std::string& run) {
+  if (!call.state.local) AppendForLine(run, text);
+  for (char c : text) EchoLocally(call, static_cast<uint8_t>(c));
+}
+
+void SendRun(DoorCall& call, const std::string& run) {
+  if (!call.state.local) SendToLine(call, reinterpret_cast<const uint8_t*>(run.data()), run.size());
+}
+
+}  // namespace
+
+void PutChar(DoorCall& call, uint8_t c) {
+  std::string run;
+  PrintPlain(call, std::string_view(reinterpret_cast<const char*>(&c), 1), run);
+  SendRun(call, run);
+}
+
+// The whole text goes to the line as one run (codes turned into ANSI);
+// the local screen is drawn after every code, as it always was.
 void PrintText(DoorCall& call, std::string_view text) {
+  std::string run;
+  size_t plainStart = 0;
+  auto flushPlain = [&](size_t end) {
+    PrintPlain(call, text.substr(plainStart, end - plainStart), run);
+  };
   for (size_t i = 0; i < text.size();) {
     if (text.compare(i, kClearScreenCode.size(), kClearScreenCode) == 0) {
-      PrintText(call, kAnsiClearScreen);
+      flushPlain(i);
+      PrintPlain(call, kAnsiClearScreen, run);
+      call.console().Refresh();
       i += kClearScreenCode.size();
+      plainStart = i;
     } else if (ColourCodeAt(text, i)) {
-      if (call.state.ansi) PrintText(call, *AnsiColour(text[i + 2], text[i + 3]));
+      flushPlain(i);
+      if (call.state.ansi) {
+        PrintPlain(call, *AnsiColour(text[i + 2], text[i + 3]), run);
+        call.console().Refresh();
+      }
       i += 4;
+      plainStart = i;
     } else {
-      PutChar(call, static_cast<uint8_t>(text[i++]));
+      ++i;
     }
   }
+  flushPlain(text.size());
+  SendRun(call, run);
+  call.console().Refresh();
+}
+
+void PrintLiteral(DoorCall& call, std::string_view text) {
+  std::string run;
+  PrintPlain(call, text, run);
+  SendRun(call, run);
   call.console().Refresh();
 }
 
@@ -89,6 +145,7 @@ void DrainOutput(DoorCall& call) {
   if (call.state.local || line == nullptr) return;
   while (line->PortTxFree() < 1024) {
     CheckCarrier(call);
+    if (call.state.local) return;  // held: the line is given up
     call.clock().SleepMs(kPollSleepMs);
   }
   WaitTicks(call, 4);

@@ -17,6 +17,9 @@ void PutChar(DoorCall& call, uint8_t c);
 // otherwise) and "@CLS@" into ESC[2J always.
 void PrintText(DoorCall& call, std::string_view text);
 void PrintFormat(DoorCall& call, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Prints the bytes as they are, colour codes included: for texts that came
+// from a caller's reply.
+void PrintLiteral(DoorCall& call, std::string_view text);
 // n times backspace, blank, backspace.
 void EraseChars(DoorCall& call, int n);
 void ClearScreen(DoorCall& call);

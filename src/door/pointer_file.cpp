@@ -22,8 +22,10 @@ bool WritePointerFile(DoorCall& call) {
   return written;
 }
 
-bool LoadPointerFile(DoorCall& call) {
-  DosFile file = DosFile::Open(call.fs(), call.identity.PointerFileName(), kOpenRead);
+bool LoadPointerFile(DoorCall& call) { return LoadPointerFile(call, call.identity.PointerFileName()); }
+
+bool LoadPointerFile(DoorCall& call, std::string_view name) {
+  DosFile file = DosFile::Open(call.fs(), name, kOpenRead);
   if (!file) return false;
   HostUserData& user = call.user;
   const int areas = user.header.conferenceAreas;

@@ -4,6 +4,8 @@
 // delivered (or when a reply packet brings one).
 #pragma once
 
+#include <string_view>
+
 namespace tw {
 
 struct DoorCall;
@@ -18,5 +20,8 @@ bool WritePointerFile(DoorCall& call);
 // caller's data. A missing file changes nothing; a short one only the
 // pointers it holds whole. False when there was no file to read.
 bool LoadPointerFile(DoorCall& call);
+// The same from the file of that name in the work directory (a reply
+// packet's, whatever case its name came in).
+bool LoadPointerFile(DoorCall& call, std::string_view name);
 
 }  // namespace tw

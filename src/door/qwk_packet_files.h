@@ -51,7 +51,7 @@ inline constexpr size_t kQwkIndexRecordSize = 5;
 using QwkIndexRecord = std::array<uint8_t, kQwkIndexRecordSize>;
 
 // Record files of a packet build: records per buffer.
-inline constexpr uint32_t kMessagesBufferRecords = FullBufferRecords(kQwkBlockSize);
+inline constexpr uint32_t kMessagesBufferRecords = LargeRunRecords(kQwkBlockSize);
 inline constexpr uint32_t kQwkIndexBufferRecords = FullBufferRecords(kQwkIndexRecordSize);
 
 // The first block of MESSAGES.DAT.

@@ -7,11 +7,11 @@
 
 namespace tw {
 
-int RunTransferProtocol(DoorCall& call, std::string_view commandLine, std::string_view title) {
+int RunTransferProtocol(DoorCall& call, std::string_view commandLine, std::string_view title, WorkDirLimit* limit) {
   DrainOutput(call);
   if (CallerLine* line = call.line()) line->PortClose();
   call.state.portOpen = false;
-  int status = RunExternal(call, commandLine, title, ExternalKind::kTransfer);
+  int status = RunExternal(call, commandLine, title, ExternalKind::kTransfer, limit);
   OpenSerialPort(call);
   return status;
 }

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include "door/external_command.h"
+
 namespace tw {
 
 struct DoorCall;
@@ -14,6 +16,7 @@ struct DoorCall;
 // Runs the protocol's command line; its exit status, or -1 when it could not
 // be started. May end the call (a lost carrier while draining, a port that
 // cannot be reopened).
-int RunTransferProtocol(DoorCall& call, std::string_view commandLine, std::string_view title);
+int RunTransferProtocol(DoorCall& call, std::string_view commandLine, std::string_view title,
+                        WorkDirLimit* limit = nullptr);
 
 }  // namespace tw

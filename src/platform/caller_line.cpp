@@ -387,15 +387,41 @@ void SystemCallerLine::Pump() {
 }
 
 int SystemCallerLine::PortSend(uint8_t byte) {
-  if (!Active()) return -1;
-  if (txCount_ == kLineQueueSize) Pump();
+  int queued = PortWrite(&byte, 1);
+  if (queued < 0) return -1;
   if (dead_) return kLineQueueSize;
-  if (txCount_ == kLineQueueSize) return -1;
-  if (txCount_ == 0) lastTxProgressMs_ = NowMs();
-  tx_[static_cast<size_t>((txHead_ + txCount_) % kLineQueueSize)] = byte;
-  ++txCount_;
-  Pump();
+  if (queued == 0) return -1;
   return kLineQueueSize - txCount_;
+}
+
+int SystemCallerLine::PortWrite(const uint8_t* bytes, int count) {
+  if (!Active()) return -1;
+  if (count <= 0) return 0;
+  if (txCount_ == kLineQueueSize) Pump();
+  if (dead_) return count;
+  int n = std::min(count, kLineQueueSize - txCount_);
+  if (n == 0) return 0;
+  if (txCount_ == 0) lastTxProgressMs_ = NowMs();
+  int tail = (txHead_ + txCount_) % kLineQueueSize;
+  int first = std::min(n, kLineQueueSize - tail);
+  std::memcpy(&tx_[static_cast<size_t>(tail)], bytes, static_cast<size_t>(first));
+  std::memcpy(&tx_[0], bytes + first, static_cast<size_t>(n - first));
+  txCount_ += n;
+  Pump();
+  return n;
+}
+
+int SystemCallerLine::WaitDescriptors(pollfd* fds) {
+  if (!Active() || dead_) return 0;
+  short room = txCount_ > 0 ? POLLOUT : 0;
+  fds[0] = pollfd{inFd_, POLLIN, 0};
+  if (outFd_ == inFd_) {
+    fds[0].events |= room;
+    return 1;
+  }
+  if (room == 0) return 1;
+  fds[1] = pollfd{outFd_, room, 0};
+  return 2;
 }
 
 int SystemCallerLine::PortTxFree() {
@@ -510,6 +536,18 @@ int FakeCallerLine::PortSend(uint8_t byte) {
   if (free == 0) return -1;
   output_.push_back(static_cast<char>(byte));
   return free;
+}
+
+int FakeCallerLine::PortWrite(const uint8_t* bytes, int count) {
+  if (!IsOpen()) {
+    ++stats.sendsWhileClosed;
+    return -1;
+  }
+  int free = heldFree_ >= 0 ? heldFree_ : kLineQueueSize;
+  int n = std::clamp(count, 0, free);
+  if (n > 0) ++stats.writes;
+  output_.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+  return n;
 }
 
 int FakeCallerLine::PortTxFree() {

@@ -15,6 +15,7 @@
 // is thrown away and reported empty, so nothing waits on a dead line.
 #pragma once
 
+#include <poll.h>
 #include <termios.h>
 
 #include <array>
@@ -51,6 +52,10 @@ class CallerLine {
   // Free queue space after queuing the byte, or -1 when the queue was full
   // (the byte is dropped) or the line is not open.
   virtual int PortSend(uint8_t byte) = 0;
+  // Queues as many of the count bytes as the queue has room for, in one go,
+  // and returns how many that was (0 when it is full), or -1 when the line is
+  // not open. Once the peer has gone every byte is taken and thrown away.
+  virtual int PortWrite(const uint8_t* bytes, int count) = 0;
   // The next received byte, 0 when nothing is waiting.
   virtual int PortReceive() = 0;
   virtual void PortSetDtr(bool on) = 0;
@@ -60,6 +65,16 @@ class CallerLine {
   // Free bytes in the transmit queue; kLineQueueSize when it is empty.
   virtual int PortTxFree() = 0;
   virtual bool PortCarrier() = 0;
+
+  // What a wait for the caller watches instead of sleeping (at most two
+  // entries): the input for a key or a hang-up, and the output for room
+  // while the queue holds bytes. None once the peer has gone (a hung-up
+  // descriptor is always ready, so the wait would spin), while the line is
+  // not open, and for fakes, whose waits sleep.
+  virtual int WaitDescriptors(pollfd* fds) {
+    (void)fds;
+    return 0;
+  }
 
   // Standard input and output of a transfer program. They are the same
   // descriptor except on a stdio line whose input and output differ.
@@ -137,11 +152,13 @@ class SystemCallerLine : public CallerLine {
   int PortOpen(std::string_view settings) override;
   void PortRequireCts() override;
   int PortSend(uint8_t byte) override;
+  int PortWrite(const uint8_t* bytes, int count) override;
   int PortReceive() override;
   void PortSetDtr(bool on) override;
   void PortClose() override;
   int PortTxFree() override;
   bool PortCarrier() override;
+  int WaitDescriptors(pollfd* fds) override;
 
   int ChildInputFd() const override { return inFd_; }
   int ChildOutputFd() const override { return outFd_; }
@@ -217,7 +234,8 @@ class FakeCallerLine : public CallerLine {
     int dtrRaises = 0;
     int flushes = 0;
     int restores = 0;
-    int sendsWhileClosed = 0;  // PortSend while the line was not open: a fault in the caller
+    int sendsWhileClosed = 0;  // PortSend or PortWrite while the line was not open: a fault in the caller
+    int writes = 0;            // PortWrite calls that queued bytes
     std::string lastSettings;
   };
   Stats stats;
@@ -247,6 +265,7 @@ class FakeCallerLine : public CallerLine {
   int PortOpen(std::string_view settings) override;
   void PortRequireCts() override { ++stats.ctsRequests; }
   int PortSend(uint8_t byte) override;
+  int PortWrite(const uint8_t* bytes, int count) override;
   int PortReceive() override;
   void PortSetDtr(bool on) override;
   void PortClose() override;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -83,8 +84,14 @@ void CloseAllFrom3Except(int keep) {
 
 // In the forked child: only async-signal-safe calls from here to exec.
 [[noreturn]] void ExecChild(const char* program, char* const* argv, const char* workDir, int workDirFd,
-                            const std::array<int, 3>& sources, int reportFd) {
+                            int64_t fileSizeLimit, const std::array<int, 3>& sources, int reportFd) {
   RestoreChildSignals();
+  if (fileSizeLimit > 0) {
+    rlimit size{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+    rlimit none{0, 0};
+    if (setrlimit(RLIMIT_FSIZE, &size) != 0 || setrlimit(RLIMIT_CORE, &none) != 0) ReportAndExit(reportFd, errno);
+    signal(SIGXFSZ, SIG_DFL);
+  }
   int report = fcntl(reportFd, F_DUPFD_CLOEXEC, 3);  // clear of 0, 1 and 2
   if (report < 0) _exit(127);
   // Move the sources clear of 0..2 first, so that one dup2 cannot overwrite
@@ -110,7 +117,7 @@ void CloseAllFrom3Except(int keep) {
 // Starts the child; the pid, or -1 when it could not be started (the exec
 // error comes back through a close-on-exec pipe that stays empty on success).
 pid_t Spawn(const std::string& program, const std::vector<std::string>& words, const std::string& workDir,
-            int workDirFd, const std::array<int, 3>& sources) {
+            int workDirFd, int64_t fileSizeLimit, const std::array<int, 3>& sources) {
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
   for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
@@ -118,7 +125,9 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& words, c
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
   pid_t pid = fork();
-  if (pid == 0) ExecChild(program.c_str(), argv.data(), workDir.c_str(), workDirFd, sources, report[1]);
+  if (pid == 0) {
+    ExecChild(program.c_str(), argv.data(), workDir.c_str(), workDirFd, fileSizeLimit, sources, report[1]);
+  }
   close(report[1]);
   if (pid < 0) {
     close(report[0]);
@@ -180,6 +189,7 @@ int WaitWithHooks(pid_t pid, int outFd, const ChildHooks& hooks) {
   int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   int status = kChildNotStarted;
   int64_t nextPoll = NowMs() + kChildPollMs;
+  int64_t killAt = -1;  // when the child asked to end gets SIGKILL
   for (;;) {
     std::array<pollfd, 2> fds{};
     nfds_t count = 0;
@@ -195,6 +205,13 @@ int WaitWithHooks(pid_t pid, int outFd, const ChildHooks& hooks) {
     }
     if (NowMs() >= nextPoll) {
       if (hooks.onPoll) hooks.onPoll();
+      if (killAt < 0 && hooks.endChild && hooks.endChild()) {
+        kill(pid, SIGTERM);
+        killAt = NowMs() + kChildEndGraceMs;
+      } else if (killAt >= 0 && NowMs() >= killAt) {
+        kill(pid, SIGKILL);
+        killAt = INT64_MAX;
+      }
       nextPoll = NowMs() + kChildPollMs;
     }
   }
@@ -272,7 +289,7 @@ int SystemChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) 
                                 childSpec.stdoutFd >= 0 ? childSpec.stdoutFd : out[1],
                                 childSpec.stderrFd >= 0 ? childSpec.stderrFd : out[1]};
   BlockingForChild blocking({childSpec.stdinFd, childSpec.stdoutFd, childSpec.stderrFd});
-  pid_t pid = Spawn(program, childSpec.argv, childSpec.workDir, childSpec.workDirFd, sources);
+  pid_t pid = Spawn(program, childSpec.argv, childSpec.workDir, childSpec.workDirFd, childSpec.fileSizeLimit, sources);
   CloseQuietly(out[1]);
   CloseQuietly(devNull);
   int status = pid < 0 ? kChildNotStarted : WaitWithHooks(pid, out[0], hooks);
@@ -283,6 +300,11 @@ int SystemChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) 
 int SystemChildRunner::RunShell(const ShellSpec& childSpec) {
   std::vector<std::string> words = SplitCommandLine(shellCommand_);
   if (words.empty()) words = {"/bin/sh"};
+  return RunOnTerminal(words, childSpec);
+}
+
+int SystemChildRunner::RunOnTerminal(const std::vector<std::string>& words, const ShellSpec& childSpec) {
+  if (words.empty()) return kChildNotStarted;
   std::string program = FindProgram(words[0], pathList_);
   if (program.empty()) return kChildNotStarted;
 
@@ -303,7 +325,7 @@ int SystemChildRunner::RunShell(const ShellSpec& childSpec) {
   int status;
   {
     BlockingForChild blocking(sources);
-    pid_t pid = Spawn(program, words, childSpec.workDir, childSpec.workDirFd, sources);
+    pid_t pid = Spawn(program, words, childSpec.workDir, childSpec.workDirFd, 0, sources);
     status = kChildNotStarted;
     if (pid >= 0) {
       int ws = 0;
@@ -338,23 +360,27 @@ ChildScript FakeChildRunner::NextScript() {
 
 int FakeChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) {
   runs_.push_back(ChildRecord{childSpec.argv, childSpec.workDir, childSpec.stdinFd, childSpec.stdoutFd,
-                              childSpec.stderrFd, false, childSpec.workDirFd});
+                              childSpec.stderrFd, false, childSpec.workDirFd, childSpec.fileSizeLimit});
   ChildScript script = NextScript();
   if (script.action) script.action(childSpec);
   if (!script.output.empty() && hooks.onOutput) hooks.onOutput(script.output);
   if (hooks.onPoll) hooks.onPoll();
+  if (hooks.endChild && hooks.endChild()) return 128 + SIGTERM;
   return script.status;
 }
 
-int FakeChildRunner::RunShell(const ShellSpec& childSpec) {
-  runs_.push_back(ChildRecord{{},
-                              childSpec.workDir,
-                              childSpec.terminalFd,
-                              childSpec.terminalFd,
-                              childSpec.terminalFd,
-                              true,
-                              childSpec.workDirFd});
-  return NextScript().status;
+int FakeChildRunner::RunShell(const ShellSpec& childSpec) { return RunOnTerminal({}, childSpec); }
+
+int FakeChildRunner::RunOnTerminal(const std::vector<std::string>& argv, const ShellSpec& where) {
+  runs_.push_back(
+      ChildRecord{argv, where.workDir, where.terminalFd, where.terminalFd, where.terminalFd, true, where.workDirFd});
+  ChildScript script = NextScript();
+  if (script.action) {
+    ChildSpec spec{argv, where.workDir, where.terminalFd, where.terminalFd, where.terminalFd};
+    spec.workDirFd = where.workDirFd;
+    script.action(spec);
+  }
+  return script.status;
 }
 
 }  // namespace tw

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -42,12 +43,23 @@ struct ChildSpec {
   int stdoutFd = -1;
   int stderrFd = -1;
   int workDirFd = -1;  // a directory descriptor it runs in (fchdir); wins over workDir
+  // Bytes: the largest file the child may write (its file-size limit, with
+  // SIGXFSZ at its default, so a write past it ends the child), and no core
+  // file. 0: no limit.
+  int64_t fileSizeLimit = 0;
 };
+
+// A child that writes past its file-size limit ends by this signal.
+inline constexpr int kChildFileTooLarge = 128 + 25;  // SIGXFSZ
 
 struct ChildHooks {
   std::function<void(std::string_view bytes)> onOutput;  // the child's output as it comes
   std::function<void()> onPoll;                          // about every kChildPollMs while waiting
+  // Asked after each onPoll: true ends the child (SIGTERM, then SIGKILL
+  // after kChildEndGraceMs); the wait goes on until it has ended.
+  std::function<bool()> endChild;
 };
+inline constexpr int kChildEndGraceMs = 1000;
 
 // The sysop's shell runs in the foreground on the sysop's terminal.
 struct ShellSpec {
@@ -64,6 +76,9 @@ class ChildRunner {
   virtual int Run(const ChildSpec& childSpec, const ChildHooks& hooks) = 0;
   // Same results; waits for the shell without hooks.
   virtual int RunShell(const ShellSpec& childSpec) = 0;
+  // A program in the foreground on the sysop's terminal, as the shell runs
+  // (the manager's editor); argv[0] is looked for as Run looks.
+  virtual int RunOnTerminal(const std::vector<std::string>& argv, const ShellSpec& where) = 0;
 };
 
 // The shell command: COMSPEC when set and not empty, else SHELL, else /bin/sh.
@@ -78,6 +93,7 @@ class SystemChildRunner : public ChildRunner {
 
   int Run(const ChildSpec& childSpec, const ChildHooks& hooks) override;
   int RunShell(const ShellSpec& childSpec) override;
+  int RunOnTerminal(const std::vector<std::string>& argv, const ShellSpec& where) override;
 
  private:
   std::string pathList_;
@@ -91,8 +107,9 @@ struct ChildRecord {
   int stdinFd = -1;
   int stdoutFd = -1;
   int stderrFd = -1;
-  bool shell = false;  // RunShell (argv empty)
+  bool shell = false;  // RunShell (argv empty) or RunOnTerminal
   int workDirFd = -1;
+  int64_t fileSizeLimit = 0;
 };
 
 // The part a fake child plays: its status, the output it prints, and an
@@ -111,6 +128,7 @@ class FakeChildRunner : public ChildRunner {
 
   int Run(const ChildSpec& childSpec, const ChildHooks& hooks) override;
   int RunShell(const ShellSpec& childSpec) override;
+  int RunOnTerminal(const std::vector<std::string>& argv, const ShellSpec& where) override;
 
  private:
   ChildScript NextScript();

@@ -1,6 +1,10 @@
 #include "platform/clock.h"
 
+#include <errno.h>
+#include <poll.h>
 #include <time.h>
+
+#include <algorithm>
 
 namespace tw {
 
@@ -62,6 +66,24 @@ void SystemClock::SleepMs(int milliseconds) {
   }
 }
 
+bool SystemClock::WaitOn(pollfd* fds, int count, int milliseconds) {
+  if (count <= 0) {
+    SleepMs(milliseconds);
+    return false;
+  }
+  const int64_t end = MonotonicMs() + std::max(milliseconds, 0);
+  for (;;) {
+    int left = static_cast<int>(std::max<int64_t>(end - MonotonicMs(), 0));
+    int ready = poll(fds, static_cast<nfds_t>(count), left);
+    if (ready > 0) return true;
+    if (ready == 0) return false;
+    if (errno != EINTR) {  // a bad set: sleep rather than spin
+      SleepMs(left);
+      return false;
+    }
+  }
+}
+
 FakeClock::FakeClock(int64_t seconds) : ms_(seconds * 1000), tickOriginMs_(seconds * 1000) {}
 
 void FakeClock::SetLocal(const LocalTime& t) {
@@ -76,6 +98,12 @@ void FakeClock::AdvanceMs(int64_t ms) {
 }
 
 void FakeClock::AdvanceTicks(uint32_t ticks) { AdvanceMs(TicksToMs(ticks) + 1); }
+
+bool FakeClock::WaitOn(pollfd* fds, int count, int milliseconds) {
+  if (count > 0 && poll(fds, static_cast<nfds_t>(count), 0) > 0) return true;
+  AdvanceMs(milliseconds);
+  return false;
+}
 
 uint32_t FakeClock::Ticks() { return MsToTicks(ms_ - tickOriginMs_); }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct pollfd;
+
 namespace tw {
 
 inline constexpr uint32_t kTicksPerMinute = 1092;
@@ -31,6 +33,10 @@ class Clock {
   virtual int64_t FromLocal(const LocalTime& t) = 0;
   // Sleeps (a fake clock advances instead).
   virtual void SleepMs(int milliseconds) = 0;
+  // Waits until one of the descriptors is ready or the time is up; true when
+  // one is ready. Without descriptors it sleeps. A fake clock looks once and
+  // advances by the whole time when none is ready.
+  virtual bool WaitOn(pollfd* fds, int count, int milliseconds) = 0;
 
   LocalTime LocalNow() { return ToLocal(Now()); }
 };
@@ -45,6 +51,7 @@ class SystemClock : public Clock {
   LocalTime ToLocal(int64_t seconds) override;
   int64_t FromLocal(const LocalTime& t) override;
   void SleepMs(int milliseconds) override;
+  bool WaitOn(pollfd* fds, int count, int milliseconds) override;
 
  private:
   int64_t startMonotonicMs_ = 0;
@@ -65,6 +72,7 @@ class FakeClock : public Clock {
   LocalTime ToLocal(int64_t seconds) override;
   int64_t FromLocal(const LocalTime& t) override;
   void SleepMs(int milliseconds) override { AdvanceMs(milliseconds); }
+  bool WaitOn(pollfd* fds, int count, int milliseconds) override;
 
  private:
   int64_t ms_ = 0;  // milliseconds since 1970

@@ -213,6 +213,14 @@ int64_t DosFile::Modified() const {
   return (fd_ >= 0 && fstat(fd_, &st) == 0) ? st.st_mtime : -1;
 }
 
+bool DosFile::SyncData() const {
+  if (fd_ < 0) return false;
+  int r;
+  do r = ::fdatasync(fd_);
+  while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
 int64_t DosFile::Failed() {
   if (failures_) ++*failures_;
   return -1;

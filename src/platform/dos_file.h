@@ -74,6 +74,8 @@ class DosFile {
   int64_t Tell() const;
   int64_t Size() const;
   int64_t Modified() const;  // seconds since 1970
+  // fdatasync: what was written is on the disk. False when that failed.
+  bool SyncData() const;
   // False when the system reports that the close failed (on some file
   // systems the first news of a full disk or quota).
   bool Close();

@@ -254,8 +254,20 @@ std::optional<DosFileSystem::Location> DosFileSystem::Parse(std::string_view pat
 std::optional<std::string> DosFileSystem::Walk(const Location& loc, bool forCreate) const {
   auto root = HostRootOf(loc.drive);
   if (!root) return std::nullopt;
-  std::string cur = *root;
-  for (size_t i = 0; i < loc.components.size(); ++i) {
+  // The exact names are what each step would pick where they exist, so a
+  // path that exists as written takes one lstat, and a new file in an
+  // existing directory two and a look at that directory.
+  const size_t n = loc.components.size();
+  std::string exact = *root;
+  for (size_t i = 0; i + 1 < n; ++i) exact += "/" + loc.components[i];
+  size_t start = 0;
+  if (n > 0) {
+    std::string whole = exact + "/" + loc.components[n - 1];
+    if (LStatExists(whole)) return whole;
+    if (n == 1 || LStatExists(exact)) start = n - 1;
+  }
+  std::string cur = start == 0 ? *root : exact;
+  for (size_t i = start; i < n; ++i) {
     auto match = MatchComponent(cur, loc.components[i]);
     if (!match) {
       if (forCreate && i + 1 == loc.components.size()) {
@@ -332,11 +344,13 @@ std::optional<DirEntry> DosFileSystem::Stat(std::string_view dosPath) const {
 }
 
 bool DosFileSystem::MakeDirectory(std::string_view dosPath) const {
+  if (workDir_) workDir_->ForgetListing();  // it may be made in the work directory
   auto host = ResolveForCreate(dosPath);
   return host && mkdir(host->c_str(), 0777) == 0;
 }
 
 bool DosFileSystem::RemoveDirectory(std::string_view dosPath) const {
+  if (workDir_) workDir_->ForgetListing();
   auto host = Resolve(dosPath);
   return host && rmdir(host->c_str()) == 0;
 }
@@ -348,6 +362,7 @@ bool DosFileSystem::Delete(std::string_view dosPath) const {
 }
 
 bool DosFileSystem::Rename(std::string_view from, std::string_view to) const {
+  if (workDir_) workDir_->ForgetListing();
   auto src = Resolve(from);
   auto dst = ResolveForCreate(to);
   return src && dst && rename(src->c_str(), dst->c_str()) == 0;

@@ -19,6 +19,9 @@ class LocalKeyboard {
   virtual bool KeyWaiting() = 0;
   // The next key, 0 when none is waiting. Never blocks.
   virtual uint16_t ReadKey() = 0;
+  // The descriptor a wait for keys watches; -1 when there is none to watch
+  // (a fake, or a terminal that has hung up or been handed to a child).
+  virtual int WaitDescriptor() const { return -1; }
 };
 
 // The keyboard of the sysop's terminal. While it is held the terminal is raw:
@@ -34,6 +37,7 @@ class TerminalKeyboard : public LocalKeyboard {
   // that is not a terminal (a pipe in a test) is read without mode changes.
   explicit TerminalKeyboard(int fd, int escapeTimeoutMs = kEscapeTimeoutMs, MsClock nowMs = {},
                             bool alternativeBindings = true);
+  TerminalKeyboard(int fd, KeyDecoderOptions options, int escapeTimeoutMs = kEscapeTimeoutMs, MsClock nowMs = {});
   ~TerminalKeyboard() override;
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
@@ -42,6 +46,7 @@ class TerminalKeyboard : public LocalKeyboard {
   // has followed it for the escape timeout.
   bool KeyWaiting() override;
   uint16_t ReadKey() override;
+  int WaitDescriptor() const override { return Active() && !suspended_ ? fd_ : -1; }
 
   // Gives the terminal to a shell or child program with the modes it had at
   // the start, and stops reading it; Resume takes it back in raw mode.
@@ -49,6 +54,9 @@ class TerminalKeyboard : public LocalKeyboard {
   void Resume();
 
   bool IsRaw() const { return raw_; }
+  // Bytes of an unfinished key are held: they become a key (or are dropped)
+  // once the escape timeout has passed without more.
+  bool HoldsPartialKey() const { return decoder_.Pending(); }
   // False without a terminal or once it has hung up.
   bool Active() const { return fd_ >= 0 && !gone_; }
 

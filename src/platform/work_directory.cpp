@@ -85,6 +85,22 @@ bool ClearDirectory(int dirFd, int depth) {
   return ok;
 }
 
+int64_t BytesUsedIn(int dirFd, int depth) {
+  constexpr int64_t kBlock = 512;
+  int64_t total = 0;
+  for (const std::string& name : NamesIn(dirFd)) {
+    struct stat st;
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    total += std::max<int64_t>(kBlock, (static_cast<int64_t>(st.st_size) + kBlock - 1) / kBlock * kBlock);
+    if (S_ISDIR(st.st_mode) && depth < kMaxClearDepth) {
+      int sub = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub >= 0) total += BytesUsedIn(sub, depth + 1);
+      CloseQuietly(sub);
+    }
+  }
+  return total;
+}
+
 // A regular file with one name: what the door reads, sends or overwrites.
 bool PlainFile(const WorkDirectory::Entry& e) { return e.type == WorkDirectory::EntryType::kFile && e.links == 1; }
 
@@ -168,7 +184,12 @@ bool WorkDirectory::IsAt(const std::string& hostDir) const {
          st.st_ino == ino_;
 }
 
-bool WorkDirectory::Clear() const { return ClearDirectory(fd_, 0); }
+bool WorkDirectory::Clear() const {
+  listing_.reset();
+  return ClearDirectory(fd_, 0);
+}
+
+int64_t WorkDirectory::BytesUsed() const { return BytesUsedIn(fd_, 0); }
 
 bool WorkDirectory::Remove() const {
   if (!Clear()) return false;
@@ -193,10 +214,51 @@ std::optional<std::string> WorkDirectory::Lookup(std::string_view wanted) const 
   if (!ValidName(name)) return std::nullopt;
   struct stat st;
   if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
-  for (const std::string& n : NamesIn(fd_)) {
+  for (const std::string& n : Listing()) {
     if (EqualsIgnoreCase(n, name)) return n;
   }
   return std::nullopt;
+}
+
+namespace {
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+}  // namespace
+
+const std::vector<std::string>& WorkDirectory::Listing() const {
+  struct stat st;
+  const bool timed = fstat(fd_, &st) == 0;
+  if (listing_ && timed && SameTime(st.st_mtim, listedModified_) && SameTime(st.st_ctim, listedChanged_)) {
+    return *listing_;
+  }
+  // The times are taken before the listing: a change while it is read shows as a new time next time.
+  listing_ = NamesIn(fd_);
+  listedModified_ = timed ? st.st_mtim : timespec{};
+  listedChanged_ = timed ? st.st_ctim : timespec{};
+  if (!timed) {
+    static const std::vector<std::string> kNone;
+    listing_.reset();  // nothing to check it against later: not kept
+    return kNone;
+  }
+  return *listing_;
+}
+
+void WorkDirectory::Changed(const std::string& name, bool added) const {
+  if (!listing_) return;
+  auto at = std::lower_bound(listing_->begin(), listing_->end(), name);
+  if (added && (at == listing_->end() || *at != name)) listing_->insert(at, name);
+  if (!added && at != listing_->end() && *at == name) listing_->erase(at);
+  NoteTimes();
+}
+
+void WorkDirectory::NoteTimes() const {
+  struct stat st;
+  if (!listing_) return;
+  if (fstat(fd_, &st) != 0) {
+    listing_.reset();
+    return;
+  }
+  listedModified_ = st.st_mtim;
+  listedChanged_ = st.st_ctim;
 }
 
 std::optional<WorkDirectory::Entry> WorkDirectory::Find(std::string_view name) const {
@@ -230,8 +292,10 @@ DosFile WorkDirectory::OpenFile(std::string_view wanted, unsigned flags) const {
   if (existing && create && (flags & kOpenTruncate)) {
     // DOS's create: a new file in the old one's place, never a write
     // through whatever the old name was.
+    if (listing_) Listing();  // brought up to date before the change is applied to it
     if (unlinkat(fd_, existing->c_str(), 0) != 0) return DosFile();
     fd = openat(fd_, existing->c_str(), posix | O_CREAT | O_EXCL, 0666);
+    Changed(*existing, fd >= 0);
   } else if (existing) {
     // Not blocking on a FIFO while the type is checked.
     fd = openat(fd_, existing->c_str(), posix | O_NONBLOCK);
@@ -242,7 +306,9 @@ DosFile WorkDirectory::OpenFile(std::string_view wanted, unsigned flags) const {
     }
     if (fd >= 0 && !(posix & O_NONBLOCK)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   } else if (create) {
-    fd = openat(fd_, UpperAscii(trimmed).c_str(), posix | O_CREAT | O_EXCL, 0666);
+    std::string made = UpperAscii(trimmed);
+    fd = openat(fd_, made.c_str(), posix | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) Changed(made, true);
   }
   if (fd < 0) {
     if (create) ++*writeFailures_;
@@ -258,7 +324,10 @@ bool WorkDirectory::Delete(std::string_view name) const {
   if (!found) return false;
   struct stat st;
   if (fstatat(fd_, found->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return false;
-  return unlinkat(fd_, found->c_str(), 0) == 0;
+  if (listing_) Listing();
+  if (unlinkat(fd_, found->c_str(), 0) != 0) return false;
+  Changed(*found, false);
+  return true;
 }
 
 }  // namespace tw

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,11 @@ class WorkDirectory {
   // this directory.
   bool Remove() const;
 
+  // What the directory holds, subdirectories included, links not followed:
+  // every entry counts its size rounded up to 512-byte blocks, and at least
+  // one block, so that many empty files still add up.
+  int64_t BytesUsed() const;
+
   // The entries as they are, links and all (for checks of what a child left).
   std::vector<Entry> Entries() const;
   // The entry whose name equals name without regard to case (an exact match
@@ -74,6 +80,12 @@ class WorkDirectory {
   DosFile OpenFile(std::string_view name, unsigned flags) const;
   bool Delete(std::string_view name) const;  // not a directory; a link goes, its target stays
 
+  // Drops the listing kept for lookups of names that are not there (and so
+  // for every create): after a child program has run, and after a change
+  // made through a path rather than through this object. Children can change
+  // the directory within one time stamp of the door's own last change.
+  void ForgetListing() const { listing_.reset(); }
+
   // Writes to its files that failed so far (short or refused writes, failed
   // closes, creates that failed): a packet is whole only if this did not
   // move while it was built.
@@ -82,6 +94,12 @@ class WorkDirectory {
  private:
   WorkDirectory(int parentFd, int fd, std::string name, std::string hostPath);
   std::optional<std::string> Lookup(std::string_view name) const;
+  // The names in it: the kept listing while the directory's modification and
+  // change times are still the noted ones, else a fresh one.
+  const std::vector<std::string>& Listing() const;
+  // Keeps the listing true after the door's own create (added) or delete.
+  void Changed(const std::string& name, bool added) const;
+  void NoteTimes() const;
 
   int parentFd_ = -1;
   int fd_ = -1;
@@ -90,6 +108,9 @@ class WorkDirectory {
   dev_t dev_ = 0;
   ino_t ino_ = 0;
   std::shared_ptr<int> writeFailures_ = std::make_shared<int>(0);
+  mutable std::optional<std::vector<std::string>> listing_;  // sorted
+  mutable timespec listedModified_{};
+  mutable timespec listedChanged_{};
 };
 
 }  // namespace tw

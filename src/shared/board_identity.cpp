@@ -113,6 +113,8 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
     int line = 0;
   };
   std::array<std::optional<Override>, kWorkingTextCount> overrides;
+  std::optional<Override> replyLimit;
+  std::string editor;
 
   int lineNumber = 0;
   while (!text.empty()) {
@@ -147,6 +149,10 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
       settings.phone = value;
     } else if (key == "SYSOP") {
       settings.sysop = value;
+    } else if (key == "REPLYLIMIT") {
+      replyLimit = Override{value, lineNumber};
+    } else if (key == "EDITOR") {
+      editor = value;
     } else {
       for (const OverrideKey& k : kOverrideKeys) {
         if (key == k.key) overrides[k.text] = Override{value, lineNumber};
@@ -155,6 +161,7 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
   }
 
   BoardIdentity result = DeriveBoardIdentity(settings);
+  result.editor = editor;
   for (const OverrideKey& k : kOverrideKeys) {
     const std::optional<Override>& o = overrides[k.text];
     if (!o) continue;
@@ -177,6 +184,22 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
       result.texts[k.text] = name;
     } else {
       result.texts[k.text] = Fit(o->value, prefix, result.notes);
+    }
+  }
+  if (replyLimit) {
+    const std::string& v = replyLimit->value;
+    int64_t bytes = 0;
+    bool digits = !v.empty() && v.size() <= 15;
+    for (char c : v) {
+      if (c < '0' || c > '9') digits = false;
+      if (digits) bytes = bytes * 10 + (c - '0');
+    }
+    if (!digits || bytes < kMinReplyLimitBytes || bytes > kMaxReplyLimitBytes) {
+      result.notes.push_back(LinePrefix(replyLimit->line) + "REPLYLIMIT must be a number of bytes from " +
+                             std::to_string(kMinReplyLimitBytes) + " to " + std::to_string(kMaxReplyLimitBytes) +
+                             "; " + std::to_string(result.replyLimitBytes) + " kept");
+    } else {
+      result.replyLimitBytes = bytes;
     }
   }
   out = std::move(result);

@@ -13,11 +13,15 @@
 //   PHONE    its phone number         SYSOP  the sysop's name
 //
 // and each text may be overridden by its own key (OWNER, QWKNAME, REPNAME,
-// MSGNAME, PTRNAME, REPLYID, LINE1 .. LINE5). docs/identity.md has the details.
+// MSGNAME, PTRNAME, REPLYID, LINE1 .. LINE5). One more key is a limit:
+// REPLYLIMIT, the bytes a reply upload may bring and unpack to in all.
+// EDITOR names the editor the manager starts for display files.
+// docs/identity.md has the details.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,9 +57,18 @@ struct BoardIdentitySettings {
   std::string sysop;
 };
 
+// What a received reply packet and everything unpacked from it may take in
+// the work directory, unless REPLYLIMIT says otherwise: far more than the
+// replies of any caller, far less than a full disk.
+inline constexpr int64_t kDefaultReplyLimitBytes = 32 << 20;
+inline constexpr int64_t kMinReplyLimitBytes = 64 << 10;
+inline constexpr int64_t kMaxReplyLimitBytes = int64_t{1} << 40;
+
 struct BoardIdentity {
   std::array<std::string, kWorkingTextCount> texts;
   std::string boardId;
+  int64_t replyLimitBytes = kDefaultReplyLimitBytes;
+  std::string editor;              // EDITOR: a command line, "" when not set
   std::string path;                // where it was read from; empty for the defaults
   std::vector<std::string> notes;  // refused overrides and shortened values, one line each
 

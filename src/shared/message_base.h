@@ -31,7 +31,7 @@ inline constexpr size_t kBaseHighOffset = 0, kBaseLowOffset = 4, kBaseActiveOffs
 static_assert(kBaseActiveOffset + 4 == kBaseHeaderSize);
 inline constexpr uint32_t kIndexRecordSize = 4;
 // Records per buffer when reading a base.
-inline constexpr uint32_t kMessageBufferRecords = FullBufferRecords(kMessageRecordSize);
+inline constexpr uint32_t kMessageBufferRecords = LargeRunRecords(kMessageRecordSize);
 inline constexpr uint32_t kIndexBufferRecords = FullBufferRecords(kIndexRecordSize);
 
 struct BaseCounts {

@@ -30,6 +30,27 @@ void RecordFileTable::Replace(const RecordFile* from, RecordFile* to) {
   }
 }
 
+RecordBuffer RecordFileTable::TakeBuffer(size_t bytes) {
+  auto best = spare_.end();
+  for (auto it = spare_.begin(); it != spare_.end(); ++it) {
+    if (it->size >= bytes && (best == spare_.end() || it->size < best->size)) best = it;
+  }
+  if (best == spare_.end()) return RecordBuffer{std::unique_ptr<uint8_t[]>(new uint8_t[bytes]), bytes};
+  RecordBuffer taken = std::move(*best);
+  spare_.erase(best);
+  return taken;
+}
+
+void RecordFileTable::GiveBack(RecordBuffer buffer) {
+  if (buffer.bytes == nullptr) return;
+  // As many as files can be open; beyond that the smallest goes.
+  spare_.push_back(std::move(buffer));
+  if (spare_.size() > static_cast<size_t>(kSlots)) {
+    spare_.erase(std::min_element(spare_.begin(), spare_.end(),
+                                  [](const RecordBuffer& a, const RecordBuffer& b) { return a.size < b.size; }));
+  }
+}
+
 RecordFile::~RecordFile() { CloseRecordFile(*this); }
 
 RecordFile::RecordFile(RecordFile&& other) noexcept { TakeFrom(other); }
@@ -48,8 +69,7 @@ void RecordFile::TakeFrom(RecordFile& other) {
   if (table_ != nullptr) table_->Replace(&other, this);
   capacity_ = other.capacity_;
   recordSize_ = other.recordSize_;
-  buffer_ = std::move(other.buffer_);
-  other.buffer_.clear();
+  buffer_ = std::exchange(other.buffer_, RecordBuffer{});
   base_ = other.base_;
   position_ = other.position_;
   count_ = other.count_;
@@ -59,11 +79,13 @@ void RecordFile::TakeFrom(RecordFile& other) {
 }
 
 void RecordFile::Release() {
-  if (table_ != nullptr) table_->Replace(this, nullptr);
+  if (table_ != nullptr) {
+    table_->Replace(this, nullptr);
+    table_->GiveBack(std::exchange(buffer_, RecordBuffer{}));
+  }
   table_ = nullptr;
   if (file_.IsOpen() && !file_.Close()) writeFailed_ = true;
-  buffer_.clear();
-  buffer_.shrink_to_fit();
+  buffer_ = RecordBuffer{};
   base_ = position_ = count_ = 0;
   dirty_ = false;
   diskRecordsSeen_ = 0;
@@ -100,7 +122,7 @@ RecordFile OpenRecordFile(RecordFileTable& table, const DosFileSystem& fs, std::
   if (!f.file_) return f;
   f.capacity_ = capacity;
   f.recordSize_ = recordSize;
-  f.buffer_.assign(static_cast<size_t>(capacity) * recordSize, 0);
+  f.buffer_ = table.TakeBuffer(static_cast<size_t>(capacity) * recordSize);
   f.table_ = &table;
   table.slots_[slot] = &f;
   return f;
@@ -116,7 +138,7 @@ bool FlushRecordFile(RecordFile& f) {
   bool ok = true;
   if (f.dirty_) {
     size_t bytes = static_cast<size_t>(f.count_) * f.recordSize_;
-    ok = f.file_.WriteAt(f.buffer_.data(), bytes, Offset(f.base_, f.recordSize_)) == static_cast<int64_t>(bytes);
+    ok = f.file_.WriteAt(f.data(), bytes, Offset(f.base_, f.recordSize_)) == static_cast<int64_t>(bytes);
     if (!ok) f.writeFailed_ = true;
     if (ok) f.diskRecordsSeen_ = std::max(f.diskRecordsSeen_, uint64_t{f.base_} + f.count_);
     f.dirty_ = false;
@@ -133,7 +155,7 @@ bool RecordFile::Fill() {
   base_ += count_;
   position_ = 0;
   count_ = 0;
-  int64_t got = file_.ReadFullyAt(buffer_.data(), buffer_.size(), Offset(base_, recordSize_));
+  int64_t got = file_.ReadFullyAt(data(), BufferBytes(), Offset(base_, recordSize_));
   count_ = got > 0 ? static_cast<uint32_t>(static_cast<uint64_t>(got) / recordSize_) : 0;
   diskRecordsSeen_ = std::max(diskRecordsSeen_, uint64_t{base_} + count_);
   return count_ > 0;
@@ -141,7 +163,7 @@ bool RecordFile::Fill() {
 
 int ReadRecord(RecordFile& f, void* destination) {
   if (!f.IsOpen() || !f.Fill()) return -1;
-  std::memcpy(destination, f.buffer_.data() + static_cast<size_t>(f.position_) * f.recordSize_, f.recordSize_);
+  std::memcpy(destination, f.data() + static_cast<size_t>(f.position_) * f.recordSize_, f.recordSize_);
   ++f.position_;
   return 0;
 }
@@ -152,7 +174,7 @@ int WriteRecord(RecordFile& f, const void* source) {
   // A write never joins records that were only read: it starts a fresh buffer
   // at the current record, so the write-back covers written records only.
   if (!f.dirty_ || f.position_ >= f.capacity_) ok = FlushRecordFile(f);
-  std::memcpy(f.buffer_.data() + static_cast<size_t>(f.position_) * f.recordSize_, source, f.recordSize_);
+  std::memcpy(f.data() + static_cast<size_t>(f.position_) * f.recordSize_, source, f.recordSize_);
   ++f.position_;
   f.count_ = std::max(f.count_, f.position_);
   f.dirty_ = true;
@@ -163,7 +185,7 @@ const uint8_t* ReadRecords(RecordFile& f, uint32_t maxRecords, uint32_t& got) {
   got = 0;
   if (maxRecords == 0 || !f.IsOpen() || !f.Fill()) return nullptr;
   got = std::min(maxRecords, f.count_ - f.position_);
-  const uint8_t* run = f.buffer_.data() + static_cast<size_t>(f.position_) * f.recordSize_;
+  const uint8_t* run = f.data() + static_cast<size_t>(f.position_) * f.recordSize_;
   f.position_ += got;
   return run;
 }
@@ -177,7 +199,7 @@ int WriteRecords(RecordFile& f, const void* source, uint32_t n) {
     if (!f.dirty_ || f.position_ >= f.capacity_) ok = FlushRecordFile(f) && ok;
     uint32_t k = std::min(n, f.capacity_ - f.position_);
     size_t bytes = static_cast<size_t>(k) * f.recordSize_;
-    std::memcpy(f.buffer_.data() + static_cast<size_t>(f.position_) * f.recordSize_, from, bytes);
+    std::memcpy(f.data() + static_cast<size_t>(f.position_) * f.recordSize_, from, bytes);
     from += bytes;
     n -= k;
     f.position_ += k;
@@ -191,7 +213,7 @@ int WriteRecordAt(RecordFile& f, uint32_t record, const void* source) {
   if (!f.IsOpen()) return -1;
   const bool buffered = record >= f.base_ && record - f.base_ < f.count_;
   if (buffered) {
-    std::memcpy(f.buffer_.data() + static_cast<size_t>(record - f.base_) * f.recordSize_, source, f.recordSize_);
+    std::memcpy(f.data() + static_cast<size_t>(record - f.base_) * f.recordSize_, source, f.recordSize_);
   }
   // A dirty buffer holds written records only; this one goes out with them.
   if (buffered && f.dirty_) return 0;

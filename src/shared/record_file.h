@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,13 @@
 namespace tw {
 
 class RecordFile;
+
+// A record file's buffer. It is not zero-filled, new or reused: only bytes
+// read from the file or stored by the caller are ever passed on or written.
+struct RecordBuffer {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+};
 
 class RecordFileTable {
  public:
@@ -41,15 +49,25 @@ class RecordFileTable {
 
   int FreeSlot() const;
   void Replace(const RecordFile* from, RecordFile* to);
+  // Buffers of closed files are kept for the next open: a call opens and
+  // closes a base, its index and a packet index per conference.
+  RecordBuffer TakeBuffer(size_t bytes);
+  void GiveBack(RecordBuffer buffer);
 
   std::array<RecordFile*, kSlots> slots_{};
+  std::vector<RecordBuffer> spare_;
 };
 
 // The buffer of one file holds at most this many bytes (capacity x record size).
-inline constexpr uint32_t kMaxRecordBufferBytes = 64 * 1024;
-// The most records of this size one buffer holds. Files streamed end to end
-// use it: fewer, larger transfers are what keeps a scan near a plain copy.
-inline constexpr uint32_t FullBufferRecords(uint32_t recordSize) { return kMaxRecordBufferBytes / recordSize; }
+inline constexpr uint32_t kMaxRecordBufferBytes = 1024 * 1024;
+// A full buffer of an ordinary file, and of the two streams that carry the
+// mail's text (a base's messages in, MESSAGES.DAT out): fewer, larger
+// transfers are what keeps a scan near a plain copy, and only those two are
+// large enough to gain from runs past 64 KB.
+inline constexpr uint32_t kFullBufferBytes = 64 * 1024;
+inline constexpr uint32_t kLargeRunBytes = 1024 * 1024;
+inline constexpr uint32_t FullBufferRecords(uint32_t recordSize) { return kFullBufferBytes / recordSize; }
+inline constexpr uint32_t LargeRunRecords(uint32_t recordSize) { return kLargeRunBytes / recordSize; }
 
 class RecordFile {
  public:
@@ -62,7 +80,7 @@ class RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
 
   // False after a failed open and after closing (the null buffer of old).
-  bool IsOpen() const { return !buffer_.empty(); }
+  bool IsOpen() const { return buffer_.bytes != nullptr; }
   uint32_t capacity() const { return capacity_; }
   uint32_t recordSize() const { return recordSize_; }
   uint32_t base() const { return base_; }
@@ -103,7 +121,10 @@ class RecordFile {
   RecordFileTable* table_ = nullptr;
   uint32_t capacity_ = 0;
   uint32_t recordSize_ = 0;
-  std::vector<uint8_t> buffer_;  // capacity x record size bytes while open
+  uint8_t* data() { return buffer_.bytes.get(); }
+  size_t BufferBytes() const { return static_cast<size_t>(capacity_) * recordSize_; }
+
+  RecordBuffer buffer_;          // at least capacity x record size bytes while open
   uint32_t base_ = 0;            // file record number of the first buffered record
   uint32_t position_ = 0;        // current record, relative to base
   uint32_t count_ = 0;           // valid records in the buffer

@@ -1,6 +1,7 @@
 #include "door/call_monitor.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <string>
@@ -85,6 +86,25 @@ TEST(GetKey, KeyboardTimeoutEndsTheCall) {
   EXPECT_EQ(code, 0);
   EXPECT_NE(line.output().find("Keyboard Timeout\a\a"), std::string::npos);
   EXPECT_NE(f.CallerLog().find("      Keyboard Timeout..."), std::string::npos);
+}
+
+TEST(PollKey, WaitsOnTheKeyboardAndLeavesItOutOnceItIsClosed) {
+  DoorFixture f;
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  TerminalKeyboard keyboard(p[0]);
+  LocalConsole console(&keyboard);
+  f.call.services.console = &console;
+  EXPECT_FALSE(WaitForCallOrKeys(f.call, 10));
+  ASSERT_EQ(write(p[1], "k", 1), 1);
+  EXPECT_TRUE(WaitForCallOrKeys(f.call, 10));  // the key ends the wait
+  EXPECT_EQ(PollKey(f.call), 'k');
+  close(p[1]);  // the sysop's terminal goes away mid-call
+  EXPECT_EQ(PollKey(f.call), 0);
+  EXPECT_EQ(console.KeyboardDescriptor(), -1);
+  // Every wait now lasts its whole time: a closed descriptor would end each at once and spin.
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(WaitForCallOrKeys(f.call, 10)) << i;
+  close(p[0]);
 }
 
 // The host stops the door: the call ends as for a lost carrier, through

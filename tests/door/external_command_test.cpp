@@ -162,6 +162,16 @@ TEST_F(RunExternalTest, ArchiverRunsInTheWorkDirectoryWithOutputInTheWindow) {
   EXPECT_EQ(f.console.screen().Cursor(), before.Cursor());
 }
 
+TEST_F(RunExternalTest, AFileTheChildMadeIsFoundAfterwards) {
+  // The door's own lookups of missing names keep a listing of the work directory.
+  ASSERT_TRUE(f.fs.Exists("C:\\TWORK\\OWN.DAT") == false);
+  { DosFile own = DosFile::Open(f.fs, "C:\\TWORK\\OWN.DAT", kOpenReadWrite | kOpenCreate); }
+  f.children.Script({0, "", [&](const ChildSpec&) { f.tmp.WriteFile("c/TWORK/Upload.Rep", "reply"); }});
+  ASSERT_EQ(RunExternal(f.call, "rz", FrameTitle(" r "), ExternalKind::kArchiver), 0);
+  EXPECT_TRUE(f.fs.Exists("C:\\TWORK\\UPLOAD.REP"));  // another case than on disk: found in a fresh listing
+  EXPECT_TRUE(f.fs.Exists("C:\\TWORK\\own.dat"));
+}
+
 TEST_F(RunExternalTest, TransferTalksOnTheLineAndShowsOnlyItsErrorOutput) {
   FakeCallerLine& line = f.UseRemoteLine();
   line.SetChildFds(7, 8);

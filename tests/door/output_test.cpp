@@ -32,6 +32,33 @@ TEST(PrintText, ColourCodesBecomeAnsiOnlyInGraphicsMode) {
   }
 }
 
+TEST(PrintText, GoesToTheLineInRunsAndWaitsForRoomBetweenThem) {
+  std::string text, sent;
+  for (int i = 0; i < 150; ++i) {
+    text += "line " + std::to_string(i) + " of the text\n";
+    sent += "line " + std::to_string(i) + " of the text\r\n";
+  }
+  text = "@X0E" + text + "@X07end";
+  sent = "\x1b[0;40;1;33m" + sent + "\x1b[0;40;37mend";
+  struct Case {
+    const char* name;
+    int heldFree;  // free queue bytes reported for a while, -1 for none held
+    int maxWrites;
+  } cases[] = {
+      {"room for everything", -1, 8},  // the codes, then the text in parts of the queue's 1024 bytes
+      {"little room at first", 20, 400},
+  };
+  for (const Case& c : cases) {
+    DoorFixture f;
+    FakeCallerLine& line = f.UseRemoteLine();
+    f.call.state.ansi = true;
+    if (c.heldFree >= 0) line.HoldTxFree(c.heldFree, 100);
+    PrintText(f.call, text);
+    EXPECT_EQ(line.output(), sent) << c.name;
+    EXPECT_LE(line.stats.writes, c.maxWrites) << c.name;
+  }
+}
+
 TEST(PutChar, BellGoesToTheCallerButNotTheLocalScreen) {
   DoorFixture f;
   FakeCallerLine& line = f.UseRemoteLine();

@@ -72,9 +72,6 @@ TEST(DoorCallOnPty, HelpGraphicsExpertAndUnknownCommands) {
   // An unknown command or an empty line: the prompt again at once.
   ASSERT_TRUE(run.Type("Z\r", kPrompt));
   EXPECT_EQ(run.door->SinceMark().find("Press (Enter)"), std::string::npos);
-  // Commands of later steps say so plainly.
-  ASSERT_TRUE(run.Type("U\r", kPrompt));
-  EXPECT_NE(run.door->SinceMark().find("not available yet"), std::string::npos);
   ASSERT_TRUE(run.Type("Q\r", "Returning to PCBoard..."));
   EXPECT_EQ(run.door->Wait(), 0);
   // X saved expert mode at once.

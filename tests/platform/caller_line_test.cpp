@@ -172,6 +172,24 @@ bool SendLikeTheDoor(CallerLine& line, std::string_view bytes, int timeoutMs = 5
   return true;
 }
 
+// The same in runs, as the door's text output sends them: each part queues
+// what fits once 10 bytes are free.
+bool SendRunsLikeTheDoor(CallerLine& line, std::string_view bytes, int timeoutMs = 5000) {
+  int64_t end = NowMs() + timeoutMs;
+  size_t part = 1;
+  while (!bytes.empty()) {
+    while (line.PortTxFree() < 10) {
+      if (NowMs() > end) return false;
+    }
+    size_t n = std::min(bytes.size(), part);
+    int queued = line.PortWrite(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int>(n));
+    if (queued <= 0 || static_cast<size_t>(queued) > n) return false;
+    bytes.remove_prefix(static_cast<size_t>(queued));
+    part = part * 3 % 2999 + 1;  // runs of every length, some longer than the queue
+  }
+  return true;
+}
+
 bool Drain(CallerLine& line, int timeoutMs = 5000) {
   int64_t end = NowMs() + timeoutMs;
   while (line.PortTxFree() != kLineQueueSize)
@@ -208,7 +226,9 @@ TEST(CallerLineTransfer, SendsReceivesAndDrainsOnEveryKindOfDescriptor) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
     });
-    bool sentAll = SendLikeTheDoor(*c->line, sent);
+    std::string_view half(sent);
+    bool sentAll = SendLikeTheDoor(*c->line, half.substr(0, sent.size() / 2)) &&
+                   SendRunsLikeTheDoor(*c->line, half.substr(sent.size() / 2));
     bool drained = Drain(*c->line);
     reader.join();
     EXPECT_TRUE(sentAll);
@@ -242,6 +262,8 @@ TEST(CallerLineTransfer, QueueHoldsExactly1024BytesAndReportsFullWithMinusOne) {
   sent += static_cast<size_t>(sends);
   EXPECT_EQ(sends, free);
   EXPECT_EQ(c->line->PortTxFree(), 0);
+  const uint8_t more[3] = {'r', 'r', 'r'};
+  EXPECT_EQ(c->line->PortWrite(more, 3), 0);  // a run takes only what fits: nothing now
 
   // A reader empties it again; nothing was lost but the refused byte.
   std::string got;
@@ -282,8 +304,34 @@ TEST(CallerLineHangUp, PeerGoneMeansNoCarrierAndAnEmptyQueue) {
     // The queue is thrown away: draining and waiting for space end at once.
     EXPECT_EQ(c->line->PortTxFree(), kLineQueueSize);
     EXPECT_GE(c->line->PortSend('z'), 10);
+    const uint8_t run[2000] = {};
+    EXPECT_EQ(c->line->PortWrite(run, 2000), 2000);  // taken and thrown away
     EXPECT_TRUE(Drain(*c->line, 100));
     EXPECT_FALSE(c->line->PortCarrier());  // for good
+  }
+}
+
+TEST(CallerLineWait, WatchesInputRoomWhileQueuedAndNothingOnceGone) {
+  for (const ConnectionKind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    auto c = kind.make();
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->line->PortOpen("38400N81"), kPortOk);
+    auto watched = [&](short events) {
+      pollfd fds[2];
+      int n = c->line->WaitDescriptors(fds);
+      short all = 0;
+      for (int i = 0; i < n; ++i) all |= fds[i].events;
+      return (all & events) == events;
+    };
+    EXPECT_TRUE(watched(POLLIN));
+    EXPECT_FALSE(watched(POLLOUT));  // nothing queued: room is no event
+    FillQueue(*c->line);
+    EXPECT_TRUE(watched(POLLIN | POLLOUT));
+    c->ClosePeer();
+    EXPECT_TRUE(Eventually([&] { return !c->line->PortCarrier(); }));
+    pollfd fds[2];
+    EXPECT_EQ(c->line->WaitDescriptors(fds), 0);  // a hung-up descriptor would make every wait end at once
   }
 }
 
@@ -746,7 +794,9 @@ TEST(FakeCallerLine, ClosedLineTakesNoOutputAndResumingDropsPendingInput) {
   line.PortClose();
   EXPECT_TRUE(line.IsSuspended());
   EXPECT_EQ(line.PortSend('y'), -1);
-  EXPECT_EQ(line.stats.sendsWhileClosed, 2);
+  const uint8_t run[2] = {'r', 'r'};
+  EXPECT_EQ(line.PortWrite(run, 2), -1);
+  EXPECT_EQ(line.stats.sendsWhileClosed, 3);
   line.QueueInput("\x18\x18");
   line.QueueInput("later", 5);
   line.PortOpen("38400N81");

@@ -167,6 +167,34 @@ TEST_F(ChildProgramTest, OutputAndErrorReachTheCallbackAndThePollHookRuns) {
   EXPECT_LE(polls, 10);
 }
 
+// What a receive or an unpack may write is bounded in the child itself.
+TEST_F(ChildProgramTest, AWritePastTheFileSizeLimitEndsTheChild) {
+  std::string out;
+  ChildSpec big{Words({"sh", "-c", "exec head -c 100000 /dev/zero > big"}), tmp_.Path("work")};
+  big.fileSizeLimit = 4096;
+  EXPECT_EQ(RunCaptured(big, out), kChildFileTooLarge);
+  EXPECT_LE(tmp_.ReadFile("work/big").size(), 4096u);
+  ChildSpec small{Words({"sh", "-c", "head -c 1000 /dev/zero > small; ulimit -c"}), tmp_.Path("work")};
+  small.fileSizeLimit = 4096;
+  out.clear();
+  EXPECT_EQ(RunCaptured(small, out), 0);
+  EXPECT_EQ(out, "0\n");  // and no core file
+}
+
+TEST_F(ChildProgramTest, AChildAskedToEndIsEndedAndWaitedFor) {
+  SystemChildRunner runner(path_, "/bin/sh");
+  int asked = 0;
+  ChildHooks hooks;
+  hooks.endChild = [&] { return ++asked >= 2; };
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(runner.Run(ChildSpec{Words({"sleep", "30"})}, hooks), 128 + SIGTERM);
+  // One that ignores SIGTERM gets SIGKILL after the grace time.
+  asked = 0;
+  EXPECT_EQ(runner.Run(ChildSpec{Words({"sh", "-c", "trap '' TERM; sleep 30 & wait; sleep 30"})}, hooks),
+            128 + SIGKILL);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
+}
+
 TEST_F(ChildProgramTest, WaitEndsWithTheChildEvenWhenAProgramItLeftHoldsThePipe) {
   std::string out;
   auto start = std::chrono::steady_clock::now();
@@ -320,7 +348,7 @@ TEST(FakeChildRunner, RecordsCommandsAndPlaysScripts) {
 
   std::string out;
   int polls = 0;
-  ChildHooks hooks{[&](std::string_view b) { out.append(b); }, [&] { ++polls; }};
+  ChildHooks hooks{[&](std::string_view b) { out.append(b); }, [&] { ++polls; }, nullptr};
   EXPECT_EQ(runner.Run(ChildSpec{Words({"zip", "data"}), "/work", -1, -1, -1}, hooks), 0);
   EXPECT_EQ(tmp.ReadFile("PKT.QWK"), "data");
   EXPECT_EQ(out, "packing\n");

@@ -166,6 +166,27 @@ TEST_F(WorkDirectoryTest, OpensOnlyItsOwnPlainFiles) {
   EXPECT_EQ(tmp.ReadFile("host/USERS.SYS"), "the caller's record");
 }
 
+TEST_F(WorkDirectoryTest, LookupsOfMissingNamesKeepTheirListingTrue) {
+  auto dir = Open();
+  ASSERT_NE(dir, nullptr) << why;
+  EXPECT_FALSE(dir->Find("001.ndx"));  // listed once here, then kept
+  for (int i = 1; i <= 40; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.ndx", i);
+    ASSERT_TRUE(dir->OpenFile(name, kOpenReadWrite | kOpenCreate)) << name;
+  }
+  EXPECT_EQ(dir->FindFiles("*.NDX").size(), 40u);
+  EXPECT_EQ(dir->Find("025.ndx")->name, "025.NDX");  // the door's own create is in the listing
+  EXPECT_TRUE(dir->Delete("025.ndx"));
+  EXPECT_FALSE(dir->Find("025.ndx"));
+  // Made by someone else, as a child program does: found once the listing is dropped.
+  tmp.WriteFile("c/TWORK/Child.Rep", "x");
+  dir->ForgetListing();
+  EXPECT_EQ(dir->Find("CHILD.REP")->name, "Child.Rep");
+  EXPECT_TRUE(dir->Clear());
+  EXPECT_FALSE(dir->Find("child.rep"));
+}
+
 TEST_F(WorkDirectoryTest, CreatesExclusivelyAndNeverWritesThroughAPlantedName) {
   auto dir = Open();
   ASSERT_NE(dir, nullptr) << why;

@@ -99,6 +99,30 @@ TEST(BoardIdentity, Overrides) {
   }
 }
 
+TEST(BoardIdentity, ReplyLimitInBytes) {
+  const struct {
+    const char* line;
+    int64_t bytes;
+    bool noted;
+  } cases[] = {
+      {"", kDefaultReplyLimitBytes, false},
+      {"REPLYLIMIT = 1048576", 1048576, false},
+      {"replylimit=65536", 65536, false},
+      {"REPLYLIMIT = 1000", kDefaultReplyLimitBytes, true},  // below the least that makes sense
+      {"REPLYLIMIT = 10M", kDefaultReplyLimitBytes, true},
+      {"REPLYLIMIT = -5", kDefaultReplyLimitBytes, true},
+      {"REPLYLIMIT = 99999999999999999999", kDefaultReplyLimitBytes, true},
+      {"REPLYLIMIT =", kDefaultReplyLimitBytes, true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.line);
+    BoardIdentity id = Parse(std::string("BOARDID = NIGHT1\n") + k.line + "\n");
+    EXPECT_EQ(id.replyLimitBytes, k.bytes);
+    EXPECT_EQ(!id.notes.empty(), k.noted);
+  }
+  EXPECT_EQ(DefaultBoardIdentity().replyLimitBytes, kDefaultReplyLimitBytes);
+}
+
 TEST(BoardIdentity, EveryTextFitsItsField) {
   BoardIdentity id = Parse("NAME = " + std::string(40, 'N') + "\nSYSOP = " + std::string(26, 'S') + "\n");
   for (const std::string& t : id.texts) EXPECT_LE(t.size(), kWorkingTextMax);

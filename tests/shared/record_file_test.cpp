@@ -280,7 +280,7 @@ TEST_F(RecordFileTest, FailedOpensAndClosing) {
   const Case cases[] = {
       {"missing file", "MISSING", 10, kSize},     {"directory", "", 10, kSize},
       {"zero capacity", "THERE", 0, kSize},       {"zero record size", "THERE", 10, 0},
-      {"buffer over 64 KB", "THERE", 513, kSize}, {"product wraps in 32 bits", "THERE", 0x10000, 0x10000},
+      {"buffer over 1 MB", "THERE", 8193, kSize}, {"product wraps in 32 bits", "THERE", 0x10000, 0x10000},
   };
   for (const Case& c : cases) {
     RecordFile f = Open(c.name, c.capacity, c.size);
@@ -291,12 +291,39 @@ TEST_F(RecordFileTest, FailedOpensAndClosing) {
     EXPECT_EQ(WriteRecord(f, buf.data()), -1) << c.what;
     EXPECT_EQ(CloseRecordFile(f), -1) << c.what;
   }
-  RecordFile largest = Open("THERE", 512, kSize);  // exactly 64 KB
+  RecordFile largest = Open("THERE", 8192, kSize);  // exactly 1 MB
   EXPECT_TRUE(largest.IsOpen());
   EXPECT_EQ(CloseRecordFile(largest), 0);
   EXPECT_EQ(CloseRecordFile(largest), -1);
   EXPECT_EQ(table.OpenCount(), 0);
   EXPECT_EQ(tmp.ReadFile("THERE"), Records(0, 3));  // opening and closing changes nothing
+}
+
+TEST_F(RecordFileTest, AReusedBufferNeverCarriesAnEarlierFilesBytes) {
+  tmp.WriteFile("LONG", Records(0, 20, 'L'));
+  RecordFile longer = Open("LONG", 20);
+  while (ReadOne(longer) != "<end>") {
+  }
+  ASSERT_EQ(CloseRecordFile(longer), 0);  // its buffer, full of L records, is kept for the next open
+
+  // Two records and a short last one: the short one is no record, and none of the long file shows.
+  tmp.WriteFile("SHORT", Records(0, 2, 'S') + std::string(50, 's'));
+  RecordFile shorter = Open("SHORT", 20);
+  uint32_t got = 0;
+  const uint8_t* run = ReadRecords(shorter, 20, got);
+  ASSERT_EQ(got, 2u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(run), 2 * kSize), Records(0, 2, 'S'));
+  EXPECT_EQ(ReadOne(shorter), "<end>");
+  SeekRecord(shorter, 2);
+  ASSERT_EQ(WriteRecord(shorter, Record(2, 'W').data()), 0);
+  ASSERT_EQ(CloseRecordFile(shorter), 0);
+  EXPECT_EQ(tmp.ReadFile("SHORT"), Records(0, 2, 'S') + Record(2, 'W'));
+
+  tmp.WriteFile("NEW", "");
+  RecordFile fresh = Open("NEW", 20);
+  ASSERT_EQ(WriteRecord(fresh, Record(7, 'N').data()), 0);
+  ASSERT_EQ(CloseRecordFile(fresh), 0);
+  EXPECT_EQ(tmp.ReadFile("NEW"), Record(7, 'N'));
 }
 
 TEST_F(RecordFileTest, TenSlotsAtMost) {

@@ -160,7 +160,10 @@ int PtySession::RunPeer(const std::vector<std::string>& argv, const std::string&
       toLine.erase(0, static_cast<size_t>(n));
     }
   }
-  // What the peer said last still goes out.
+  // What the peer said last, still in the socket when it ended, goes out too:
+  // a protocol's closing bytes.
+  char last[4096];
+  for (ssize_t n; (n = read(sv[0], last, sizeof last)) > 0;) toLine.append(last, static_cast<size_t>(n));
   if (!toLine.empty() && master_ >= 0) Send(toLine);
   close(sv[0]);
   return status;

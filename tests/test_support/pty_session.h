@@ -34,6 +34,9 @@ class PtySession {
   const std::string& Output() const { return output_; }
   std::string SinceMark() const { return output_.substr(mark_); }
   void Mark() { mark_ = output_.size(); }
+  // A mark at an offset of Output(), e.g. just after a text already found.
+  void MarkAt(size_t offset) { mark_ = offset < output_.size() ? offset : output_.size(); }
+  size_t MarkOffset() const { return mark_; }
   // Runs a program on the caller's side of the line (a ZMODEM receiver, say)
   // in workDir, relaying between it and the line until it ends. What the line
   // carries meanwhile is kept in the output too. Its exit status, -1 on timeout.

@@ -310,7 +310,7 @@ TEST(BoardDoorConfigTest, HoldsPathsArchiverProtocolsAndConferenceFlags) {
   EXPECT_EQ(g.defaultMsgsPerConf[3], 200);
   EXPECT_EQ(g.archivers[0].name, "ZIP");
   EXPECT_EQ(g.archivers[0].compressCommand, "7zz a -tzip -bso0 -bsp0");
-  EXPECT_EQ(g.archivers[0].uncompressCommand, "7zz x -y -bso0 -bsp0");
+  EXPECT_EQ(g.archivers[0].uncompressCommand, "7zz e -y -bso0 -bsp0");
   for (size_t i = 1; i < kArchiverSlots; ++i) EXPECT_TRUE(g.archivers[i].name.empty()) << i;
 
   ASSERT_EQ(config.protocols.size(), 2u);
@@ -321,7 +321,7 @@ TEST(BoardDoorConfigTest, HoldsPathsArchiverProtocolsAndConferenceFlags) {
   EXPECT_EQ(z.letter, "Z");
   EXPECT_EQ(z.name, "Zmodem");
   EXPECT_EQ(z.transmitCommand, "sz -b #F#");
-  EXPECT_EQ(z.receiveCommand, "rz -b -y");
+  EXPECT_EQ(z.receiveCommand, "rz -b -R");
   EXPECT_FALSE(z.NeedsArq());
 
   ASSERT_EQ(config.header.networkCount, 2);

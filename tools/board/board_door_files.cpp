@@ -8,9 +8,12 @@ namespace tw::board {
 namespace {
 
 // The packet is packed in the work directory: given only the archive's name,
-// 7zz packs every file of the current directory, and unpacks into it.
+// 7zz packs every file of the current directory. A reply packet is the
+// caller's: "e" unpacks every file straight into the work directory, paths
+// dropped, and -y answers the question about a duplicate name (which would
+// read the end of standard input).
 constexpr char kZipCompress[] = "7zz a -tzip -bso0 -bsp0";
-constexpr char kZipUncompress[] = "7zz x -y -bso0 -bsp0";
+constexpr char kZipUncompress[] = "7zz e -y -bso0 -bsp0";
 
 struct ProtocolRow {
   const char* letter;
@@ -20,10 +23,14 @@ struct ProtocolRow {
   const char* arq;
 };
 // Sorted by letter, as the manager stores them. Ymodem-G needs an
-// error-correcting connection, so callers without one do not see it.
+// error-correcting connection, so callers without one do not see it. The
+// receivers run restricted (-R: no absolute names, no "..", no
+// subdirectories or hidden files) and without -y, -E or -+, so whatever name
+// a caller's sender gives, nothing lands outside the work directory and
+// nothing there is overwritten, renamed or appended to.
 constexpr ProtocolRow kProtocols[] = {
-    {"Y", "Ymodem-G", "sb -k #F#", "rb -y", "Y"},
-    {"Z", "Zmodem", "sz -b #F#", "rz -b -y", "N"},
+    {"Y", "Ymodem-G", "sb -k #F#", "rb -b -R", "Y"},
+    {"Z", "Zmodem", "sz -b #F#", "rz -b -R", "N"},
 };
 
 // Items of the main board's bitmaps: the upload directory and directories 1

@@ -1,0 +1,120 @@
+#include "door/control_message.h"
+
+#include <cctype>
+#include <optional>
+#include <string>
+
+#include "door/door_call.h"
+#include "door/output.h"
+#include "door/reply_header.h"
+#include "shared/message_base.h"
+#include "shared/text_numbers.h"
+
+namespace tw {
+
+namespace {
+
+constexpr uint8_t kSelectionBits = kConfSelected | kConfOnlyToYou | kConfToAll;
+
+char UpperAt(const std::string& word, size_t i) {
+  return i < word.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(word[i]))) : '\0';
+}
+
+// "%s %s" of the subject cut at 25 characters: the command word and its argument.
+void SplitSubject(std::string_view subject, std::string& word, std::string& argument) {
+  std::string text(subject.substr(0, qwk_field::kNameSize));
+  if (size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+  auto next = [&](size_t& i) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    size_t start = i;
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    return text.substr(start, i - start);
+  };
+  size_t i = 0;
+  word = next(i);
+  argument = next(i);
+}
+
+std::optional<int> SignedNumber(const std::string& argument) {
+  if (argument.empty()) return std::nullopt;
+  int value = 0;
+  if (ReadSeparatedNumbers(argument, ' ', std::span<int>(&value, 1)) != 1) return std::nullopt;
+  return value;
+}
+
+// ON or YES: on; OFF or NO: off; anything else: no change.
+std::optional<bool> Switch(const std::string& argument) {
+  std::string a;
+  for (char c : argument) a += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (a == "ON" || a == "YES") return true;
+  if (a == "OFF" || a == "NO") return false;
+  return std::nullopt;
+}
+
+// ADD -20: the last 20 messages become new again. A base that cannot be
+// read leaves the pointer as it was, since there is no high number to count
+// back from.
+void SetPointer(DoorCall& call, int conference, const ConferenceInfo& info, int value) {
+  HostUserData& user = call.user;
+  if (value >= 0) {
+    user.SetPointer(conference, value);
+    return;
+  }
+  std::optional<BaseCounts> counts = ReadBaseHeader(call.fs(), info.MessageBase());
+  if (!counts) return;
+  int64_t pointer = int64_t{counts->high} + value;
+  user.SetPointer(conference, static_cast<int32_t>(pointer < 0 ? 0 : pointer));
+}
+
+}  // namespace
+
+void HandleControlMessage(DoorCall& call, const ReplyHeader& reply) {
+  std::optional<int> conference = reply.Conference();
+  HostUserData& user = call.user;
+  if (!conference || *conference < 0 || !user.WorkBit(WorkField::kUsable, *conference)) return;
+  const int conf = *conference;
+  const ConferenceInfo info = call.conferences->GetConference(conf);
+  const std::string name = info.Name();
+
+  std::string word, argument;
+  SplitSubject(reply.Subject(), word, argument);
+  const std::optional<int> number = SignedNumber(argument);
+  UserTpaRecord& tpa = user.tpa;
+  uint8_t flags = user.ConferenceFlags(conf);
+  bool selects = false;
+
+  switch (UpperAt(word, 0)) {
+    case 'A':
+      user.SetConferenceFlags(conf, static_cast<uint8_t>((flags & ~kSelectionBits) | kConfSelected));
+      PrintFormat(call, "%-15s Added...\n", name.c_str());
+      selects = true;
+      break;
+    case 'Y': {
+      const bool all = UpperAt(word, 1) == 'A';
+      flags = static_cast<uint8_t>((flags & ~kSelectionBits) | kConfSelected | kConfOnlyToYou);
+      if (all) flags |= kConfToAll;
+      user.SetConferenceFlags(conf, flags);
+      PrintFormat(call, "%-15s Added for Yours%s...\n", name.c_str(), all ? " and All" : "");
+      selects = true;
+      break;
+    }
+    case 'D':
+      user.SetConferenceFlags(conf, static_cast<uint8_t>(flags & ~kSelectionBits));
+      PrintFormat(call, "%-15s Dropped...\n", name.c_str());
+      break;
+    case 'B':
+      if (auto on = Switch(argument)) tpa.SetBulletinScan(*on);
+      break;
+    case 'F':
+      if (auto on = Switch(argument)) tpa.SetNewFilesScan(*on);
+      break;
+    case 'O':
+      if (auto on = Switch(argument)) tpa.SetOwnMessages(*on);
+      break;
+    default:
+      break;
+  }
+  if (selects && number) SetPointer(call, conf, info, *number);
+}
+
+}  // namespace tw

@@ -1,0 +1,105 @@
+#include "door/control_message.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "door/reply_header.h"
+#include "test_support/reply_board.h"
+
+namespace tw {
+namespace {
+
+ReplyHeader Control(int conference, const std::string& subject, const std::string& to = "TARNWICK") {
+  Reply r = CallerReply(conference, subject);
+  r.to = to;
+  ReplyHeader h;
+  std::vector<uint8_t> encoded = EncodeReply(r);
+  std::copy_n(encoded.begin(), h.block.size(), h.block.begin());
+  return h;
+}
+
+TEST(ReplyHeaderTest, ControlNamesFillTheWholeFieldInAnyCase) {
+  for (const char* to : {"TARNWICK", "tarnwick", "QMAIL", "TomCat"})
+    EXPECT_TRUE(Control(0, "ADD", to).IsControlMessage());
+  for (const char* to : {"TARNWICK DOOR", "TARN", "ALL", ""}) EXPECT_FALSE(Control(0, "ADD", to).IsControlMessage());
+}
+
+TEST(HandleControlMessageTest, OneTableOfCommands) {
+  struct Case {
+    const char* subject;
+    int conference = 1;
+    uint8_t flagsBefore = kConfPriority | kConfSelected | kConfOnlyToYou;
+    uint8_t flagsAfter;
+    std::optional<int32_t> pointer = std::nullopt;  // after; empty: left at 77
+    const char* printed = "";
+    int options = -1;  // bulletin, new files, own messages afterwards as bits 0..2; -1: unchanged
+  };
+  const uint8_t P = kConfPriority, S = kConfSelected, Y = kConfOnlyToYou, A = kConfToAll;
+  const Case cases[] = {
+      {.subject = "ADD", .flagsAfter = P | S, .printed = "CONF1           Added...\r\n"},
+      {.subject = "add 0", .flagsAfter = P | S, .pointer = 0, .printed = "CONF1           Added...\r\n"},
+      {.subject = "ADD 25", .flagsAfter = P | S, .pointer = 25},
+      {.subject = "ADD -20", .flagsAfter = P | S, .pointer = 1180},  // the last 20 of 1200
+      {.subject = "ADD -5000", .flagsAfter = P | S, .pointer = 0},
+      {.subject = "ADD many", .flagsAfter = P | S},  // not a number: the pointer stays
+      {.subject = "Y -50",
+       .flagsAfter = P | S | Y,
+       .pointer = 1150,
+       .printed = "CONF1           Added for Yours...\r\n"},
+      {.subject = "YA", .flagsAfter = P | S | Y | A, .printed = "CONF1           Added for Yours and All...\r\n"},
+      {.subject = "YES", .flagsAfter = P | S | Y, .printed = "CONF1           Added for Yours...\r\n"},
+      {.subject = "D", .flagsAfter = P, .printed = "CONF1           Dropped...\r\n"},
+      {.subject = "DROP 100", .flagsAfter = P},  // the number is no pointer for a drop
+      {.subject = "B ON", .flagsAfter = P | S | Y, .options = 0b001},
+      {.subject = "b yes", .flagsAfter = P | S | Y, .options = 0b001},
+      {.subject = "F on", .flagsAfter = P | S | Y, .options = 0b010},
+      {.subject = "O YES", .flagsAfter = P | S | Y, .options = 0b100},
+      {.subject = "F maybe", .flagsAfter = P | S | Y, .options = 0b000},
+      {.subject = "F", .flagsAfter = P | S | Y, .options = 0b000},
+      {.subject = "RESET", .flagsAfter = P | S | Y},
+      {.subject = "ADD", .conference = 3, .flagsBefore = 0, .flagsAfter = 0},  // may not use it: ignored
+      {.subject = "ADD", .conference = -1, .flagsBefore = 0, .flagsAfter = 0},
+      {.subject = "ADD", .conference = 700, .flagsBefore = 0, .flagsAfter = 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.subject) + " in " + std::to_string(c.conference));
+    ReplyBoard b;
+    b.f.call.user.ClearWorkBit(WorkField::kUsable, 3);
+    std::vector<NewMessage> base;
+    for (int n = 1100; n <= 1200; ++n) base.push_back(TestMessage(n));
+    b.board.WriteBase(1, base);
+    HostUserData& user = b.f.call.user;
+    const int conf = c.conference >= 0 && c.conference < 4 ? c.conference : 1;
+    user.SetConferenceFlags(conf, c.flagsBefore);
+    user.SetPointer(conf, 77);
+    user.tpa.SetBulletinScan(false);
+    user.tpa.SetNewFilesScan(false);
+    user.tpa.SetOwnMessages(false);
+
+    HandleControlMessage(b.f.call, Control(c.conference, c.subject));
+    EXPECT_EQ(user.ConferenceFlags(conf), c.flagsAfter);
+    EXPECT_EQ(user.Pointer(conf), c.pointer.value_or(77));
+    if (*c.printed) {
+      EXPECT_EQ(b.line.output(), c.printed);
+    }
+    if (c.options >= 0) {
+      EXPECT_EQ(user.tpa.BulletinScan(), (c.options & 1) != 0);
+      EXPECT_EQ(user.tpa.NewFilesScan(), (c.options & 2) != 0);
+      EXPECT_EQ(user.tpa.OwnMessages(), (c.options & 4) != 0);
+    }
+  }
+}
+
+TEST(HandleControlMessageTest, ANegativePointerForABaseThatCannotBeReadLeavesThePointer) {
+  ReplyBoard b;
+  std::remove(b.f.HostPath(b.board.BaseFile(2)).c_str());
+  b.f.call.user.SetPointer(2, 40);
+  HandleControlMessage(b.f.call, Control(2, "ADD -20"));
+  EXPECT_EQ(b.f.call.user.Pointer(2), 40);
+  EXPECT_TRUE(b.f.call.user.ConferenceFlags(2) & kConfSelected);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,326 @@
+#include "door/message_insert.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/reply_header.h"
+#include "platform/record_lock.h"
+#include "shared/dupe_index.h"
+#include "shared/mbf.h"
+#include "shared/message_base_lock.h"
+#include "test_support/reply_board.h"
+
+namespace tw {
+namespace {
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+ReplyHeader HeaderOf(const Reply& r) {
+  ReplyHeader h;
+  std::vector<uint8_t> encoded = EncodeReply(r);
+  std::copy_n(encoded.begin(), h.block.size(), h.block.begin());
+  return h;
+}
+
+std::string Pad(std::string s, size_t n, char with = ' ') {
+  s.resize(n, with);
+  return s;
+}
+
+class BuildHostHeaderTest : public ::testing::Test {
+ protected:
+  DoorFixture f;
+  LocalTime now{2026, 12, 22, 14, 5, 0};
+  ConferenceInfo Conference(bool privateMessages, bool echo) {
+    ConferenceRecordFields fields;
+    fields.name = "ECHOES";
+    fields.privateMessages = privateMessages;
+    fields.echo = echo;
+    return ConferenceInfo(EncodeConferenceRecord(fields));
+  }
+};
+
+TEST_F(BuildHostHeaderTest, AnOrdinaryReplyByteForByte) {
+  Reply r = CallerReply(2, "Re: The meeting");
+  r.to = "MARY JONES";
+  r.reference = "417";
+  r.password = "SECRETPASSWORD";
+  r.lines = std::vector<std::string>(3, std::string(127, 'x'));  // three text blocks
+  MessageHeader h = BuildHostHeader(f.call, 1234, HeaderOf(r), Conference(false, false), now);
+  auto mbf = [](int32_t n) {
+    auto b = LongToMbf(n);
+    return std::string(b.begin(), b.end());
+  };
+  std::string expected = std::string(1, ' ') + mbf(1234) + mbf(417) + "\x04" + "12-22-2614:05" + Pad("MARY JONES", 25) +
+                         std::string(10, ' ') + Pad("JOHN CALLER", 25) + Pad("Re: The meeting", 25) + "SECRETPASS" +
+                         "  " + "\xE1" + " " + std::string(6, ' ');
+  ASSERT_EQ(expected.size(), 128u);
+  EXPECT_EQ(std::string(h.bytes.begin(), h.bytes.end()), expected);
+}
+
+TEST_F(BuildHostHeaderTest, NoEchoPrivateConferencesAndNetworkSysops) {
+  struct Case {
+    const char* what;
+    std::string subject;
+    bool privateConf, echo, netSysop;
+    char status;
+    std::string storedSubject;
+    char echoFlag;
+  } cases[] = {
+      {"echo conference", "Hello", false, true, false, ' ', Pad("Hello", 25), 'E'},
+      {"NE: in upper case", "NE:Local only", false, true, false, ' ', Pad("Local only", 22) + "   ", ' '},
+      {"ne: in lower case", "ne:Local only", false, true, false, ' ', Pad("Local only", 22) + "   ", ' '},
+      {"Ne: mixed", "Ne: Hi", false, true, false, ' ', Pad(" Hi", 22) + "   ", ' '},
+      {"NE: outside echo", "NE:Local", false, false, false, ' ', Pad("Local", 22) + "   ", ' '},
+      {"private conference", "Hello", true, false, false, '*', Pad("Hello", 25), ' '},
+      {"network sysop", "Hello", false, true, true, ' ', Pad("Hello", 25), 'E'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.call.user.tpa.SetNetSysop(c.netSysop);
+    f.call.state.nameCheckCode = c.netSysop ? 0xBEEF : 0x2020;
+    Reply r = CallerReply(1, c.subject);
+    r.status = '~';
+    r.date = "03-04-98";
+    r.time = "07:08";
+    r.networkTag = '*';
+    MessageHeader h = BuildHostHeader(f.call, 5, HeaderOf(r), Conference(c.privateConf, c.echo), now);
+    EXPECT_EQ(h.status(), c.privateConf ? '*' : '~');
+    EXPECT_EQ(std::string(h.bytes.begin() + 83, h.bytes.begin() + 108), c.storedSubject);
+    EXPECT_EQ(h.echo(), c.echoFlag);
+    // A network sysop's reply keeps its own date, time and tag byte.
+    EXPECT_EQ(std::string(h.bytes.begin() + 10, h.bytes.begin() + 23), c.netSysop ? "03-04-9807:08" : "12-22-2614:05");
+    EXPECT_EQ(h.bytes[127], c.netSysop ? '*' : ' ');
+    EXPECT_EQ(h.networkTag(), c.netSysop ? 0xBEEF : 0x2020);
+  }
+}
+
+TEST_F(BuildHostHeaderTest, TextsStopAtANulAndNumbersThatAreNone) {
+  Reply r = CallerReply(1, "Sub");
+  r.to = std::string("AB\0CD", 5);
+  r.reference = "abc";
+  MessageHeader h = BuildHostHeader(f.call, 1, HeaderOf(r), Conference(false, false), now);
+  EXPECT_EQ(std::string(h.bytes.begin() + 23, h.bytes.begin() + 48), std::string("AB") + std::string(23, '\0'));
+  EXPECT_EQ(h.replyTo(), 0);
+}
+
+class InsertMessageTest : public ::testing::Test {
+ protected:
+  ReplyBoard b;
+  ReplyPosting posting;
+  std::string Out() const { return b.line.output(); }
+};
+
+TEST_F(InsertMessageTest, AnEmptyBaseGetsMessageOneWithItsIndexEntryAtZero) {
+  ASSERT_TRUE(b.Post(posting, CallerReply(1, "First!")));
+  BaseCounts c = b.Counts(1);
+  EXPECT_EQ(c.high, 1);
+  EXPECT_EQ(c.low, 1);
+  EXPECT_EQ(c.active, 1);
+  EXPECT_EQ(b.IndexValue(1, 1), 2);  // header at record 1
+  EXPECT_EQ(b.Header(1, 1).number(), 1);
+  EXPECT_EQ(TrimTrailingBlanks(b.Header(1, 1).subject()), "First!");
+  EXPECT_NE(Out().find("CONF1          ALL                       First!                   \r\n"), std::string::npos);
+  EXPECT_TRUE(Has(b.LogLines(), "Message Left: CONF1 (1) # 1 thru Tarnwick"));
+  ASSERT_TRUE(b.Post(posting, CallerReply(0, "Main")));
+  EXPECT_TRUE(Has(b.LogLines(), "Message Left: Main Board # 1 thru Tarnwick"));
+  // A conference the caller posts in is selected for the caller's own mail.
+  EXPECT_EQ(b.f.call.user.ConferenceFlags(1), kConfSelected | kConfOnlyToYou);
+}
+
+TEST_F(InsertMessageTest, LowAndHighNumbersPlaceTheEntry) {
+  std::vector<NewMessage> old;
+  for (int n = 101; n <= 250; ++n) old.push_back(TestMessage(n));
+  b.board.WriteBase(2, old);
+  const size_t before = b.MessageFile(2).size();
+  ASSERT_TRUE(b.Post(posting, CallerReply(2, "Next")));
+  BaseCounts c = b.Counts(2);
+  EXPECT_EQ(c.high, 251);
+  EXPECT_EQ(c.low, 101);
+  EXPECT_EQ(c.active, 151);
+  EXPECT_EQ(b.f.tmp.ReadFile("c/" + b.board.BaseIndexFile(2)).size(), 604u);  // the entry at byte 600
+  EXPECT_EQ(b.IndexValue(2, 251), static_cast<int32_t>(before / 128 + 1));
+}
+
+TEST_F(InsertMessageTest, AMessageFileWhoseLastBlockIsPartialGetsTheNextWholeBlock) {
+  b.board.WriteBase(1, {TestMessage(1), TestMessage(2)});
+  std::string file = b.MessageFile(1);
+  const size_t records = file.size() / 128;
+  b.f.tmp.WriteFile("c/" + b.board.BaseFile(1), file + std::string(50, 'z'));  // a killed append
+  ASSERT_TRUE(b.Post(posting, CallerReply(1, "After")));
+  EXPECT_EQ(b.IndexValue(1, 3), static_cast<int32_t>(records + 1 + 1));
+  EXPECT_EQ(b.Header(1, 3).number(), 3);
+  EXPECT_EQ(b.MessageFile(1).size() % 128, 0u);
+}
+
+TEST_F(InsertMessageTest, ALockHeldPastTheRetryTimeSkipsTheReplyAndLeavesNoDuplicateEntry) {
+  b.CheckDupes(1, 30);
+  b.f.call.host.lockRetryTime = 3;  // a single-node board still takes the lock
+  DosFile other = OpenMessageFileForUpdate(b.f.fs, "C:\\PCB\\MSGS\\CONF1");
+  ASSERT_FALSE(LockRegion(other.fd(), kBaseLockOffset, kBaseLockLength));
+  const std::string before = b.MessageFile(1);
+  const uint32_t start = b.f.clock.Ticks();
+  EXPECT_FALSE(b.Post(posting, CallerReply(1, "Blocked")));
+  EXPECT_GE(b.f.clock.Ticks() - start, 54u);
+  EXPECT_EQ(b.MessageFile(1), before);
+  EXPECT_TRUE(b.Dupes(1).empty());
+  EXPECT_NE(Out().find("(33:10:2:2) Error Has Occured During LOCK!\r\nLock Failed: C:\\PCB\\MSGS\\CONF1\r\n"),
+            std::string::npos);
+  EXPECT_TRUE(Has(b.LogLines(), "(33:10:2:2) Error Has Occured During LOCK!"));
+  EXPECT_TRUE(Has(b.LogLines(), "Lock Failed: C:\\PCB\\MSGS\\CONF1"));
+  // Sent again once the other node has let go, it posts.
+  ASSERT_FALSE(UnlockRegion(other.fd(), kBaseLockOffset, kBaseLockLength));
+  EXPECT_TRUE(b.Post(posting, CallerReply(1, "Blocked")));
+  EXPECT_EQ(b.Dupes(1).size(), 1u);
+}
+
+TEST_F(InsertMessageTest, FilesThatCannotBeOpenedForPostingSkipTheReply) {
+  struct Case {
+    const char* what;
+    std::function<void(ReplyBoard&)> spoil;
+    const char* logged;
+  } cases[] = {
+      {"no index", [](ReplyBoard& r) { std::remove(r.f.HostPath(r.board.BaseIndexFile(1)).c_str()); },
+       "Error Opening File: FpNdx"},
+      {"no message file", [](ReplyBoard& r) { std::remove(r.f.HostPath(r.board.BaseFile(1)).c_str()); },
+       "Error Opening File: MsgFile"},
+      {"shorter than a block",
+       [](ReplyBoard& r) { r.f.tmp.WriteFile("c/" + r.board.BaseFile(1), std::string(100, 0)); },
+       "Error Opening File: MsgFile"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReplyBoard r;
+    ReplyPosting p;
+    r.CheckDupes(1, 30);
+    c.spoil(r);
+    const std::string before = r.f.tmp.Exists("c/" + r.board.BaseFile(1)) ? r.MessageFile(1) : "";
+    EXPECT_FALSE(r.Post(p, CallerReply(1, "Lost?")));
+    EXPECT_TRUE(Has(r.LogLines(), c.logged));
+    if (!before.empty()) {
+      EXPECT_EQ(r.MessageFile(1), before);
+    }
+    EXPECT_TRUE(r.Dupes(1).empty());
+  }
+}
+
+TEST_F(InsertMessageTest, RightsSenderAndKilledRepliesAsStored) {
+  struct Case {
+    const char* what;
+    bool sysop, netSysop;
+    int conference;
+    std::string from;
+    uint8_t active;
+    bool posted;
+  } cases[] = {
+      {"the caller", false, false, 1, "JOHN CALLER", 0xE1, true},
+      {"sender in another case", false, false, 1, "John Caller", 0xE1, true},
+      {"another sender", false, false, 1, "MARY JONES", 0xE1, false},
+      {"a network sysop's relayed reply", false, true, 1, "MARY JONES", 0xE1, true},
+      {"a conference not usable", false, false, 3, "JOHN CALLER", 0xE1, false},
+      {"the sysop anywhere as anyone", true, false, 3, "MARY JONES", 0xE1, true},
+      {"killed", false, false, 1, "JOHN CALLER", 0xE2, false},
+      {"no such conference", true, false, 9, "JOHN CALLER", 0xE1, false},
+      {"a negative conference", true, false, -999, "JOHN CALLER", 0xE1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReplyBoard r;
+    ReplyPosting p;
+    r.f.call.user.ClearWorkBit(WorkField::kUsable, 3);
+    r.f.call.state.sysopCaller = c.sysop;
+    r.f.call.user.tpa.SetNetSysop(c.netSysop);
+    Reply reply = CallerReply(c.conference, "Who?");
+    reply.from = c.from;
+    reply.activeFlag = c.active;
+    EXPECT_EQ(r.Post(p, reply), c.posted);
+    if (c.conference >= 0 && c.conference < 4) {
+      EXPECT_EQ(r.Counts(c.conference).high, c.posted ? 1 : 0);
+    }
+    // Refusals print nothing.
+    if (!c.posted) {
+      EXPECT_EQ(r.line.output(), "");
+    }
+  }
+}
+
+TEST_F(InsertMessageTest, TheSameReplyTwiceIsADuplicateAndLeavesTheIndexAsItWas) {
+  b.CheckDupes(1, 30);
+  ASSERT_TRUE(b.Post(posting, CallerReply(1, "Twice")));
+  const std::vector<DupeEntry> after = b.Dupes(1);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].day, b.Today());
+  EXPECT_FALSE(b.Post(posting, CallerReply(1, "Twice")));
+  EXPECT_EQ(posting.dupesKilled, 1);
+  EXPECT_EQ(b.Dupes(1), after);
+  EXPECT_EQ(b.Counts(1).high, 1);
+  EXPECT_NE(Out().find("CONF1          ALL                       DUPLICATE!\a\r\n"), std::string::npos);
+  // With another tag line it is still the same reply.
+  EXPECT_FALSE(b.Post(posting, CallerReply(1, "Twice", {"Hello there.", "--- Reader 2.0"})));
+  // Without duplicate checking it posts.
+  b.f.call.config.conferences[1].SetFlag(kConfCheckDupes, false);
+  EXPECT_TRUE(b.Post(posting, CallerReply(1, "Twice")));
+}
+
+TEST_F(InsertMessageTest, ExpiredEntriesAreDroppedOnceAndOldDatedOnesBehindARetainedOneStay) {
+  b.CheckDupes(1, 30);
+  const uint16_t t = b.Today();
+  b.WriteDupes(1, {{static_cast<uint16_t>(t - 60), 1},
+                   {static_cast<uint16_t>(t - 40), 2},
+                   {static_cast<uint16_t>(t - 20), 3},
+                   {static_cast<uint16_t>(t - 70), 4}});
+  ASSERT_TRUE(b.Post(posting, CallerReply(1, "One")));
+  std::vector<DupeEntry> now = b.Dupes(1);
+  ASSERT_EQ(now.size(), 3u);  // the entries of days t-60 and t-40 are gone
+  EXPECT_EQ(now[0], (DupeEntry{static_cast<uint16_t>(t - 20), 3}));
+  EXPECT_EQ(now[1], (DupeEntry{static_cast<uint16_t>(t - 70), 4}));
+  EXPECT_EQ(now[2].day, t);
+  // The next reply of the upload appends.
+  ASSERT_TRUE(b.Post(posting, CallerReply(1, "Two")));
+  EXPECT_EQ(b.Dupes(1).size(), 4u);
+}
+
+TEST_F(InsertMessageTest, AFutureDatedReplyCountsAsTodays) {
+  b.CheckDupes(1, 30);
+  const uint16_t t = b.Today();
+  const std::vector<DupeEntry> kept = {{static_cast<uint16_t>(t - 20), 3}, {static_cast<uint16_t>(t - 5), 4}};
+  b.WriteDupes(1, kept);
+  for (const char* date : {"12-31-29", "12-23-26", "99-99-99"}) {
+    SCOPED_TRACE(date);
+    Reply r = CallerReply(1, std::string("Dated ") + date);
+    r.date = date;
+    ASSERT_TRUE(b.Post(posting, r));
+    EXPECT_EQ(b.Dupes(1).back().day, t);
+  }
+  std::vector<DupeEntry> now = b.Dupes(1);
+  ASSERT_EQ(now.size(), 5u);
+  EXPECT_EQ(now[0], kept[0]);
+  EXPECT_EQ(now[1], kept[1]);
+}
+
+TEST_F(InsertMessageTest, AnIndexOfMoreThanTenThousandEntriesIsReadWholeAndKeptWhole) {
+  b.CheckDupes(1, 255);
+  Reply reply = CallerReply(1, "Deep");
+  std::vector<uint8_t> encoded = EncodeReply(reply);
+  const uint32_t hash = DupeHash(reply.to, reply.from, reply.subject, std::span<const uint8_t>(encoded).subspan(128));
+  std::vector<DupeEntry> many;
+  for (uint32_t i = 0; i < 12000; ++i) many.push_back({b.Today(), i == 11000 ? hash : 0x10000 + i});
+  b.WriteDupes(1, many);
+  EXPECT_FALSE(b.Post(posting, reply));  // found past the first 10000
+  ASSERT_TRUE(b.Post(posting, CallerReply(1, "Shallow")));
+  EXPECT_EQ(b.Dupes(1).size(), 12001u);
+}
+
+TEST_F(InsertMessageTest, EverythingPostedIsFlushedOnceAtTheEnd) {
+  b.CheckDupes(1, 30);
+  ASSERT_TRUE(b.Post(posting, CallerReply(1, "A")));
+  ASSERT_TRUE(b.Post(posting, CallerReply(2, "B")));
+  EXPECT_TRUE(posting.Sync(b.f.fs).empty());
+}
+
+}  // namespace
+}  // namespace tw

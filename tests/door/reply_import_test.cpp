@@ -1,0 +1,143 @@
+#include "door/reply_import.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support/reply_board.h"
+
+namespace tw {
+namespace {
+
+std::string Block(const std::string& start, char fill = ' ') {
+  std::string b = start;
+  b.resize(128, fill);
+  return b;
+}
+
+TEST(ReplyBoardIdTest, MatchesOnlyTheWholeIdentifier) {
+  struct Case {
+    std::string block;
+    std::string id;
+    bool match;
+  } cases[] = {
+      {Block("DEMOBBS"), "DEMOBBS", true},
+      {Block("demobbs"), "DEMOBBS", true},
+      {Block("DemoBbs"), "DEMOBBS", true},
+      {Block(std::string("DEMOBBS\0junk", 12), '\0'), "DEMOBBS", true},
+      {Block("DEMOBBS"), "DEMO", false},  // a packet for DEMOBBS is not one for DEMO
+      {Block("DEMOBBS2"), "DEMOBBS", false},
+      {Block("DEMO"), "DEMOBBS", false},
+      {Block(" DEMOBBS"), "DEMOBBS", false},
+      {std::string(128, 'X'), std::string(128, 'x'), true},  // the end of the block ends the field
+      {Block(""), "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.block.substr(0, 12) + " for " + c.id);
+    EXPECT_EQ(ReplyBoardIdMatches(c.block, c.id), c.match);
+  }
+}
+
+class ImportRepliesTest : public ::testing::Test {
+ protected:
+  ReplyBoard b;
+  void WriteMsg(const std::vector<uint8_t>& bytes) {
+    b.f.tmp.WriteFile("c/TWORK/TARNWICK.MSG", std::string(bytes.begin(), bytes.end()));
+  }
+  int Import() { return ImportReplies(b.f.call, "TARNWICK.MSG"); }
+  std::string Out() const { return b.line.output(); }
+};
+
+TEST_F(ImportRepliesTest, PostsRepliesAppliesControlMessagesAndReports) {
+  Reply control = CallerReply(2, "ADD");
+  control.to = "TARNWICK";
+  WriteMsg(ReplyMessageFile("TARNWICK", {CallerReply(1, "One"), control, CallerReply(1, "Two"),
+                                         CallerReply(2, "Three", std::vector<std::string>(40, std::string(70, 'w')))}));
+  EXPECT_EQ(Import(), 3);
+  EXPECT_EQ(b.Counts(1).high, 2);
+  EXPECT_EQ(b.Counts(2).high, 1);
+  EXPECT_EQ(b.Header(2, 1).blockCount(), 1 + (40 * 71 + 127) / 128);
+  EXPECT_NE(Out().find("Conf           To                        Subject\r\n"), std::string::npos);
+  EXPECT_NE(Out().find("CONF2           Added...\r\n"), std::string::npos);
+  EXPECT_NE(Out().find("\r\nInserted total of 3 Messages...\r\n\r\n"), std::string::npos);
+  auto log = b.LogLines();
+  EXPECT_EQ(log.back(), "Inserted Messages: 3  Dupes Killed: 0");
+}
+
+TEST_F(ImportRepliesTest, APacketForAnotherBoardPostsNothing) {
+  for (const char* id : {"OTHERBBS", "TARNWICKX", "TARN"}) {
+    SCOPED_TRACE(id);
+    WriteMsg(ReplyMessageFile(id, {CallerReply(1, "One")}));
+    EXPECT_EQ(Import(), 0);
+    EXPECT_EQ(b.Counts(1).high, 0);
+    EXPECT_EQ(b.LogLines().back(), "Error with Packet, Wrong BBS_ID");
+    EXPECT_NE(Out().find("Error with Packet\a\a\r\nCannot Insert Messages...\r\n\r\n"), std::string::npos);
+  }
+  WriteMsg({});
+  EXPECT_EQ(Import(), 0);
+  EXPECT_EQ(b.LogLines().back(), "Error with Packet, Wrong BBS_ID");
+}
+
+TEST_F(ImportRepliesTest, OnlyTheHeaderBlock) {
+  WriteMsg(ReplyMessageFile("tarnwick", {}));
+  EXPECT_EQ(Import(), 0);
+  EXPECT_NE(Out().find("Inserted total of 0 Messages...\r\n\r\n"), std::string::npos);
+  EXPECT_EQ(b.LogLines().back(), "Inserted Messages: 0  Dupes Killed: 0");
+}
+
+TEST_F(ImportRepliesTest, NoFieldOfAHostileHeaderPutsTheReaderOutOfStep) {
+  struct Case {
+    const char* what;
+    Reply bad;
+    const char* shown;  // the line the caller sees for it, "" for none
+    int posted;         // of "Before", the bad one and "After"
+  };
+  auto with = [](auto change) {
+    Reply r = CallerReply(1, "Bad");
+    change(r);
+    return r;
+  };
+  const Case cases[] = {
+      {"conference not a number", with([](Reply& r) { r.conferenceField = "one"; }), "", 2},
+      {"conference negative", with([](Reply& r) { r.conference = -5; }), "", 2},
+      {"conference past the table", with([](Reply& r) { r.conference = 4000; }), "", 2},
+      // Without a count the header goes alone, and its text block is no header either.
+      {"count 0", with([](Reply& r) { r.blocksField = "0"; }), "BAD HEADER!", 2},
+      {"count negative", with([](Reply& r) { r.blocksField = "-3"; }), "BAD HEADER!", 2},
+      {"count not a number", with([](Reply& r) { r.blocksField = "xyz"; }), "BAD HEADER!", 2},
+      {"count past the end", with([](Reply& r) { r.blocksField = "9999"; }), "TOO LONG!", 1},
+      {"more blocks than the host byte", with([](Reply& r) { r.lines.assign(300, std::string(127, 'x')); }),
+       "TOO LONG!", 2},
+      {"date of no day", with([](Reply& r) { r.date = "13-32-ab"; }), "", 3},
+      {"month 0", with([](Reply& r) { r.date = "00-10-26"; }), "", 3},
+      {"control bytes and a NUL in the addressee", with([](Reply& r) { r.to = std::string("A\x1b[2J\0B", 7); }), "", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReplyBoard r;
+    r.CheckDupes(1, 30);
+    std::vector<uint8_t> file =
+        ReplyMessageFile("TARNWICK", {CallerReply(1, "Before"), c.bad, CallerReply(1, "After")});
+    r.f.tmp.WriteFile("c/TWORK/TARNWICK.MSG", std::string(file.begin(), file.end()));
+    EXPECT_EQ(ImportReplies(r.f.call, "TARNWICK.MSG"), c.posted);
+    const std::string out = r.line.output();
+    EXPECT_NE(r.Header(1, 1).subject().find("Before"), std::string::npos);
+    if (c.posted > 1) {
+      EXPECT_NE(r.Header(1, c.posted).subject().find("After"), std::string::npos);
+    }
+    if (*c.shown) {
+      EXPECT_NE(out.find(std::string(c.shown) + "\a\r\n"), std::string::npos) << out;
+    }
+    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);  // nothing of a control sequence reaches the caller
+  }
+}
+
+TEST_F(ImportRepliesTest, AReplyFileThatCannotBeReadFailsThePacketNotTheCall) {
+  EXPECT_EQ(Import(), 0);  // there is none
+  EXPECT_EQ(b.LogLines().back(), "Memory Error: InFile");
+  EXPECT_NE(Out().find("Error with Packet!\a\a\r\nCannot Insert Messages\r\n\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,262 @@
+#include "door/reply_upload.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "door/pointer_file.h"
+#include "platform/signals.h"
+#include "test_support/reply_board.h"
+
+namespace tw {
+namespace {
+
+bool Has(const std::vector<std::string>& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// A remote caller with a Zmodem default and the ZIP archiver; the fake
+// protocol "receives" what the test puts in the work directory, and the fake
+// archiver "unpacks" what the test says.
+struct Uploads {
+  Uploads() {
+    DoorCall& call = b.f.call;
+    call.config.protocols = {{"Z", "Zmodem", "sz -b #F#", "rz -b -R", "N"}};
+    call.user.tpa.SetDefaultProtocol('Z');
+    call.config.general.archivers[0] = {"ZIP", "7zz a", "7zz e -y"};
+    call.config.general.repsForUploadCredit = 2;
+    call.config.general.localUploadsDir = "C:\\UP\\";
+    b.line.SetChildFds(5, 6);
+    b.f.WriteUserFile();
+  }
+  std::string WorkPath(const std::string& name) const { return b.f.tmp.Path("c/TWORK/" + name); }
+  void PutInWork(const std::string& name, const std::string& bytes) const {
+    b.f.tmp.WriteFile("c/TWORK/" + name, bytes);
+  }
+  static std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+  // The protocol brings the packet under this name; the archiver runs unpack.
+  void Upload(std::function<void()> unpack, int unpackStatus = 0, const std::string& sentName = "TARNWICK.REP") {
+    b.f.children.Script({0, "", [=, this](const ChildSpec&) { PutInWork(sentName, "packet"); }});
+    b.f.children.Script({unpackStatus, "", [=](const ChildSpec&) { unpack(); }});
+    exitCode = b.f.RunToEnd([&] { UploadReplies(b.f.call); });
+  }
+  void UnpackReplies(const std::vector<Reply>& replies) const {
+    PutInWork("TARNWICK.MSG", Bytes(ReplyMessageFile("TARNWICK", replies)));
+  }
+  HostUserData Stored() {
+    HostUserData stored = b.f.call.user;
+    EXPECT_FALSE(ReadUserFile(b.f.fs, "C:\\PCB\\NODE1", stored));
+    return stored;
+  }
+  bool WorkEmpty() const {
+    for (const char* n : {"TARNWICK.REP", "TARNWICK.MSG", "TARNWICK.PTR"})
+      if (b.f.tmp.Exists("c/TWORK/" + std::string(n))) return false;
+    return true;
+  }
+  std::string Out() const { return b.line.output(); }
+
+  ReplyBoard b;
+  int exitCode = 0;
+};
+
+class UploadTest : public ::testing::Test, public Uploads {};
+
+TEST_F(UploadTest, RepliesArePostedTheUploadBookedAndTheRecordWritten) {
+  b.f.call.user.user.SetMessagesLeft(7);
+  b.f.call.user.tpa.SetRepliesSent(3);
+  Upload([&] { UnpackReplies({CallerReply(1, "One"), CallerReply(2, "Two")}); }, 0, "tarnwick.rep");
+  EXPECT_EQ(exitCode, -1);  // the call goes on
+  const auto& runs = b.f.children.runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].argv, (std::vector<std::string>{"rz", "-b", "-R"}));
+  EXPECT_EQ(runs[1].argv, (std::vector<std::string>{"7zz", "e", "-y", "tarnwick.rep"}));  // as it arrived
+  EXPECT_EQ(runs[0].fileSizeLimit, kDefaultReplyLimitBytes);
+  EXPECT_EQ(runs[1].fileSizeLimit, kDefaultReplyLimitBytes);
+  EXPECT_EQ(b.Counts(1).high, 1);
+  EXPECT_EQ(b.Counts(2).high, 1);
+  HostUserData stored = Stored();
+  EXPECT_EQ(stored.tpa.RepliesSent(), 4);
+  EXPECT_EQ(stored.user.MessagesLeft(), 9);
+  EXPECT_EQ(stored.user.Uploads(), 1);  // the fourth reply packet, two per upload credit
+  EXPECT_TRUE(WorkEmpty());
+  EXPECT_NE(Out().find("Packet Received Successfully...\r\nUncompressing Packet..."), std::string::npos);
+  EXPECT_TRUE(Has(b.LogLines(), "(U) TARNWICK.REP  Completed using Z"));
+  EXPECT_TRUE(Has(b.LogLines(), "Inserted Messages: 2  Dupes Killed: 0"));
+}
+
+TEST_F(UploadTest, APointerFileAloneRestoresThePointers) {
+  for (int c = 0; c < 4; ++c) b.f.call.user.SetPointer(c, 100 + c);
+  Upload([&] {
+    std::string ptr;
+    for (int32_t v : {5, 6, 7, 8}) ptr += std::string(reinterpret_cast<const char*>(&v), 4);
+    PutInWork("tarnwick.ptr", ptr);
+  });
+  HostUserData stored = Stored();
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(stored.Pointer(c), 5 + c);
+  EXPECT_EQ(stored.tpa.RepliesSent(), 0);  // nothing posted: no reply packet counted
+  EXPECT_NE(Out().find("Updating Pointers Using TARNWICK.PTR\r\n"), std::string::npos);
+  EXPECT_EQ(Out().find("Error with Packet"), std::string::npos);
+}
+
+TEST_F(UploadTest, WhatIsNotAPlainFileOrMatchesTwiceFailsThePacket) {
+  struct Case {
+    const char* what;
+    std::function<void(Uploads&)> plant;
+    std::string bad;
+  } cases[] = {
+      {"a symbolic link", [](Uploads& t) { symlink("/etc/passwd", t.WorkPath("LINK").c_str()); }, "LINK"},
+      {"a link named as the replies",
+       [](Uploads& t) {
+         t.b.f.tmp.WriteFile("outside.msg", "x");
+         unlink(t.WorkPath("TARNWICK.MSG").c_str());
+         symlink(t.b.f.tmp.Path("outside.msg").c_str(), t.WorkPath("TARNWICK.MSG").c_str());
+       },
+       "TARNWICK.MSG"},
+      {"a subdirectory", [](Uploads& t) { mkdir(t.WorkPath("SUB").c_str(), 0700); }, "SUB"},
+      {"a FIFO", [](Uploads& t) { mkfifo(t.WorkPath("PIPE").c_str(), 0600); }, "PIPE"},
+      {"a second name of a file",
+       [](Uploads& t) {
+         t.PutInWork("A.TXT", "x");
+         link(t.WorkPath("A.TXT").c_str(), t.WorkPath("B.TXT").c_str());
+       },
+       "A.TXT"},
+      {"a name with a path", [](Uploads& t) { t.PutInWork("..\\PCBOARD.SYS", "x"); }, "..\\PCBOARD.SYS"},
+      {"case twins of the replies",
+       [](Uploads& t) {
+         t.UnpackReplies({CallerReply(1, "One")});
+         t.PutInWork("tarnwick.msg", "x");
+       },
+       "tarnwick.msg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Uploads t;
+    t.Upload([&] {
+      t.UnpackReplies({CallerReply(1, "One")});
+      c.plant(t);
+    });
+    EXPECT_EQ(t.b.Counts(1).high, 0);
+    EXPECT_TRUE(Has(t.b.LogLines(), "Error with Packet, Bad Entry: " + c.bad)) << t.b.f.CallerLog();
+    EXPECT_NE(t.Out().find("Error with Packet!\a\a\r\nCannot Insert Messages\r\n\r\n"), std::string::npos);
+    EXPECT_TRUE(t.WorkEmpty());
+    EXPECT_EQ(t.exitCode, -1);
+  }
+  EXPECT_TRUE(b.f.tmp.Exists("c/PCB/NODE1/USERS.SYS"));
+}
+
+TEST_F(UploadTest, AFailedUnpackPostsNothing) {
+  Upload([&] { UnpackReplies({CallerReply(1, "Half")}); }, 2);
+  EXPECT_EQ(b.Counts(1).high, 0);
+  EXPECT_TRUE(Has(b.LogLines(), "Error with Packet, UnCompress Failed: 2"));
+  EXPECT_TRUE(WorkEmpty());
+}
+
+TEST_F(UploadTest, NeitherRepliesNorPointers) {
+  Upload([&] { PutInWork("README.TXT", "hello"); });
+  EXPECT_TRUE(Has(b.LogLines(), "Error with Packet, No MSG file"));
+  EXPECT_NE(Out().find("Error with Packet!\a\a\r\nCannot Insert Messages\r\n\r\n"), std::string::npos);
+}
+
+TEST_F(UploadTest, PacketsThatDoNotArriveAsOneReadableFile) {
+  struct Case {
+    const char* what;
+    std::function<void(Uploads&)> arrive;
+  } cases[] = {
+      {"nothing", [](Uploads&) {}},
+      {"another name", [](Uploads& t) { t.PutInWork("OTHER.REP", "x"); }},
+      {"case twins",
+       [](Uploads& t) {
+         t.PutInWork("TARNWICK.REP", "x");
+         t.PutInWork("tarnwick.rep", "y");
+       }},
+      {"a link", [](Uploads& t) { symlink("/etc/passwd", t.WorkPath("TARNWICK.REP").c_str()); }},
+      {"a directory", [](Uploads& t) { mkdir(t.WorkPath("TARNWICK.REP").c_str(), 0700); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Uploads t;
+    t.b.f.children.Script({0, "", [&](const ChildSpec&) { c.arrive(t); }});
+    t.b.f.RunToEnd([&] { UploadReplies(t.b.f.call); });
+    EXPECT_EQ(t.b.f.children.runs().size(), 1u);  // nothing unpacked
+    EXPECT_NE(t.Out().find("\r\n\r\nError Receiving Packet!!\r\n\r\n"), std::string::npos);
+  }
+}
+
+TEST_F(UploadTest, TooMuchArrivingOrUnpackedPostsNothing) {
+  b.f.call.identity.replyLimitBytes = 64 * 1024;
+  // The receive brings more than the limit.
+  b.f.children.Script({0, "", [&](const ChildSpec&) { PutInWork("TARNWICK.REP", std::string(70000, 'x')); }});
+  b.f.RunToEnd([&] { UploadReplies(b.f.call); });
+  EXPECT_EQ(b.f.children.runs().size(), 1u);
+  EXPECT_NE(Out().find("Reply Packet Too Large: More than 65536 Bytes!"), std::string::npos);
+  EXPECT_NE(Out().find("Error Receiving Packet!!"), std::string::npos);
+  EXPECT_TRUE(WorkEmpty());
+  // Unpacking writes many small files.
+  Upload([&] {
+    UnpackReplies({CallerReply(1, "One")});
+    for (int i = 0; i < 200; ++i) PutInWork("F" + std::to_string(i), "tiny");
+  });
+  EXPECT_EQ(b.Counts(1).high, 0);
+  EXPECT_TRUE(Has(b.LogLines(), "Reply Packet Too Large: More than 65536 Bytes"));
+  EXPECT_TRUE(WorkEmpty());
+}
+
+// Hanging up or the host's SIGTERM while the replies are posted: the upload
+// is finished and booked first, then the call ends as for a lost carrier.
+TEST(UploadEnd, OnceUnpackedTheUploadRunsToItsEndThoughTheCallIsEnded) {
+  InstallTerminationHandlers();
+  for (bool terminated : {false, true}) {
+    SCOPED_TRACE(terminated ? "SIGTERM" : "hang-up");
+    Uploads u;
+    u.Upload([&] {
+      u.UnpackReplies({CallerReply(1, "One"), CallerReply(1, "Two"), CallerReply(2, "Three")});
+      if (terminated) {
+        raise(SIGTERM);
+      } else {
+        u.b.line.DropCarrier();
+        u.b.line.HoldTxFree(0);  // the output can no longer leave
+      }
+    });
+    ClearTerminationRequest();
+    EXPECT_EQ(u.exitCode, 0);  // then the call ended
+    EXPECT_EQ(u.b.Counts(1).high, 2);
+    EXPECT_EQ(u.b.Counts(2).high, 1);
+    HostUserData stored = u.Stored();
+    EXPECT_EQ(stored.tpa.RepliesSent(), 1);
+    EXPECT_EQ(stored.user.MessagesLeft(), 3);
+    std::vector<std::string> log = u.b.LogLines();
+    EXPECT_TRUE(Has(log, "Inserted Messages: 3  Dupes Killed: 0"));
+    auto inserted = std::find(log.begin(), log.end(), "Inserted Messages: 3  Dupes Killed: 0");
+    EXPECT_NE(std::find(inserted, log.end(), "Lost Carrier..."), log.end());
+  }
+}
+
+TEST_F(UploadTest, ALocalLoginCopiesFromTheUploadsDirectory) {
+  b.f.call.state.local = true;
+  b.f.tmp.MakeDir("c/UP");
+  b.f.tmp.WriteFile("c/UP/TARNWICK.REP", "packet");
+  b.f.keyboard.PushText("\r");
+  b.f.children.Script({0, "", [&](const ChildSpec&) { UnpackReplies({CallerReply(1, "Local")}); }});
+  b.f.RunToEnd([&] { UploadReplies(b.f.call); });
+  ASSERT_EQ(b.f.children.runs().size(), 1u);  // no protocol
+  EXPECT_EQ(b.Counts(1).high, 1);
+  EXPECT_TRUE(b.f.tmp.Exists("c/UP/TARNWICK.REP"));  // copied, not moved
+
+  // A typed directory that is no directory of a mapped drive is never read.
+  for (const char* typed : {"/etc\r", "C:\\NOWHERE\r", "C:\\..\\..\r", "Q:\\\r"}) {
+    SCOPED_TRACE(typed);
+    b.f.keyboard.PushText(typed);
+    b.f.RunToEnd([&] { UploadReplies(b.f.call); });
+    EXPECT_NE(b.f.ScreenText().find("TARNWICK.REP Not Found..."), std::string::npos);
+  }
+  EXPECT_EQ(b.f.children.runs().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tw

@@ -1,0 +1,266 @@
+// The U command end to end: the real door on a pty as a remote caller, its
+// real receiver (rz) and archiver (7zz), and the real ZMODEM sender (sz) on
+// the test's side of the line.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "board/reply_packet.h"
+#include "e2e/door_run.h"
+#include "shared/dupe_index.h"
+#include "shared/mbf.h"
+#include "shared/message_base.h"
+#include "shared/message_header.h"
+#include "shared/user_file.h"
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kPrompt[] = "min. left) Tarnwick Command?";
+constexpr char kPause[] = "Press (Enter) to Continue?";
+constexpr char kTransferReady[] = "(Ctrl-X) Aborts Transfer";
+constexpr char kCaller[] = "ROSA MARTINEZ";
+constexpr int kMain = 0, kProgramming = 2, kNewcomers = 4;  // conference 2 checks for duplicates
+
+bool HaveProgram(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+Reply From(int conference, std::string subject, std::vector<std::string> lines = {"A reply from the test."}) {
+  Reply r;
+  r.conference = conference;
+  r.from = kCaller;
+  r.to = "ALL";
+  r.subject = std::move(subject);
+  r.lines = std::move(lines);
+  std::time_t t = std::time(nullptr);
+  std::tm lt{};
+  localtime_r(&t, &lt);
+  char date[32];
+  std::snprintf(date, sizeof date, "%02d-%02d-%02d", (lt.tm_mon + 1) % 100, lt.tm_mday % 100, lt.tm_year % 100);
+  r.date = date;
+  return r;
+}
+
+Reply Control(int conference, std::string subject) {
+  Reply r = From(conference, std::move(subject), {});
+  r.to = "TARNWICK";
+  return r;
+}
+
+std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+class ReplyUpload : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveProgram("sz") || !HaveProgram("rz") || !HaveProgram("7zz")) GTEST_SKIP() << "needs lrzsz and 7zz";
+    BoardOptions o = RemoteCallerBoard();
+    o.graphics = false;
+    run = std::make_unique<DoorRun>(o);
+    // A small limit, so that a packet of many small files passes it.
+    std::string cfg = run->layout.boardIdentity;
+    WriteAll(cfg, ReadAll(cfg) + "REPLYLIMIT = 262144\n");
+    board.MapDrive('C', run->layout.driveC);
+    board.SetCurrentFromHost(run->layout.nodeDir);
+    PtySession& door = run->Start();
+    ASSERT_TRUE(door.WaitFor(kPause)) << door.Output();
+    ASSERT_TRUE(run->Type("\r", kPrompt));
+  }
+
+  // A reply packet in a directory of its own, packed by 7zz from the files
+  // given (a name with a slash makes a subdirectory); plant adds what a
+  // file map cannot say before packing.
+  std::string MakeRep(const std::string& label, const std::map<std::string, std::string>& files,
+                      const std::function<void(const std::string&)>& plant = nullptr) {
+    std::string src = run->tmp.Path("rep-" + label + "/src");
+    std::string out = run->tmp.Path("rep-" + label + "/out");
+    fs::create_directories(src);
+    fs::create_directories(out);
+    for (const auto& [name, bytes] : files) WriteAll(src + "/" + name, bytes);
+    if (plant) plant(src);
+    std::string cmd = "cd '" + src + "' && 7zz a -tzip -snl -bso0 -bsp0 '" + out + "/DEMOBBS.REP' . >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return out;
+  }
+  std::string MessageRep(const std::string& label, const std::vector<Reply>& replies,
+                         const std::string& id = "DEMOBBS") {
+    return MakeRep(label, {{"DEMOBBS.MSG", Bytes(ReplyMessageFile(id, replies))}});
+  }
+  // U, then sz on the caller's side; what the door said up to the pause.
+  std::string Upload(const std::string& dir) {
+    PtySession& door = *run->door;
+    EXPECT_TRUE(run->Type("u\r", kTransferReady, 15000)) << door.SinceMark();
+    door.Mark();
+    EXPECT_EQ(door.RunPeer({"sz", "-b", "DEMOBBS.REP"}, dir), 0);
+    EXPECT_TRUE(door.WaitFor(kPause, 30000)) << door.SinceMark();
+    std::string said = door.SinceMark();
+    EXPECT_TRUE(run->Type("\r", kPrompt));
+    return said;
+  }
+
+  BaseCounts Counts(int c) const {
+    std::string file = ReadAll(run->layout.conferences[static_cast<size_t>(c)].messageBaseHost);
+    return ParseBaseHeader(reinterpret_cast<const uint8_t*>(file.data()));
+  }
+  // The header of message n, through the index.
+  MessageHeader Header(int c, int32_t n) const {
+    const std::string base = run->layout.conferences[static_cast<size_t>(c)].messageBaseHost;
+    std::string file = ReadAll(base), index = ReadAll(base + ".NDX");
+    BaseCounts counts = Counts(c);
+    MessageHeader h;
+    size_t at = static_cast<size_t>(n - counts.low) * 4;
+    if (at + 4 > index.size()) return h;
+    int32_t record = MbfToLong(reinterpret_cast<const uint8_t*>(index.data() + at));
+    if (record < 2 || static_cast<size_t>(record) * 128 > file.size()) return h;
+    std::memcpy(h.bytes.data(), file.data() + static_cast<size_t>(record - 1) * 128, 128);
+    return h;
+  }
+  HostUserData Stored() {
+    HostUserData user;
+    EXPECT_TRUE(run->ReadStoredUser(user));
+    return user;
+  }
+  bool WorkDirEmpty() const {
+    std::string work = run->layout.driveC + "/TWORK";
+    return !fs::exists(work) || fs::is_empty(work);
+  }
+
+  std::unique_ptr<DoorRun> run;
+  DosFileSystem board;
+};
+
+TEST_F(ReplyUpload, PostsWithNumbersHeadersAndIndexThenRefusesTheSameAgain) {
+  const BaseCounts mainBefore = Counts(kMain), progBefore = Counts(kProgramming);
+  const HostUserData userBefore = Stored();
+  std::string dupes = MessageRep("dupes", {From(kProgramming, "Re: The compiler"),
+                                           From(kProgramming, "NE: Local only", {"Line one", "Line two"})});
+  std::string said = Upload(dupes);
+  EXPECT_NE(said.find("Inserted total of 2 Messages..."), std::string::npos) << said;
+
+  BaseCounts prog = Counts(kProgramming);
+  EXPECT_EQ(prog.high, progBefore.high + 2);
+  EXPECT_EQ(prog.active, progBefore.active + 2);
+  MessageHeader first = Header(kProgramming, progBefore.high + 1);
+  EXPECT_EQ(first.number(), progBefore.high + 1);
+  EXPECT_EQ(TrimTrailingBlanks(first.from()), kCaller);
+  EXPECT_EQ(TrimTrailingBlanks(first.subject()), "Re: The compiler");
+  EXPECT_TRUE(first.IsEcho());  // Programming is an echo conference
+  MessageHeader second = Header(kProgramming, progBefore.high + 2);
+  EXPECT_EQ(TrimTrailingBlanks(second.subject()), " Local only");
+  EXPECT_FALSE(second.IsEcho());
+  EXPECT_EQ(second.blockCount(), 2);
+
+  HostUserData user = Stored();
+  EXPECT_EQ(user.tpa.RepliesSent(), userBefore.tpa.RepliesSent() + 1);
+  EXPECT_EQ(user.user.MessagesLeft(), userBefore.user.MessagesLeft() + 2);
+  std::string log = run->CallerLog();
+  EXPECT_NE(log.find("(U) DEMOBBS.REP  Completed using Z"), std::string::npos);
+  EXPECT_NE(log.find("Message Left: Programming (2) # " + std::to_string(progBefore.high + 1) + " thru Tarnwick"),
+            std::string::npos);
+  EXPECT_NE(log.find("Inserted Messages: 2  Dupes Killed: 0"), std::string::npos);
+  EXPECT_EQ(ReadDupeIndex(board, "C:\\PCB\\MSGS\\PROG.MDX").entries.size(), 2u);
+  EXPECT_TRUE(WorkDirEmpty());
+
+  // The same packet again: both refused.
+  said = Upload(dupes);
+  EXPECT_NE(said.find("Programming    ALL                       DUPLICATE!"), std::string::npos) << said;
+  EXPECT_NE(said.find("Inserted total of 0 Messages...\r\nNumber of Dupes Killed: 2"), std::string::npos) << said;
+  EXPECT_EQ(Counts(kProgramming).high, prog.high);
+  EXPECT_EQ(Stored().tpa.RepliesSent(), user.tpa.RepliesSent());  // nothing posted: not counted
+
+  // A conference without duplicate checking takes it.
+  said = Upload(MessageRep("main", {From(kMain, "Hello everyone")}));
+  EXPECT_EQ(Counts(kMain).high, mainBefore.high + 1);
+  EXPECT_NE(run->CallerLog().find("Message Left: Main Board # " + std::to_string(mainBefore.high + 1)),
+            std::string::npos);
+}
+
+TEST_F(ReplyUpload, ControlMessagesAndAPointerFileChangeTheCallersSelection) {
+  // As readers send them: ADD and DROP to the door's name.
+  Upload(MessageRep("control", {Control(kNewcomers, "ADD"), Control(1, "DROP")}));
+  HostUserData user = Stored();
+  EXPECT_EQ(user.ConferenceFlags(kNewcomers) & (kConfSelected | kConfOnlyToYou | kConfToAll), kConfSelected);
+  EXPECT_EQ(user.ConferenceFlags(1) & kConfSelected, 0);
+
+  // A packet with only a pointer file.
+  std::string ptr;
+  for (int c = 0; c < user.header.conferenceAreas; ++c) {
+    int32_t v = 3 + c;
+    ptr.append(reinterpret_cast<const char*>(&v), 4);
+  }
+  std::string said = Upload(MakeRep("pointers", {{"DEMOBBS.PTR", ptr}}));
+  EXPECT_NE(said.find("Updating Pointers Using DEMOBBS.PTR"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Error with Packet"), std::string::npos);
+  user = Stored();
+  for (int c = 0; c < user.header.conferenceAreas; ++c) EXPECT_EQ(user.Pointer(c), 3 + c) << c;
+}
+
+TEST_F(ReplyUpload, HostilePacketsPostNothingAndTheDoorGoesOn) {
+  const BaseCounts before = Counts(kMain);
+  const std::string msg = Bytes(ReplyMessageFile("DEMOBBS", {From(kMain, "Should not post")}));
+  struct Case {
+    const char* what;
+    std::string dir;
+    const char* said;
+    const char* logged;
+  };
+  std::string damaged = MessageRep("damaged", {From(kMain, "Damaged", std::vector<std::string>(200, "text text"))});
+  {
+    // One byte changed inside the stored data: the entry fails its CRC.
+    std::string rep = ReadAll(damaged + "/DEMOBBS.REP");
+    rep[rep.size() / 3] ^= 0x55;
+    WriteAll(damaged + "/DEMOBBS.REP", rep);
+  }
+  std::map<std::string, std::string> many{{"DEMOBBS.MSG", msg}};
+  for (int i = 0; i < 600; ++i) many["F" + std::to_string(i)] = "x";
+  const Case cases[] = {
+      {"another board", MessageRep("other", {From(kMain, "Elsewhere")}, "OTHERBBS"), "Error with Packet",
+       "Error with Packet, Wrong BBS_ID"},
+      {"a board whose id starts with ours", MessageRep("longer", {From(kMain, "Longer")}, "DEMOBBSX"),
+       "Error with Packet", "Error with Packet, Wrong BBS_ID"},
+      {"a link",
+       MakeRep("link", {{"DEMOBBS.MSG", msg}},
+               [](const std::string& src) { symlink("/etc/passwd", (src + "/PASSWD").c_str()); }),
+       "Cannot Insert Messages", "Error with Packet, Bad Entry: PASSWD"},
+      {"a subdirectory", MakeRep("sub", {{"DEMOBBS.MSG", msg}, {"SUB/INNER.TXT", "x"}}), "Cannot Insert Messages",
+       "Error with Packet, Bad Entry: SUB"},
+      {"a damaged entry", damaged, "Cannot Insert Messages", "Error with Packet, UnCompress Failed: 2"},
+      {"case twins", MakeRep("twins", {{"DEMOBBS.MSG", msg}, {"demobbs.msg", msg}}), "Cannot Insert Messages",
+       "Error with Packet, Bad Entry: "},
+      {"many small files", MakeRep("many", many), "Reply Packet Too Large", "Reply Packet Too Large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string said = Upload(c.dir);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_NE(run->CallerLog().find(c.logged), std::string::npos);
+    EXPECT_EQ(Counts(kMain).high, before.high);
+    EXPECT_TRUE(WorkDirEmpty());
+    // Nothing landed beside the work directory.
+    EXPECT_FALSE(fs::exists(run->layout.driveC + "/PASSWD"));
+    EXPECT_FALSE(fs::exists(run->layout.driveC + "/INNER.TXT"));
+  }
+  ASSERT_TRUE(run->Type("g\r", "Thanks for Calling, "));
+  EXPECT_EQ(run->door->Wait(), 0);
+}
+
+}  // namespace
+}  // namespace tw
