@@ -407,7 +407,10 @@ int SystemCallerLine::PortWrite(const uint8_t* bytes, int count) {
   std::memcpy(&tx_[static_cast<size_t>(tail)], bytes, static_cast<size_t>(first));
   std::memcpy(&tx_[0], bytes + first, static_cast<size_t>(n - first));
   txCount_ += n;
-  Pump();
+  // Straight to the line: a write that cannot go out says so (EAGAIN), and
+  // one to a peer that has gone fails, so no poll is needed before it.
+  if (!armed_) Arm();
+  WriteQueued();
   return n;
 }
 
