@@ -106,17 +106,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < manager.header.protocolCount; ++i) TW_FUZZ_CHECK(!manager.protocols[i].Unused());
   }
 
-  // Save, load, save: the second file is the first.
-  // The file is not truncated, so a shorter image leaves the old tail behind it.
-  TW_FUZZ_CHECK(tw::SaveConfig(board.fs(), manager));
+  // Save, load, save: the second file is the first, and ends at its last block.
+  TW_FUZZ_CHECK(!tw::SaveConfig(board.fs(), manager));
   const std::string first = board.Read(tw::kConfigFileName);
   DoorConfig reloaded;
   TW_FUZZ_CHECK(!tw::LoadConfig(board.fs(), home, highest, ConfigUser::kManager, reloaded));
   CheckShape(reloaded, highest, ConfigUser::kManager);
   TW_FUZZ_CHECK(reloaded.conferences == manager.conferences);
-  TW_FUZZ_CHECK(tw::SaveConfig(board.fs(), reloaded));
+  TW_FUZZ_CHECK(!tw::SaveConfig(board.fs(), reloaded));
   TW_FUZZ_CHECK(board.Read(tw::kConfigFileName) == first);
-  TW_FUZZ_CHECK(first.size() >= stored.size());
+  std::vector<uint8_t> image = tw::EncodeConfigFile(reloaded);
+  TW_FUZZ_CHECK(first == std::string(image.begin(), image.end()));
 
   // The door without any file: the failure; the manager makes one.
   board.Remove(tw::kConfigFileName);

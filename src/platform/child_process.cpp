@@ -300,6 +300,11 @@ int SystemChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) 
 int SystemChildRunner::RunShell(const ShellSpec& childSpec) {
   std::vector<std::string> words = SplitCommandLine(shellCommand_);
   if (words.empty()) words = {"/bin/sh"};
+  return RunOnTerminal(words, childSpec);
+}
+
+int SystemChildRunner::RunOnTerminal(const std::vector<std::string>& words, const ShellSpec& childSpec) {
+  if (words.empty()) return kChildNotStarted;
   std::string program = FindProgram(words[0], pathList_);
   if (program.empty()) return kChildNotStarted;
 
@@ -364,15 +369,18 @@ int FakeChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) {
   return script.status;
 }
 
-int FakeChildRunner::RunShell(const ShellSpec& childSpec) {
-  runs_.push_back(ChildRecord{{},
-                              childSpec.workDir,
-                              childSpec.terminalFd,
-                              childSpec.terminalFd,
-                              childSpec.terminalFd,
-                              true,
-                              childSpec.workDirFd});
-  return NextScript().status;
+int FakeChildRunner::RunShell(const ShellSpec& childSpec) { return RunOnTerminal({}, childSpec); }
+
+int FakeChildRunner::RunOnTerminal(const std::vector<std::string>& argv, const ShellSpec& where) {
+  runs_.push_back(
+      ChildRecord{argv, where.workDir, where.terminalFd, where.terminalFd, where.terminalFd, true, where.workDirFd});
+  ChildScript script = NextScript();
+  if (script.action) {
+    ChildSpec spec{argv, where.workDir, where.terminalFd, where.terminalFd, where.terminalFd};
+    spec.workDirFd = where.workDirFd;
+    script.action(spec);
+  }
+  return script.status;
 }
 
 }  // namespace tw

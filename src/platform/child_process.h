@@ -76,6 +76,9 @@ class ChildRunner {
   virtual int Run(const ChildSpec& childSpec, const ChildHooks& hooks) = 0;
   // Same results; waits for the shell without hooks.
   virtual int RunShell(const ShellSpec& childSpec) = 0;
+  // A program in the foreground on the sysop's terminal, as the shell runs
+  // (the manager's editor); argv[0] is looked for as Run looks.
+  virtual int RunOnTerminal(const std::vector<std::string>& argv, const ShellSpec& where) = 0;
 };
 
 // The shell command: COMSPEC when set and not empty, else SHELL, else /bin/sh.
@@ -90,6 +93,7 @@ class SystemChildRunner : public ChildRunner {
 
   int Run(const ChildSpec& childSpec, const ChildHooks& hooks) override;
   int RunShell(const ShellSpec& childSpec) override;
+  int RunOnTerminal(const std::vector<std::string>& argv, const ShellSpec& where) override;
 
  private:
   std::string pathList_;
@@ -103,7 +107,7 @@ struct ChildRecord {
   int stdinFd = -1;
   int stdoutFd = -1;
   int stderrFd = -1;
-  bool shell = false;  // RunShell (argv empty)
+  bool shell = false;  // RunShell (argv empty) or RunOnTerminal
   int workDirFd = -1;
   int64_t fileSizeLimit = 0;
 };
@@ -124,6 +128,7 @@ class FakeChildRunner : public ChildRunner {
 
   int Run(const ChildSpec& childSpec, const ChildHooks& hooks) override;
   int RunShell(const ShellSpec& childSpec) override;
+  int RunOnTerminal(const std::vector<std::string>& argv, const ShellSpec& where) override;
 
  private:
   ChildScript NextScript();

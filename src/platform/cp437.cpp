@@ -304,7 +304,64 @@ std::vector<ReversePair> BuildReverse() {
   return r;
 }
 
+// 0xB0-0xDF: shades, box lines and blocks in the VT100 line-drawing set.
+constexpr char kLineDrawing[] =
+    "aaaxuuukkuxkjjjk"   // B0-BF
+    "mvwtqnttmlvwtqnv"   // C0-CF
+    "vwwmmllnnjlaaaaa";  // D0-DF
+static_assert(sizeof kLineDrawing == 48 + 1);
+
+// 0x80-0xA8: accented letters and currency signs without their marks.
+constexpr char kAsciiLatin[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?";
+static_assert(sizeof kAsciiLatin == 0xA9 - 0x80 + 1);
+
+// 0xE0-0xFF: Greek letters and mathematical signs.
+constexpr char kAsciiSigns[] = "aBGpSsutFTOd8fen=+><||/~o..*n2# ";
+static_assert(sizeof kAsciiSigns == 32 + 1);
+
 }  // namespace
+
+char Cp437ToLineDrawing(uint8_t byte) { return byte >= 0xB0 && byte <= 0xDF ? kLineDrawing[byte - 0xB0] : 0; }
+
+char Cp437ToAscii(uint8_t byte) {
+  if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
+  if (byte == 0x00) return ' ';
+  if (byte >= 0x80 && byte <= 0xA8) return kAsciiLatin[byte - 0x80];
+  if (byte >= 0xE0) return kAsciiSigns[byte - 0xE0];
+  if (byte == 0xCD) return '=';  // the double horizontal line
+  switch (Cp437ToLineDrawing(byte)) {
+    case 0:
+      break;
+    case 'x':
+      return '|';
+    case 'q':
+      return '-';
+    case 'a':
+      return '#';
+    default:
+      return '+';  // corners and joints
+  }
+  switch (byte) {
+    case 0x10:
+    case 0x1A:
+      return '>';
+    case 0x11:
+    case 0x1B:
+      return '<';
+    case 0x18:
+    case 0x1E:
+      return '^';
+    case 0x19:
+    case 0x1F:
+      return 'v';
+    case 0x07:
+    case 0x09:
+    case 0x0F:
+      return '*';
+    default:
+      return '?';
+  }
+}
 
 char32_t Cp437ToUnicode(uint8_t byte) { return kGlyphs[byte]; }
 

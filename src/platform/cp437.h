@@ -25,6 +25,17 @@ std::string Cp437TextToUtf8(std::string_view bytes);
 // mapped back, so a typed arrow never becomes a control code.
 std::optional<uint8_t> UnicodeToCp437(char32_t codePoint);
 
+// For terminals without UTF-8: the character of the VT100 line-drawing set
+// ("l" for a top left corner, "q" for a horizontal line, "a" for the shaded
+// block) that stands for a box or block glyph, double lines as single ones;
+// 0 for every other byte.
+char Cp437ToLineDrawing(uint8_t byte);
+
+// A plain ASCII character that comes closest to the glyph: letters without
+// their accents, '+', '-', '=' and '|' for box lines, '#' for blocks, '*' for
+// the check mark, '?' where nothing fits. 0x00 and 0xFF are blanks.
+char Cp437ToAscii(uint8_t byte);
+
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t codePoint);
 

@@ -65,17 +65,27 @@ constexpr AltRow kAltTable[] = {
 // the PC, and must not look like "no key".
 constexpr AltRow kPlainTable[] = {{0x7f, 0x0008}, {0x00, 0x0300}};
 
-// Second keys for those a desktop terminal tends to take (F10 opens menus,
-// Alt-F1 and Alt-F2 belong to the desktop and, on the Linux console, switch
-// consoles).
+// Second keys for those a desktop terminal tends to take. The door's: F10
+// opens menus, Alt-F1 and Alt-F2 belong to the desktop and, on the Linux
+// console, switch consoles. The manager's: desktop terminals switch tabs with
+// Ctrl-PgUp and Ctrl-PgDn and the Linux console sends them as plain PgUp and
+// PgDn; F1 opens the terminal's own help.
 struct Rebinding {
   uint16_t from, to;
 };
-constexpr Rebinding kAlternativeBindings[] = {
+constexpr Rebinding kDoorBindings[] = {
     {0x4300, kKeyF10},    // F9     -> F10, chat
     {0x7800, kKeyAltF1},  // Alt-1  -> Alt-F1, take time away
     {0x7900, kKeyAltF2},  // Alt-2  -> Alt-F2, give time
 };
+constexpr Rebinding kManagerBindings[] = {
+    {kKeyAltPgUp, kKeyCtrlPgUp},  // Alt-PgUp, also Esc then PgUp
+    {kKeyAltPgDn, kKeyCtrlPgDn},  // Alt-PgDn, also Esc then PgDn
+    {kKeyAltH, kKeyF1},           // Alt-H    -> F1, help
+};
+
+// rxvt marks Ctrl on the tilde keys with a caret instead: ESC [ 5 ^.
+constexpr char kRxvtCtrlFinal = '^';
 // ---------------------------------------------------------------------------
 
 constexpr size_t kMaxSequence = 16;  // longer unfinished input is noise
@@ -90,6 +100,7 @@ void AddModifierForms(SequenceMap& map, std::string_view seq, const KeyRow& row)
   const Modifier modifiers[] = {{'2', row.shift}, {'3', row.alt}, {'4', row.alt}, {'5', row.ctrl}, {'6', row.ctrl}};
   bool letterForm = seq.size() == 3 && (seq[1] == '[' || seq[1] == 'O') && seq[2] >= 'A' && seq[2] <= 'Z';
   bool tildeForm = seq.size() > 3 && seq[1] == '[' && seq.back() == '~' && seq[2] != '[';
+  if (tildeForm) map.emplace(std::string(seq.substr(0, seq.size() - 1)) + kRxvtCtrlFinal, row.ctrl);
   for (const Modifier& m : modifiers) {
     if (letterForm) {
       map.emplace(std::string("\x1b[1;") + m.digit + seq[2], m.code);
@@ -188,7 +199,7 @@ void KeyDecoder::Feed(uint8_t byte) {
 }
 
 void KeyDecoder::Fresh(uint8_t byte) {
-  if (byte == kEsc || Utf8Length(byte) > 0) {
+  if (byte == kEsc || (options_.highBytes != HighBytes::kMeta && Utf8Length(byte) > 0)) {
     held_.assign(1, static_cast<char>(byte));
   } else if (byte < 0x80) {
     Emit(PlainCode(byte));
@@ -199,7 +210,8 @@ void KeyDecoder::Fresh(uint8_t byte) {
 
 void KeyDecoder::ContinueUtf8(uint8_t byte) {
   if (!IsContinuation(byte)) {
-    // Not UTF-8 after all: the lead was a meta key.
+    // Not UTF-8 after all: the lead was a meta key (dropped where only
+    // UTF-8 is typed).
     std::string held = std::move(held_);
     held_.clear();
     for (char c : held) Meta(static_cast<uint8_t>(c));
@@ -266,6 +278,7 @@ void KeyDecoder::ResolvePair(uint8_t second) {
 }
 
 void KeyDecoder::Meta(uint8_t byte) {
+  if (options_.highBytes == HighBytes::kUtf8) return;
   if (uint16_t alt = AltCode(byte & 0x7F)) Emit(alt);
 }
 
@@ -306,11 +319,16 @@ void KeyDecoder::Reset() {
 
 void KeyDecoder::Emit(uint16_t code) {
   if (code == 0) return;
-  if (alternatives_) {
-    for (const Rebinding& r : kAlternativeBindings) {
-      if (r.from == code) code = r.to;
+  auto rebind = [&code](const auto& table) {
+    for (const Rebinding& r : table) {
+      if (r.from == code) {
+        code = r.to;
+        return;
+      }
     }
-  }
+  };
+  if (options_.bindings == KeyBindings::kDoor) rebind(kDoorBindings);
+  if (options_.bindings == KeyBindings::kManager) rebind(kManagerBindings);
   keys_.push_back(code);
 }
 

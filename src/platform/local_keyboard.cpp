@@ -22,8 +22,13 @@ constexpr int kMaxReadsPerPump = 16;
 }  // namespace
 
 TerminalKeyboard::TerminalKeyboard(int fd, int escapeTimeoutMs, MsClock nowMs, bool alternativeBindings)
+    : TerminalKeyboard(
+          fd, KeyDecoderOptions{alternativeBindings ? KeyBindings::kDoor : KeyBindings::kNone, HighBytes::kUtf8OrMeta},
+          escapeTimeoutMs, std::move(nowMs)) {}
+
+TerminalKeyboard::TerminalKeyboard(int fd, KeyDecoderOptions options, int escapeTimeoutMs, MsClock nowMs)
     : fd_(fd),
-      decoder_(alternativeBindings),
+      decoder_(options),
       escapeTimeoutMs_(escapeTimeoutMs),
       nowMs_(nowMs ? std::move(nowMs) : MsClock(SteadyMs)) {
   if (fd_ >= 0 && isatty(fd_) && tcgetattr(fd_, &saved_) == 0) {

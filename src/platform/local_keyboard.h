@@ -37,6 +37,7 @@ class TerminalKeyboard : public LocalKeyboard {
   // that is not a terminal (a pipe in a test) is read without mode changes.
   explicit TerminalKeyboard(int fd, int escapeTimeoutMs = kEscapeTimeoutMs, MsClock nowMs = {},
                             bool alternativeBindings = true);
+  TerminalKeyboard(int fd, KeyDecoderOptions options, int escapeTimeoutMs = kEscapeTimeoutMs, MsClock nowMs = {});
   ~TerminalKeyboard() override;
   TerminalKeyboard(const TerminalKeyboard&) = delete;
   TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
@@ -53,6 +54,9 @@ class TerminalKeyboard : public LocalKeyboard {
   void Resume();
 
   bool IsRaw() const { return raw_; }
+  // Bytes of an unfinished key are held: they become a key (or are dropped)
+  // once the escape timeout has passed without more.
+  bool HoldsPartialKey() const { return decoder_.Pending(); }
   // False without a terminal or once it has hung up.
   bool Active() const { return fd_ >= 0 && !gone_; }
 

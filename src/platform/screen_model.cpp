@@ -91,6 +91,12 @@ void ScreenModel::SetCursor(ScreenPos pos) {
   ++generation_;
 }
 
+void ScreenModel::SetCursorVisible(bool visible) {
+  if (visible == cursorVisible_) return;
+  cursorVisible_ = visible;
+  ++generation_;
+}
+
 std::string ScreenModel::RowText(int row) const {
   std::string text;
   for (int column = 0; column < kScreenColumns; ++column) text += static_cast<char>(At(row, column).ch);

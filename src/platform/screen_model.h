@@ -66,6 +66,9 @@ class ScreenModel {
   ScreenPos Cursor() const { return cursor_; }
   // Held within rows 0-24 and columns 0-80.
   void SetCursor(ScreenPos pos);
+  // Shown unless hidden (a menu bar needs no cursor).
+  bool CursorVisible() const { return cursorVisible_; }
+  void SetCursorVisible(bool visible);
 
   // Counts every change, so a painter can skip an unchanged screen.
   uint64_t Generation() const { return generation_; }
@@ -82,6 +85,7 @@ class ScreenModel {
 
   std::array<Cell, kScreenRows * kScreenColumns> cells_{};
   ScreenPos cursor_;
+  bool cursorVisible_ = true;
   uint64_t generation_ = 0;
 };
 

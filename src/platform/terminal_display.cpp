@@ -22,11 +22,17 @@ constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
-std::string SgrForAttribute(uint8_t attr) {
+std::string SgrForAttribute(uint8_t attr, TerminalStyle::Colours colours) {
+  using Colours = TerminalStyle::Colours;
+  bool bright = (attr & 0x08) != 0;
   std::string s = "\x1b[0";
-  if (attr & 0x08) s += ";1";
+  if (bright && colours != Colours::kBrightCodes) s += ";1";
   if (attr & 0x80) s += ";5";
-  s += ";3";
+  if (colours == Colours::kNone) {
+    if (attr & 0x70) s += ";7";
+    return s + 'm';
+  }
+  s += bright && colours == Colours::kBrightCodes ? ";9" : ";3";
   s += static_cast<char>('0' + kAnsiColour[attr & 0x07]);
   s += ";4";
   s += static_cast<char>('0' + kAnsiColour[(attr >> 4) & 0x07]);
@@ -36,6 +42,11 @@ std::string SgrForAttribute(uint8_t attr) {
 
 TerminalDisplay::TerminalDisplay(int fd) : fd_(fd) { ReadWindowSize(); }
 
+void TerminalDisplay::SetStyle(TerminalStyle style) {
+  style_ = std::move(style);
+  shadowValid_ = false;
+}
+
 TerminalDisplay::~TerminalDisplay() {
   if (state_ == State::kShown) Stop();
 }
@@ -44,6 +55,8 @@ void TerminalDisplay::ReadWindowSize() {
   winsize ws{};
   if (fd_ >= 0 && isatty(fd_) && ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     SetSize(ws.ws_row, ws.ws_col);
+    windowRows_ = ws.ws_row;
+    windowColumns_ = ws.ws_col;
   }
 }
 
@@ -53,18 +66,25 @@ void TerminalDisplay::SetSize(int rows, int columns) {
   shadowValid_ = false;
 }
 
+std::string TerminalDisplay::ReleaseBytes() const {
+  std::string bytes = style_.glyphs == TerminalStyle::Glyphs::kLineDrawing ? style_.lineDrawingOff : "";
+  return bytes + style_.onRelease + std::string(kLeaveScreen);
+}
+
 void TerminalDisplay::Start() {
   state_ = State::kShown;
   shadowValid_ = false;
   termAttr_ = -1;
   termCursorKnown_ = false;
-  ArmScreenRestore(fd_, kLeaveScreen);
-  Send(std::string(kEnterScreen));
+  termLineDrawing_ = false;
+  ArmScreenRestore(fd_, ReleaseBytes());
+  Send(std::string(kEnterScreen) + style_.onTake);
 }
 
 void TerminalDisplay::Stop() {
   DisarmScreenRestore();
-  Send(std::string(kLeaveScreen));
+  Send(ReleaseBytes());
+  termCursorVisible_ = true;
 }
 
 void TerminalDisplay::Suspend() {
@@ -105,10 +125,10 @@ void TerminalDisplay::Update(const ScreenModel& screen) {
       if (!full && cell == shown) continue;
       MoveTo(out, row, column);
       if (cell.attr != termAttr_) {
-        out += SgrForAttribute(cell.attr);
+        out += SgrForAttribute(cell.attr, style_.colours);
         termAttr_ = cell.attr;
       }
-      out += Cp437ToUtf8(cell.ch);
+      PutGlyph(out, cell.ch);
       shown = cell;
       // After the last column terminals differ (pending wrap): move again.
       if (column + 1 < columns_) {
@@ -120,9 +140,39 @@ void TerminalDisplay::Update(const ScreenModel& screen) {
   }
   ScreenPos cursor = screen.Cursor();
   MoveTo(out, std::min(cursor.row, rows_ - 1), std::min(cursor.column, columns_ - 1));
+  if (screen.CursorVisible() != termCursorVisible_) {
+    termCursorVisible_ = screen.CursorVisible();
+    out += termCursorVisible_ ? "\x1b[?25h" : "\x1b[?25l";
+  }
   shadowValid_ = true;
   shadowGeneration_ = screen.Generation();
   Send(out);
+}
+
+void TerminalDisplay::PutGlyph(std::string& out, uint8_t ch) {
+  using Glyphs = TerminalStyle::Glyphs;
+  if (style_.glyphs == Glyphs::kUtf8) {
+    out += Cp437ToUtf8(ch);
+    return;
+  }
+  char line = style_.glyphs == Glyphs::kLineDrawing ? Cp437ToLineDrawing(ch) : 0;
+  if (line != 0 && !style_.lineDrawingPairs.empty()) {
+    const std::string& pairs = style_.lineDrawingPairs;
+    char mapped = 0;
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+      if (pairs[i] == line) mapped = pairs[i + 1];
+    }
+    line = mapped;
+  }
+  if (line != 0) {
+    if (!termLineDrawing_) out += style_.lineDrawingOn;
+    termLineDrawing_ = true;
+    out += line;
+    return;
+  }
+  if (termLineDrawing_) out += style_.lineDrawingOff;
+  termLineDrawing_ = false;
+  out += Cp437ToAscii(ch);
 }
 
 void TerminalDisplay::Send(const std::string& bytes) {

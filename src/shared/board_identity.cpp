@@ -114,6 +114,7 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
   };
   std::array<std::optional<Override>, kWorkingTextCount> overrides;
   std::optional<Override> replyLimit;
+  std::string editor;
 
   int lineNumber = 0;
   while (!text.empty()) {
@@ -150,6 +151,8 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
       settings.sysop = value;
     } else if (key == "REPLYLIMIT") {
       replyLimit = Override{value, lineNumber};
+    } else if (key == "EDITOR") {
+      editor = value;
     } else {
       for (const OverrideKey& k : kOverrideKeys) {
         if (key == k.key) overrides[k.text] = Override{value, lineNumber};
@@ -158,6 +161,7 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
   }
 
   BoardIdentity result = DeriveBoardIdentity(settings);
+  result.editor = editor;
   for (const OverrideKey& k : kOverrideKeys) {
     const std::optional<Override>& o = overrides[k.text];
     if (!o) continue;

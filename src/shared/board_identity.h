@@ -15,6 +15,7 @@
 // and each text may be overridden by its own key (OWNER, QWKNAME, REPNAME,
 // MSGNAME, PTRNAME, REPLYID, LINE1 .. LINE5). One more key is a limit:
 // REPLYLIMIT, the bytes a reply upload may bring and unpack to in all.
+// EDITOR names the editor the manager starts for display files.
 // docs/identity.md has the details.
 #pragma once
 
@@ -67,6 +68,7 @@ struct BoardIdentity {
   std::array<std::string, kWorkingTextCount> texts;
   std::string boardId;
   int64_t replyLimitBytes = kDefaultReplyLimitBytes;
+  std::string editor;              // EDITOR: a command line, "" when not set
   std::string path;                // where it was read from; empty for the defaults
   std::vector<std::string> notes;  // refused overrides and shortened values, one line each
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
+#include "platform/file_replace.h"
 #include "shared/config_lookup.h"
 #include "shared/le.h"
 
@@ -423,11 +425,26 @@ std::vector<uint8_t> EncodeConfigFile(DoorConfig& c) {
   return out;
 }
 
-bool SaveConfig(const DosFileSystem& fs, DoorConfig& config) {
-  DosFile file = DosFile::Open(fs, config.path, kOpenReadWrite);
-  if (!file || !file.Seek(0)) return false;
+Status SaveConfig(const DosFileSystem& fs, DoorConfig& config) {
+  std::optional<std::string> host = fs.Resolve(config.path);
+  if (!host) return Failure{"TARNWICK.DAT not saved: cannot find " + config.path + "\n", kExitFatal};
+  const std::string why = "TARNWICK.DAT not saved: ";
+  // A rename would part a hard-linked file from its other names, and the
+  // nodes that read those would go on with the old configuration.
+  std::error_code error;
+  uintmax_t links = std::filesystem::hard_link_count(*host, error);
+  if (!error && links > 1) {
+    return Failure{
+        why + *host + " has " + std::to_string(links) + " hard links; make the other names symbolic links to it\n",
+        kExitFatal};
+  }
   std::vector<uint8_t> image = EncodeConfigFile(config);
-  return file.Write(image.data(), image.size()) == static_cast<int64_t>(image.size());
+  if (ReplaceResult done = ReplaceFile(*host, image); !done) {
+    return Failure{
+        why + *host + ": " + done.failure.step + " failed: " + std::strerror(done.failure.systemErrno) + "\n",
+        kExitFatal};
+  }
+  return std::nullopt;
 }
 
 void NormaliseProtocolTable(DoorConfig& config) {

@@ -265,11 +265,13 @@ void LoadConfigFile(DosFile& file, const std::string& path, unsigned highestConf
 // size 840, then 840 zero bytes) and loads it.
 Status CreateConfig(const DosFileSystem& fs, unsigned highestConference, DoorConfig& out);
 
-// Manager: writes every block in order over the file it was loaded from,
-// without creating or truncating it. False when the file cannot be opened or
-// written (the caller sounds the bell). Counts larger than the tables they
-// describe are written as the tables' sizes.
-bool SaveConfig(const DosFileSystem& fs, DoorConfig& config);
+// Manager: writes every block in order as the new contents of the file it
+// was loaded from (the file then ends at its last block). The new file is
+// written beside the old one and renamed over it (file_replace.h), so a door
+// starting meanwhile reads the old configuration or the new one, whole. A
+// failure says why, and the old file is untouched. Counts larger than the
+// tables they describe are written as the tables' sizes.
+Status SaveConfig(const DosFileSystem& fs, DoorConfig& config);
 
 // The whole file image as SaveConfig writes it (tests and the demo-board builder).
 std::vector<uint8_t> EncodeConfigFile(DoorConfig& config);

@@ -70,19 +70,24 @@ std::optional<uint8_t> ConferenceFlagsFromLetters(std::string_view letters) {
   bool priority = false;
   for (char c : letters) {
     switch (c) {
-      case 'S': case 's':
+      case 'S':
+      case 's':
         flags |= kConfSelected;
         break;
-      case 'Y': case 'y':
+      case 'Y':
+      case 'y':
         flags |= kConfSelected | kConfOnlyToYou;
         break;
-      case 'A': case 'a':
+      case 'A':
+      case 'a':
         flags |= kConfSelected | kConfOnlyToYou | kConfToAll;
         break;
-      case 'P': case 'p':
+      case 'P':
+      case 'p':
         priority = true;
         break;
-      case '-': case ' ':
+      case '-':
+      case ' ':
         break;
       default:
         return std::nullopt;

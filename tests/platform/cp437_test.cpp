@@ -39,6 +39,29 @@ TEST(Cp437, PrintableGlyphsMapBackButControlGlyphsDoNot) {
   EXPECT_EQ(UnicodeToCp437(U'\u20AC'), std::nullopt);  // the euro sign has no place
 }
 
+// Terminals without UTF-8: every box glyph has its line-drawing letter, and
+// an ASCII stand-in that keeps the picture readable.
+TEST(Cp437, LineDrawingAndAscii) {
+  struct Case {
+    uint8_t byte;
+    char line;
+    char ascii;
+  } cases[] = {
+      {0xDA, 'l', '+'}, {0xC9, 'l', '+'}, {0xD6, 'l', '+'}, {0xBF, 'k', '+'}, {0xBC, 'j', '+'}, {0xC0, 'm', '+'},
+      {0xC4, 'q', '-'}, {0xCD, 'q', '='}, {0xB3, 'x', '|'}, {0xBA, 'x', '|'}, {0xC7, 't', '+'}, {0xB6, 'u', '+'},
+      {0xC5, 'n', '+'}, {0xB2, 'a', '#'}, {0xDB, 'a', '#'}, {0xFB, 0, '*'},   {0x82, 0, 'e'},   {0xE1, 0, 'B'},
+      {0x18, 0, '^'},   {0x19, 0, 'v'},   {'A', 0, 'A'},    {0x00, 0, ' '},   {0xFF, 0, ' '},   {0x03, 0, '?'},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Cp437ToLineDrawing(c.byte), c.line) << std::hex << int(c.byte);
+    EXPECT_EQ(Cp437ToAscii(c.byte), c.ascii) << std::hex << int(c.byte);
+  }
+  for (int b = 0; b < 256; ++b) {
+    char a = Cp437ToAscii(static_cast<uint8_t>(b));
+    EXPECT_TRUE(a >= 0x20 && a < 0x7F) << std::hex << b;
+  }
+}
+
 TEST(Cp437, TextConversion) { EXPECT_EQ(Cp437TextToUtf8("\xDA\xC4\xBF ok"), "\u250C\u2500\u2510 ok"); }
 
 }  // namespace

@@ -125,6 +125,54 @@ TEST(KeyDecoder, SecondKeysCanBeTurnedOff) {
             (std::vector<uint16_t>{0x4300, 0x7800, 0x7900, kKeyF10}));
 }
 
+// The manager's keys: its second keys, and high bytes as the locale has them.
+TEST(KeyDecoder, ManagerTable) {
+  struct Case {
+    const char* name;
+    HighBytes highBytes;
+    std::vector<std::string> chunks;
+    std::vector<uint16_t> keys;
+  } cases[] = {
+      {"Ctrl-PgUp/PgDn as xterm and rxvt send them",
+       HighBytes::kUtf8,
+       {"\x1b[5;5~\x1b[6;5~\x1b[5^\x1b[6^"},
+       {kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyCtrlPgUp, kKeyCtrlPgDn}},
+      {"Alt-PgUp/PgDn stand in for them", HighBytes::kUtf8, {"\x1b[5;3~\x1b[6;3~"}, {kKeyCtrlPgUp, kKeyCtrlPgDn}},
+      {"so does Esc then PgUp/PgDn", HighBytes::kUtf8, {"\x1b\x1b[5~\x1b\x1b[6~"}, {kKeyCtrlPgUp, kKeyCtrlPgDn}},
+      {"Alt-H is help", HighBytes::kUtf8, {"\x1bh\x1bOP"}, {kKeyF1, kKeyF1}},
+      {"F9 and Alt-1 stay themselves",
+       HighBytes::kUtf8,
+       {"\x1b[20~\x1b"
+        "1"},
+       {0x4300, 0x7800}},
+      {"the kit's editing keys",
+       HighBytes::kUtf8,
+       {"\x1b[Z\t\x7f\r\x1b[2~\x1b[3~\x1b[F"},
+       {kKeyShiftTab, kKeyTab, kKeyBackspace, kKeyEnter, kKeyIns, kKeyDel, kKeyEnd}},
+      {"Alt-letters of the forms",
+       HighBytes::kUtf8,
+       {"\x1b"
+        "b\x1b"
+        "f\x1bj\x1bl\x1bp\x1br\x1bs\x1bt"},
+       {0x3000, 0x2100, 0x2400, 0x2600, 0x1900, 0x1300, 0x1F00, 0x1400}},
+      {"UTF-8 locale: a letter, never Alt",
+       HighBytes::kUtf8,
+       {"\xC3\xA9\xE8", kTimeout,
+        "\xF8"
+        "a"},
+       {0x82, 'a'}},
+      {"other locales: 8-bit Alt, never a letter",
+       HighBytes::kMeta,
+       {"\xC3\xA9\xE8\xE6"},
+       {0x2E00, kKeyF1, 0x2100}},  // Alt-C, ')' has no Alt key, Alt-H is help, Alt-F
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder(KeyDecoderOptions{KeyBindings::kManager, c.highBytes});
+    EXPECT_EQ(Decode(decoder, c.chunks), c.keys);
+  }
+}
+
 TEST(KeyDecoder, ResetForgetsEverything) {
   KeyDecoder decoder;
   decoder.Feed("ab\x1b[1");

@@ -48,6 +48,25 @@ TEST(SgrForAttribute, PcColoursAsAnsi) {
   for (const auto& c : cases) EXPECT_EQ(SgrForAttribute(c.attr), c.sgr) << std::hex << int(c.attr);
 }
 
+TEST(SgrForAttribute, BrightCodesAndNoColours) {
+  using Colours = TerminalStyle::Colours;
+  struct Case {
+    uint8_t attr;
+    Colours colours;
+    const char* sgr;
+  } cases[] = {
+      {0x1E, Colours::kBrightCodes, "\x1b[0;93;44m"},
+      {0x9E, Colours::kBrightCodes, "\x1b[0;5;93;44m"},
+      {0x07, Colours::kBrightCodes, "\x1b[0;37;40m"},
+      {0x07, Colours::kNone, "\x1b[0m"},
+      {0x3E, Colours::kNone, "\x1b[0;1;7m"},
+      {0x4F, Colours::kNone, "\x1b[0;1;7m"},
+      {0x70, Colours::kNone, "\x1b[0;7m"},
+      {0x0A, Colours::kNone, "\x1b[0;1m"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SgrForAttribute(c.attr, c.colours), c.sgr) << std::hex << int(c.attr);
+}
+
 TEST_F(TerminalDisplayTest, FirstUpdatePaintsEveryCell) {
   screen_.Put(0, 0, 0xC4, 0x1E);
   TerminalDisplay display(fds_[1]);
@@ -91,6 +110,57 @@ TEST_F(TerminalDisplayTest, LaterUpdatesSendOnlyTheChanges) {
     display.Update(screen_);
     EXPECT_EQ(Sent(), step.bytes);
   }
+}
+
+// Outside UTF-8 the lines come from the line-drawing set (switched on and
+// off around them) or from ASCII.
+TEST_F(TerminalDisplayTest, GlyphsWithoutUtf8) {
+  struct Case {
+    const char* name;
+    TerminalStyle::Glyphs glyphs;
+    std::string pairs;
+    std::string row;
+  } cases[] = {
+      {"VT100 set", TerminalStyle::Glyphs::kLineDrawing, "", "\x1b(0lq\x1b(BAB"},
+      {"terminfo's pairs", TerminalStyle::Glyphs::kLineDrawing, "l+qq", "\x1b(0+q\x1b(BAB"},
+      {"ASCII", TerminalStyle::Glyphs::kAscii, "", "+=AB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenModel screen;
+    screen.PutText(0, 0, "\xC9\xCD\x41\xE1", 0x07);
+    TerminalStyle style;
+    style.glyphs = c.glyphs;
+    style.lineDrawingPairs = c.pairs;
+    TerminalDisplay display(fds_[1]);
+    display.SetStyle(style);
+    display.SetSize(1, 4);
+    display.Update(screen);
+    std::string sent = Sent();
+    EXPECT_NE(sent.find("\x1b[1;1H\x1b[0;37;40m" + c.row), std::string::npos) << sent;
+  }
+}
+
+TEST_F(TerminalDisplayTest, CursorHiddenAndShownAndTheProgramsModes) {
+  TerminalStyle style;
+  style.onTake = "<take>";
+  style.onRelease = "<release>";
+  TerminalDisplay display(fds_[1]);
+  display.SetStyle(style);
+  display.Update(screen_);
+  EXPECT_EQ(Sent().substr(0, kEnter.size() + 6), kEnter + "<take>");
+  screen_.SetCursorVisible(false);
+  display.Update(screen_);
+  EXPECT_EQ(Sent(), "\x1b[?25l");
+  display.Suspend();
+  EXPECT_EQ(Sent(), "<release>" + kLeave);  // leaving shows the cursor
+  display.Resume();
+  display.Update(screen_);
+  std::string repaint = Sent();
+  EXPECT_EQ(repaint.substr(repaint.size() - 6), "\x1b[?25l");
+  screen_.SetCursorVisible(true);
+  display.Update(screen_);
+  EXPECT_EQ(Sent(), "\x1b[?25h");
 }
 
 TEST_F(TerminalDisplayTest, SuspendGivesTheTerminalBackAndResumeRepaints) {

@@ -1,9 +1,13 @@
 #include "shared/door_config.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_support/temp_dir.h"
@@ -374,7 +378,7 @@ TEST_F(ConfigFileTest, GeneralSizeFieldIsKeptAsRead) {
   DoorConfig c = Load(0, ConfigUser::kManager);
   EXPECT_EQ(c.header.generalSize, 900);
   EXPECT_EQ(c.networks[0].name, "Net");  // the general block is 840 bytes all the same
-  ASSERT_TRUE(SaveConfig(fs_, c));
+  ASSERT_FALSE(SaveConfig(fs_, c));
   EXPECT_EQ(static_cast<uint8_t>(tmp_.ReadFile("c/PCB/NODE1/TARNWICK.DAT")[0]), 900 & 0xFF);
 }
 
@@ -445,7 +449,7 @@ TEST(ConfigSelection, AnySelectionNeedsASetBitInSomeConferencesMap) {
 // ---------------------------------------------------------------------------
 // Saving and the protocol table
 
-TEST_F(ConfigFileTest, SaveWritesEveryBlockInOrderAndDoesNotTruncate) {
+TEST_F(ConfigFileTest, SaveWritesEveryBlockInOrderAndEndsAtTheLastBlock) {
   Image im = FileHeader(1, 1, 1, 2, 1);
   im.U8(kBlocks, 0).U16(kBlocks + 7, 0x20);
   im.Text(kBlocks + 9, "Z").Text(kBlocks + 9 + 2, "Zmodem");
@@ -456,23 +460,20 @@ TEST_F(ConfigFileTest, SaveWritesEveryBlockInOrderAndDoesNotTruncate) {
   tmp_.WriteFile("c/PCB/NODE1/TARNWICK.DAT", old);
 
   DoorConfig c = Load(0, ConfigUser::kManager);
-  ASSERT_TRUE(SaveConfig(fs_, c));
-  EXPECT_EQ(tmp_.ReadFile("c/PCB/NODE1/TARNWICK.DAT"), old);  // nothing changed, nothing lost
+  ASSERT_FALSE(SaveConfig(fs_, c));
+  EXPECT_EQ(tmp_.ReadFile("c/PCB/NODE1/TARNWICK.DAT"), im.Str());  // the blocks as they were, no tail
 
-  // One conference more and a protocol fewer: the file grows by 9 - 132 bytes, the old tail stays behind.
+  // One conference more and a protocol fewer: the file shrinks by 132 - 9 bytes.
   c.conferences.push_back(ConferenceConfig{});
   c.conferences.back().SetDaysToKeep(7);
   c.protocols[0] = ProtocolEntry{};
   NormaliseProtocolTable(c);
-  ASSERT_TRUE(SaveConfig(fs_, c));
-  std::string now = tmp_.ReadFile("c/PCB/NODE1/TARNWICK.DAT");
+  ASSERT_FALSE(SaveConfig(fs_, c));
   Image want = FileHeader(2, 0, 1, 2, 1);
   want.U16(kBlocks + 7, 0x20).U16(kBlocks + 9 + 7, 7 << 6);
   want.Text(kBlocks + 18, "Fido").Text(kBlocks + 18 + 16, "FN");
   want.U8(kBlocks + 18 + 102, 0x01).U8(kBlocks + 18 + 102 + 1, 0x03).U8(kBlocks + 18 + 102 + 2, 0);
-  ASSERT_EQ(now.size(), old.size());
-  EXPECT_EQ(now.substr(0, want.b.size()), want.Str());
-  EXPECT_EQ(now.substr(want.b.size()), old.substr(want.b.size()));
+  EXPECT_EQ(tmp_.ReadFile("c/PCB/NODE1/TARNWICK.DAT"), want.Str());
 }
 
 TEST_F(ConfigFileTest, SavedConfigurationLoadsBackInTheDoor) {
@@ -488,7 +489,7 @@ TEST_F(ConfigFileTest, SavedConfigurationLoadsBackInTheDoor) {
   c.conferences[2].fileMapLength = 2;
   c.fileSelection[1] = 0x02;
   c.header.fileBlockSize = 2;
-  ASSERT_TRUE(SaveConfig(fs_, c));
+  ASSERT_FALSE(SaveConfig(fs_, c));
 
   DoorConfig d = Load(2, ConfigUser::kDoor);
   EXPECT_EQ(d.general.menuFile, "C:\\PCB\\TWMENU");
@@ -503,10 +504,42 @@ TEST_F(ConfigFileTest, SavedConfigurationLoadsBackInTheDoor) {
   EXPECT_FALSE(d.AnyBulletins());
 }
 
+// The save replaces the file whole: a door reading it during saves finds the
+// old configuration or the new one, never a mix; a hard-linked file is not
+// parted from its other names.
+TEST_F(ConfigFileTest, ADoorReadingDuringSavesFindsAWholeConfiguration) {
+  DoorConfig small = Load(0, ConfigUser::kManager);
+  DoorConfig large = small;
+  large.conferences.resize(3000);
+  large.header.conferenceCount = 3000;
+  ASSERT_FALSE(SaveConfig(fs_, small));
+  std::vector<uint8_t> a = EncodeConfigFile(small), b = EncodeConfigFile(large);
+  const std::string path = tmp_.Path("c/PCB/NODE1/TARNWICK.DAT");
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::thread door([&] {
+    while (!done) {
+      std::string seen = tmp_.ReadFile("c/PCB/NODE1/TARNWICK.DAT");
+      if (seen != std::string(a.begin(), a.end()) && seen != std::string(b.begin(), b.end())) ++torn;
+    }
+  });
+  for (int i = 0; i < 60; ++i) ASSERT_FALSE(SaveConfig(fs_, i % 2 ? small : large));
+  done = true;
+  door.join();
+  EXPECT_EQ(torn.load(), 0);
+
+  const std::string other = tmp_.Path("c/PCB/NODE2.DAT");
+  ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+  Status linked = SaveConfig(fs_, large);
+  ASSERT_TRUE(linked);
+  EXPECT_NE(linked->text.find("hard links"), std::string::npos);
+  EXPECT_EQ(tmp_.ReadFile("c/PCB/NODE1/TARNWICK.DAT"), tmp_.ReadFile("c/PCB/NODE2.DAT"));  // one file still
+}
+
 TEST_F(ConfigFileTest, SaveFailsWhenTheFileIsGone) {
   DoorConfig c = Load(0, ConfigUser::kManager);
   ASSERT_TRUE(fs_.Delete(c.path));
-  EXPECT_FALSE(SaveConfig(fs_, c));
+  EXPECT_TRUE(SaveConfig(fs_, c));
   EXPECT_FALSE(tmp_.Exists("c/PCB/NODE1/TARNWICK.DAT"));  // not created again
 }
 

@@ -17,6 +17,9 @@ class ScreenProbeRunner : public ChildRunner {
 
   int Run(const ChildSpec& childSpec, const ChildHooks& hooks) override;
   int RunShell(const ShellSpec& childSpec) override { return inner_.RunShell(childSpec); }
+  int RunOnTerminal(const std::vector<std::string>& argv, const ShellSpec& where) override {
+    return inner_.RunOnTerminal(argv, where);
+  }
 
   // The screen at the end of the last run.
   const ScreenModel& LastScreen() const { return last_; }

@@ -6,8 +6,8 @@ extern "C" {
 
 namespace tw {
 
-VtScreen::VtScreen(int rows, int columns) : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
-  vterm_set_utf8(vt_, 0);
+VtScreen::VtScreen(int rows, int columns, bool utf8) : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
+  vterm_set_utf8(vt_, utf8 ? 1 : 0);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_reset(screen_, 1);
 }

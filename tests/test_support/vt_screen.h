@@ -1,7 +1,8 @@
 // A VT-style terminal (libvterm) on the caller's side of a test: the bytes
 // the door sends to the line drawn as xterm, PuTTY or the Linux console draw
 // them, where ESC[2J clears without moving the cursor. For ASCII screens:
-// bytes 128 and up are not CP437 here.
+// bytes 128 and up are not CP437 here. With utf8 the bytes are read as UTF-8
+// (a full-screen program's box lines); characters past ASCII read as '?'.
 #pragma once
 
 #include <string>
@@ -14,7 +15,7 @@ namespace tw {
 
 class VtScreen {
  public:
-  explicit VtScreen(int rows = 24, int columns = 80);
+  explicit VtScreen(int rows = 24, int columns = 80, bool utf8 = false);
   ~VtScreen();
   VtScreen(const VtScreen&) = delete;
   VtScreen& operator=(const VtScreen&) = delete;

@@ -110,5 +110,4 @@ struct BoardLayout {
 
 BoardLayout BuildBoard(const BoardOptions& options);
 
-
 }  // namespace tw
