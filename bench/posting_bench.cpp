@@ -73,7 +73,7 @@ BoardLayout MakePostingBoard(const std::string& dir, int messages, std::string& 
   }
   config.conferences[kConference].SetFlag(kConfCheckDupes, true);
   config.conferences[kConference].SetDaysToKeep(30);
-  if (!SaveConfig(fs, config)) error = "cannot write TARNWICK.DAT";
+  if (SaveConfig(fs, config)) error = "cannot write TARNWICK.DAT";
   return layout;
 }
 
