@@ -60,21 +60,13 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     }
     if (!(v = value())) {
       ok = false;
-    } else if (a == "--conferences") {
-      ok = ParseInt(v, 1, 999, o.size.conferences);
-    } else if (a == "--messages") {
-      ok = ParseInt(v, 1, 1000000, o.size.messagesPerConference);
-    } else if (a == "--lines") {
-      ok = ParseInt(v, 1, 200, o.size.linesPerMessage);
+    } else if (ParseBoardOption(a, v, o.size, o.caller, ok)) {
     } else if (a == "--small-messages") {
       ok = ParseInt(v, 1, 1000000, o.smallMessages);
     } else if (a == "--runs") {
       ok = ParseInt(v, 1, 100, o.runs);
     } else if (a == "--prompt-runs") {
       ok = ParseInt(v, 0, 100, o.promptRuns);
-    } else if (a == "--caller") {
-      ok = std::strcmp(v, "sysop") == 0 || std::strcmp(v, "user") == 0;
-      o.caller = std::strcmp(v, "user") == 0 ? ScanCaller::kUser : ScanCaller::kSysop;
     } else if (a == "--dir") {
       o.parentDir = v;
     } else if (a == "--door") {

@@ -83,20 +83,11 @@ bool ParseBench(int argc, char** argv, BenchOptions& o) {
     }
     const char* v = i + 1 < argc ? argv[++i] : nullptr;
     bool ok = v != nullptr;
-    if (!ok) {
-    } else if (a == "--conferences") {
-      ok = ParseInt(v, 1, 999, o.size.conferences);
-    } else if (a == "--messages") {
-      ok = ParseInt(v, 1, 1000000, o.size.messagesPerConference);
-    } else if (a == "--lines") {
-      ok = ParseInt(v, 1, 200, o.size.linesPerMessage);
+    if (!ok || ParseBoardOption(a, v, o.size, o.caller, ok)) {
     } else if (a == "--pairs") {
       ok = ParseInt(v, 1, 100, o.pairs);
     } else if (a == "--keys") {
       ok = ParseInt(v, 0, 1000, o.keys);
-    } else if (a == "--caller") {
-      ok = std::strcmp(v, "sysop") == 0 || std::strcmp(v, "user") == 0;
-      o.caller = std::strcmp(v, "sysop") == 0 ? ScanCaller::kSysop : ScanCaller::kUser;
     } else if (a == "--dir") {
       o.parentDir = v;
     } else if (a == "--door") {
