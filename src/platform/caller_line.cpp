@@ -438,6 +438,24 @@ bool SystemCallerLine::PortCarrier() {
   return !dead_ && carrierDetect_;
 }
 
+bool SystemCallerLine::HungUpWithoutReading() {
+  if (dead_) return true;
+  if (kind_ == Kind::kDevice && hasModemLines_) {
+    int bits = 0;
+    if (ioctl(inFd_, TIOCMGET, &bits) == 0) return (bits & TIOCM_CD) == 0;
+  }
+  // Asking for no events still reports a hang-up or an error; a socket also
+  // says when the peer has shut its side.
+  pollfd fds[2] = {{inFd_, static_cast<short>(inIsSocket_ ? POLLRDHUP : 0), 0},
+                   {outFd_, static_cast<short>(outIsSocket_ ? POLLRDHUP : 0), 0}};
+  nfds_t count = outFd_ != inFd_ ? 2 : 1;
+  if (inFd_ < 0 || poll(fds, count, 0) <= 0) return false;
+  for (nfds_t i = 0; i < count; ++i) {
+    if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL | POLLRDHUP)) return true;
+  }
+  return false;
+}
+
 int SystemCallerLine::PortReceive() {
   if (!Active()) return 0;
   Pump();
