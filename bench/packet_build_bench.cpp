@@ -15,6 +15,7 @@
 #include "door/door_call.h"
 #include "door/packet_scan.h"
 #include "door/qwk_packet_files.h"
+#include "door/received_marks.h"
 #include "door/startup.h"
 #include "door/work_dir.h"
 #include "platform/child_process.h"
@@ -104,6 +105,11 @@ ScanResult RunPacketScan(const BoardPaths& board) {
     WriteControlFile(call);
     result.seconds = NowSeconds() - start;
     if (!complete) result.error = "the scan was aborted";
+    for (const auto& [file, marks] : call.packets.receivedMarks) result.marks += static_cast<int>(marks.size());
+    SyncDisks();
+    start = NowSeconds();
+    ApplyReceivedMarks(call);
+    result.markSeconds = NowSeconds() - start;
   } catch (const CallEnd& end) {
     result.error = "the call ended with exit code " + std::to_string(end.exitCode);
     return result;

@@ -19,6 +19,10 @@ struct ScanResult {
   int32_t personal = 0;
   int64_t rssBeforeKb = -1;  // resident set once the call's files are read
   int64_t peakKb = -1;       // highest resident set of the process, after the scan
+  // The received marks the packet's delivery applies, timed on their own
+  // after the scan (only the first run on a board finds them unmarked).
+  int marks = 0;
+  double markSeconds = 0;
   bool ok() const { return error.empty(); }
 };
 

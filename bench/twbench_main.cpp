@@ -179,6 +179,7 @@ int Run(const Options& o) {
   }
   std::vector<double> scanTimes, catTimes;
   ScanResult scan;
+  ScanResult firstScan;
   const BoardPaths largePaths{large.driveC, large.nodeDir};
   for (int i = 0; i < o.runs; ++i) {
     scan = RunPacketScan(largePaths);
@@ -191,6 +192,7 @@ int Run(const Options& o) {
       std::fprintf(stderr, "twbench: /bin/cat failed\n");
       return 1;
     }
+    if (i == 0) firstScan = scan;
     scanTimes.push_back(scan.seconds);
     catTimes.push_back(c);
     std::printf("  run %d: packet scan %.3f s, cat %.3f s\n", i + 1, scan.seconds, c);
@@ -250,6 +252,8 @@ int Run(const Options& o) {
   line("cat copy s:", num("%.3f", catMedian));
   line("ratio scan/cat:", num("%.2f", ratio) + " (target 1.50 or less)");
   line("packet bytes:", std::to_string(scan.bytesWritten));
+  line("received marks:", std::to_string(firstScan.marks) + " applied in " + num("%.1f", firstScan.markSeconds * 1000) +
+                              " ms (first run)");
   line("cat bytes:", std::to_string(catBytes));
   line("peak memory small MiB:",
        num("%.1f", MiB(memSmall.peakKb)) + " (" + std::to_string(o.smallMessages) + " per conference)");

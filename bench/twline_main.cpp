@@ -202,6 +202,7 @@ int RunBench(const BenchOptions& o) {
   }
 
   std::vector<double> ratios, dTimes, catTimes, firstPrompts, echoes;
+  std::error_code ec;
   int64_t peakKb = 0;
   uint64_t packetBytes = 0;
   // One pair more than asked: the first warms the door's files and is not counted.
@@ -264,6 +265,8 @@ int RunBench(const BenchOptions& o) {
     peakKb = std::max(peakKb, ProcStatusKbOf(call->pid(), "VmHWM"));
     packetBytes = DirectoryBytes(workDir);
     call.reset();  // the door is killed: nothing is sent, the next call starts afresh
+    // The door empties its work directory at start-up; a real call finds it gone (logoff removes it).
+    fs::remove_all(workDir, ec);
     if (pair == 0) continue;
     ratios.push_back(dSeconds / catSeconds);
     dTimes.push_back(dSeconds);
@@ -273,7 +276,6 @@ int RunBench(const BenchOptions& o) {
                 dSeconds / catSeconds, firstPromptMs);
     std::fflush(stdout);
   }
-  std::error_code ec;
   const uint64_t catBytes = fs::file_size(catOut, ec);
   fs::remove(catOut, ec);
 

@@ -23,6 +23,7 @@ struct CallState {
   bool loggingOff = false;  // carrier is no longer watched
   bool localKey = false;    // the last key came from the local keyboard
   bool portOpen = false;    // the line is open and must be closed before the program ends
+  bool outputStalled = false;  // logoff gave up on a line that takes nothing: its output is dropped
   // Work that must finish holds the end of the call (a reply upload from its
   // unpacking to its booking): a lost carrier is then only noted.
   bool callEndHeld = false;

@@ -187,9 +187,11 @@ void ConferenceScreen::PrintState(uint8_t flags, bool rewrite) {
     PrintText(call_, "All Mail");
     return;
   }
-  if (ansi_) PrintText(call_, "\x1b[21;53H");
   PrintText(call_, "Mail to You ");
-  if (flags & kConfToAll) PrintText(call_, rewrite ? "and Mail TO: ALL  " : "and Mail TO: ALL ");
+  if (!(flags & kConfToAll)) return;
+  // Row 20 has no room left: the rest goes on row 21, right of the network name.
+  if (ansi_) PrintText(call_, "\x1b[21;53H");
+  PrintText(call_, rewrite ? "and Mail TO: ALL  " : "and Mail TO: ALL ");
   if (ansi_) PrintText(call_, "\x1b[20;78H");
 }
 

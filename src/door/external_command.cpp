@@ -6,6 +6,7 @@
 #include "door/logoff.h"
 #include "door/output.h"
 #include "door/work_dir.h"
+#include "platform/signals.h"
 #include "platform/work_directory.h"
 #include "shared/format.h"
 
@@ -115,15 +116,29 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
     ChildHooks hooks;
     hooks.onOutput = [&](std::string_view bytes) { window.Put(bytes); };
     hooks.onPoll = [&] { console.Refresh(); };
-    if (limit != nullptr) {
-      childSpec.fileSizeLimit = limit->bytes;
-      // Many small files stay under the file-size limit: the directory's
-      // total is what counts.
-      hooks.endChild = [&] {
-        if (work->BytesUsed() > limit->bytes) limit->exceeded = true;
-        return limit->exceeded;
-      };
-    }
+    if (limit != nullptr) childSpec.fileSizeLimit = limit->bytes;
+    // A hung program must not hold the node: the caller gone (watched
+    // without reading the line, which a protocol owns), the sysop's time
+    // limit passed or the host stopping the door ends it, as its failure.
+    // A reply upload's limit counts the work directory's total, since many
+    // small files stay under the file-size limit.
+    enum class Stop { kNo, kHost, kCarrier, kTime, kSize } stop = Stop::kNo;
+    const uint32_t start = ReadTicks(call);
+    const uint32_t timeLimit = static_cast<uint32_t>(call.identity.childLimitMinutes) * kTicksPerMinute;
+    hooks.endChild = [&] {
+      CallerLine* line = call.line();
+      if (TerminationRequested()) {
+        stop = Stop::kHost;
+      } else if (line != nullptr && !call.state.local && line->HungUpWithoutReading()) {
+        stop = Stop::kCarrier;
+      } else if (timeLimit > 0 && ReadTicks(call) - start >= timeLimit) {
+        stop = Stop::kTime;
+      } else if (limit != nullptr && work->BytesUsed() > limit->bytes) {
+        limit->exceeded = true;
+        stop = Stop::kSize;
+      }
+      return stop != Stop::kNo;
+    };
     status = call.services.children->Run(childSpec, hooks);
     // What the child made or removed is seen only in a fresh listing.
     if (const WorkDirectory* work = call.fs().workDirectory()) work->ForgetListing();
@@ -131,6 +146,13 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
       limit->exceeded = true;
     }
     console.Refresh();
+    const char* program = childSpec.argv[0].c_str();
+    if (stop == Stop::kCarrier) LogLine(call, Format("%s Stopped: Lost Carrier...", program));
+    if (stop == Stop::kTime) {
+      LogLine(call, Format("%s Stopped after %d Minutes...", program, call.identity.childLimitMinutes));
+    }
+    // Ended by the door: a failure, whatever it exited with.
+    if (stop != Stop::kNo) status = kExternalStopped;
   }
 
   WaitTicks(call, kExternalLingerTicks);

@@ -20,6 +20,10 @@ struct DoorCall;
 inline constexpr size_t kTransferCommandMax = 127;
 inline constexpr size_t kArchiverCommandMax = 79;
 inline constexpr uint32_t kExternalLingerTicks = 18;  // the last lines stay up about a second
+// RunExternal's result for a program the door ended (the caller gone, the
+// CHILDLIMIT of TARNWICK.CFG passed, a reply's size limit, the host stopping
+// the door): a failure whatever it exited with.
+inline constexpr int kExternalStopped = -2;
 
 enum class MacroResult {
   kReplaced,

@@ -6,6 +6,7 @@
 #include "door/call_monitor.h"
 #include "door/colour_codes.h"
 #include "door/door_call.h"
+#include "door/logoff.h"
 #include "door/status_line.h"
 #include "shared/format.h"
 
@@ -15,6 +16,41 @@ namespace {
 
 constexpr int kPollSleepMs = 2;
 
+// Waits until the line's queue has `wanted` bytes free. A line from which
+// nothing leaves for kStalledOutputTicks has lost its caller; in logoff,
+// after kLogoffDrainTicks, the rest of the call's output is dropped. False
+// when the room did not come.
+bool WaitForRoom(DoorCall& call, CallerLine& line, int wanted) {
+  CallState& st = call.state;
+  if (st.outputStalled) return false;
+  int free = line.PortTxFree();
+  uint32_t lastProgress = ReadTicks(call);
+  while (free < wanted) {
+    CheckCarrier(call);
+    if (st.local) return false;  // held: the line is given up
+    const uint32_t stalled = ReadTicks(call) - lastProgress;
+    if (st.loggingOff && stalled >= kLogoffDrainTicks) {
+      st.outputStalled = true;
+      return false;
+    }
+    if (!st.loggingOff && stalled >= kStalledOutputTicks) {
+      LogLine(call, "Output Stalled for 60 Seconds...");
+      if (st.callEndHeld) {
+        // Work that must finish holds the end of the call: noted, as a lost carrier is.
+        st.carrierLostWhileHeld = true;
+        st.local = true;
+        return false;
+      }
+      CarrierLost(call);
+    }
+    call.clock().SleepMs(kPollSleepMs);
+    int now = line.PortTxFree();
+    if (now > free) lastProgress = ReadTicks(call);
+    free = now;
+  }
+  return true;
+}
+
 // Queues a run of bytes for the line, a new part whenever at least 10 bytes
 // of the queue are free (as the UART's sender waits), so a whole text costs a
 // few writes instead of several system calls a byte.
@@ -22,11 +58,7 @@ void SendToLine(DoorCall& call, const uint8_t* bytes, size_t count) {
   CallerLine* line = call.line();
   if (line == nullptr) return;
   while (count > 0) {
-    while (line->PortTxFree() < 10) {
-      CheckCarrier(call);
-      if (call.state.local) return;  // held: the line is given up
-      call.clock().SleepMs(kPollSleepMs);
-    }
+    if (!WaitForRoom(call, *line, 10)) return;  // logoff gave the line up
     int queued = line->PortWrite(bytes, static_cast<int>(std::min<size_t>(count, kLineQueueSize)));
     if (queued < 0) return;  // not open: nothing can go out
     bytes += queued;
@@ -143,12 +175,7 @@ void ClearPage(DoorCall& call) {
 void DrainOutput(DoorCall& call) {
   CallerLine* line = call.line();
   if (call.state.local || line == nullptr) return;
-  while (line->PortTxFree() < 1024) {
-    CheckCarrier(call);
-    if (call.state.local) return;  // held: the line is given up
-    call.clock().SleepMs(kPollSleepMs);
-  }
-  WaitTicks(call, 4);
+  if (WaitForRoom(call, *line, kLineQueueSize)) WaitTicks(call, 4);
 }
 
 }  // namespace tw

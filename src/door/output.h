@@ -12,6 +12,15 @@ namespace tw {
 
 struct DoorCall;
 
+// A caller who stops reading must not hold the node. While output waits for
+// room on the line and no byte has left it for this long, carrier counts as
+// lost. (A caller idle at a prompt is the keyboard timeout's business; while a
+// child program owns the line the door writes nothing to it.)
+inline constexpr uint32_t kStalledOutputTicks = 1092;  // 60 s
+// During logoff the wait gives up sooner: after this long without a byte
+// leaving, what is queued is dropped and logoff goes on to write its files.
+inline constexpr uint32_t kLogoffDrainTicks = 182;  // 10 s
+
 void PutChar(DoorCall& call, uint8_t c);
 // Prints a text, turning colour codes into ANSI in graphics mode (removing them
 // otherwise) and "@CLS@" into ESC[2J always.
@@ -27,7 +36,8 @@ void ClearScreen(DoorCall& call);
 // terminals leave the cursor where it was on ESC[2J, so an ANSI terminal
 // also gets ESC[H.
 void ClearPage(DoorCall& call);
-// Waits until everything queued for the line has been sent.
+// Waits until everything queued for the line has been sent (or the line is
+// given up as above).
 void DrainOutput(DoorCall& call);
 // Prints the host's plain-text colour code.
 void PrintTextColour(DoorCall& call);

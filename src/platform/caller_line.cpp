@@ -407,7 +407,10 @@ int SystemCallerLine::PortWrite(const uint8_t* bytes, int count) {
   std::memcpy(&tx_[static_cast<size_t>(tail)], bytes, static_cast<size_t>(first));
   std::memcpy(&tx_[0], bytes + first, static_cast<size_t>(n - first));
   txCount_ += n;
-  Pump();
+  // Straight to the line: a write that cannot go out says so (EAGAIN), and
+  // one to a peer that has gone fails, so no poll is needed before it.
+  if (!armed_) Arm();
+  WriteQueued();
   return n;
 }
 
@@ -433,6 +436,24 @@ bool SystemCallerLine::PortCarrier() {
   if (!open_) return false;
   Pump();
   return !dead_ && carrierDetect_;
+}
+
+bool SystemCallerLine::HungUpWithoutReading() {
+  if (dead_) return true;
+  if (kind_ == Kind::kDevice && hasModemLines_) {
+    int bits = 0;
+    if (ioctl(inFd_, TIOCMGET, &bits) == 0) return (bits & TIOCM_CD) == 0;
+  }
+  // Asking for no events still reports a hang-up or an error; a socket also
+  // says when the peer has shut its side.
+  pollfd fds[2] = {{inFd_, static_cast<short>(inIsSocket_ ? POLLRDHUP : 0), 0},
+                   {outFd_, static_cast<short>(outIsSocket_ ? POLLRDHUP : 0), 0}};
+  nfds_t count = outFd_ != inFd_ ? 2 : 1;
+  if (inFd_ < 0 || poll(fds, count, 0) <= 0) return false;
+  for (nfds_t i = 0; i < count; ++i) {
+    if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL | POLLRDHUP)) return true;
+  }
+  return false;
 }
 
 int SystemCallerLine::PortReceive() {

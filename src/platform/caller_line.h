@@ -87,6 +87,10 @@ class CallerLine {
   virtual bool IsDevice() const = 0;
   // Between PortClose and the next PortOpen.
   virtual bool IsSuspended() const = 0;
+  // Whether the caller has gone, looked at without reading the line (a
+  // transfer program owns its input): DCD low on a device with modem lines,
+  // a hang-up or error on a socket, pipe or pty.
+  virtual bool HungUpWithoutReading() = 0;
   // Discards pending input and whatever keeps arriving until the line has
   // been quiet for quietMs (at most five times that long in all).
   virtual void FlushInput(int quietMs) = 0;
@@ -158,6 +162,7 @@ class SystemCallerLine : public CallerLine {
   void PortClose() override;
   int PortTxFree() override;
   bool PortCarrier() override;
+  bool HungUpWithoutReading() override;
   int WaitDescriptors(pollfd* fds) override;
 
   int ChildInputFd() const override { return inFd_; }
@@ -271,6 +276,7 @@ class FakeCallerLine : public CallerLine {
   void PortClose() override;
   int PortTxFree() override;
   bool PortCarrier() override { return carrier_; }
+  bool HungUpWithoutReading() override { return !carrier_; }
 
   int ChildInputFd() const override { return childIn_; }
   int ChildOutputFd() const override { return childOut_; }

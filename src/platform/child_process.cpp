@@ -84,7 +84,11 @@ void CloseAllFrom3Except(int keep) {
 
 // In the forked child: only async-signal-safe calls from here to exec.
 [[noreturn]] void ExecChild(const char* program, char* const* argv, const char* workDir, int workDirFd,
-                            int64_t fileSizeLimit, const std::array<int, 3>& sources, int reportFd) {
+                            int foregroundFd, int64_t fileSizeLimit, const std::array<int, 3>& sources, int reportFd) {
+  // A group of its own, made the terminal's foreground group before exec
+  // (SIGTTOU is ignored here, inherited from the door's run).
+  setpgid(0, 0);
+  if (foregroundFd >= 0) tcsetpgrp(foregroundFd, getpid());
   RestoreChildSignals();
   if (fileSizeLimit > 0) {
     rlimit size{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
@@ -117,7 +121,7 @@ void CloseAllFrom3Except(int keep) {
 // Starts the child; the pid, or -1 when it could not be started (the exec
 // error comes back through a close-on-exec pipe that stays empty on success).
 pid_t Spawn(const std::string& program, const std::vector<std::string>& words, const std::string& workDir,
-            int workDirFd, int64_t fileSizeLimit, const std::array<int, 3>& sources) {
+            int workDirFd, int foregroundFd, int64_t fileSizeLimit, const std::array<int, 3>& sources) {
   std::vector<char*> argv;
   argv.reserve(words.size() + 1);
   for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
@@ -126,9 +130,11 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& words, c
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
-    ExecChild(program.c_str(), argv.data(), workDir.c_str(), workDirFd, fileSizeLimit, sources, report[1]);
+    ExecChild(program.c_str(), argv.data(), workDir.c_str(), workDirFd, foregroundFd, fileSizeLimit, sources,
+              report[1]);
   }
   close(report[1]);
+  if (pid > 0) setpgid(pid, pid);  // also here, so that the group exists whichever runs first
   if (pid < 0) {
     close(report[0]);
     return -1;
@@ -167,6 +173,37 @@ bool ReapIfEnded(pid_t pid, int& status) {
   return false;
 }
 
+// The terminal a child is given as standard input, when it is the door's
+// controlling terminal and the door holds its foreground: the child's group
+// takes the foreground for the run. -1 otherwise.
+int ForegroundTerminal(int fd) {
+  if (fd < 0 || !isatty(fd) || tcgetsid(fd) != getsid(0)) return -1;
+  return tcgetpgrp(fd) == getpgrp() ? fd : -1;
+}
+
+// For the length of one run: SIGTTOU ignored, so that the door may take the
+// terminal back (and draw on it) while the child's group has it, and the
+// terminal given back to the door's group at the end.
+class TerminalHandOver {
+ public:
+  explicit TerminalHandOver(int terminalFd) : fd_(terminalFd) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGTTOU, &ignore, &saved_);
+  }
+  ~TerminalHandOver() {
+    if (fd_ >= 0 && tcgetpgrp(fd_) != getpgrp()) tcsetpgrp(fd_, getpgrp());
+    sigaction(SIGTTOU, &saved_, nullptr);
+  }
+  TerminalHandOver(const TerminalHandOver&) = delete;
+  TerminalHandOver& operator=(const TerminalHandOver&) = delete;
+
+ private:
+  int fd_;
+  struct sigaction saved_ {};
+};
+
 // Reads what the pipe holds now; false at its end.
 bool ReadOutput(int fd, const ChildHooks& hooks) {
   char buffer[4096];
@@ -199,17 +236,18 @@ int WaitWithHooks(pid_t pid, int outFd, const ChildHooks& hooks) {
     if (outFd >= 0 && !ReadOutput(outFd, hooks)) outFd = -1;  // its end; closed by the caller
     if (ReapIfEnded(pid, status)) {
       // A program it left behind may hold the pipe open: take what is
-      // there now and stop listening.
+      // there now and stop listening. One told to end goes with its group.
+      if (killAt >= 0) kill(-pid, SIGKILL);
       if (outFd >= 0) ReadOutput(outFd, hooks);
       break;
     }
     if (NowMs() >= nextPoll) {
       if (hooks.onPoll) hooks.onPoll();
       if (killAt < 0 && hooks.endChild && hooks.endChild()) {
-        kill(pid, SIGTERM);
+        kill(-pid, SIGTERM);  // the whole group: what it started goes too
         killAt = NowMs() + kChildEndGraceMs;
       } else if (killAt >= 0 && NowMs() >= killAt) {
-        kill(pid, SIGKILL);
+        kill(-pid, SIGKILL);
         killAt = INT64_MAX;
       }
       nextPoll = NowMs() + kChildPollMs;
@@ -289,7 +327,10 @@ int SystemChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) 
                                 childSpec.stdoutFd >= 0 ? childSpec.stdoutFd : out[1],
                                 childSpec.stderrFd >= 0 ? childSpec.stderrFd : out[1]};
   BlockingForChild blocking({childSpec.stdinFd, childSpec.stdoutFd, childSpec.stderrFd});
-  pid_t pid = Spawn(program, childSpec.argv, childSpec.workDir, childSpec.workDirFd, childSpec.fileSizeLimit, sources);
+  const int terminal = ForegroundTerminal(childSpec.stdinFd);
+  TerminalHandOver handOver(terminal);
+  pid_t pid = Spawn(program, childSpec.argv, childSpec.workDir, childSpec.workDirFd, terminal, childSpec.fileSizeLimit,
+                    sources);
   CloseQuietly(out[1]);
   CloseQuietly(devNull);
   int status = pid < 0 ? kChildNotStarted : WaitWithHooks(pid, out[0], hooks);
@@ -325,7 +366,10 @@ int SystemChildRunner::RunOnTerminal(const std::vector<std::string>& words, cons
   int status;
   {
     BlockingForChild blocking(sources);
-    pid_t pid = Spawn(program, words, childSpec.workDir, childSpec.workDirFd, 0, sources);
+    // The shell's group has the sysop's terminal while it runs.
+    const int foreground = ForegroundTerminal(terminal);
+    TerminalHandOver handOver(foreground);
+    pid_t pid = Spawn(program, words, childSpec.workDir, childSpec.workDirFd, foreground, 0, sources);
     status = kChildNotStarted;
     if (pid >= 0) {
       int ws = 0;
@@ -364,8 +408,14 @@ int FakeChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) {
   ChildScript script = NextScript();
   if (script.action) script.action(childSpec);
   if (!script.output.empty() && hooks.onOutput) hooks.onOutput(script.output);
-  if (hooks.onPoll) hooks.onPoll();
-  if (hooks.endChild && hooks.endChild()) return 128 + SIGTERM;
+  for (int poll = 0; poll < script.polls; ++poll) {
+    if (script.eachPoll) script.eachPoll(poll);
+    if (hooks.onPoll) hooks.onPoll();
+    if (hooks.endChild && hooks.endChild()) {
+      runs_.back().stopped = true;
+      return 128 + SIGTERM;
+    }
+  }
   return script.status;
 }
 

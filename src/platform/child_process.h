@@ -31,6 +31,13 @@ std::vector<std::string> SplitCommandLine(std::string_view text, size_t maxWords
 // such executable file, or when the word is a relative path with a slash.
 std::string FindProgram(std::string_view word, std::string_view pathList);
 
+// Every child runs in a process group of its own, so that ending it ends what
+// it started and never the door. When its standard input is the door's
+// controlling terminal (a transfer on the caller's line as "stdio"), its
+// group is the terminal's foreground group for the run (or rz and sz stop at
+// their first change of the terminal), and the door takes the terminal back
+// afterwards, ignoring SIGTTOU meanwhile.
+//
 // One child program. A descriptor of -1 takes the default: standard input
 // from /dev/null, standard output and error into the pipe that the door
 // reads while it waits (ChildHooks::onOutput). A transfer protocol gets the
@@ -55,8 +62,9 @@ inline constexpr int kChildFileTooLarge = 128 + 25;  // SIGXFSZ
 struct ChildHooks {
   std::function<void(std::string_view bytes)> onOutput;  // the child's output as it comes
   std::function<void()> onPoll;                          // about every kChildPollMs while waiting
-  // Asked after each onPoll: true ends the child (SIGTERM, then SIGKILL
-  // after kChildEndGraceMs); the wait goes on until it has ended.
+  // Asked after each onPoll: true ends the child's process group (SIGTERM,
+  // then SIGKILL after kChildEndGraceMs); the wait goes on until it has
+  // ended, and what it left in its group is killed then.
   std::function<bool()> endChild;
 };
 inline constexpr int kChildEndGraceMs = 1000;
@@ -110,6 +118,7 @@ struct ChildRecord {
   bool shell = false;  // RunShell (argv empty) or RunOnTerminal
   int workDirFd = -1;
   int64_t fileSizeLimit = 0;
+  bool stopped = false;  // ended by endChild
 };
 
 // The part a fake child plays: its status, the output it prints, and an
@@ -118,6 +127,8 @@ struct ChildScript {
   int status = 0;
   std::string output;
   std::function<void(const ChildSpec&)> action;
+  int polls = 1;                           // how long it "runs": the hooks' polls
+  std::function<void(int poll)> eachPoll;  // before each poll (a test moves its clock, drops carrier...)
 };
 
 class FakeChildRunner : public ChildRunner {

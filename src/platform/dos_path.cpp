@@ -251,7 +251,7 @@ std::optional<DosFileSystem::Location> DosFileSystem::Parse(std::string_view pat
   return loc;
 }
 
-std::optional<std::string> DosFileSystem::Walk(const Location& loc, bool forCreate) const {
+std::optional<std::string> DosFileSystem::Walk(const Location& loc, bool forCreate, bool* exists) const {
   auto root = HostRootOf(loc.drive);
   if (!root) return std::nullopt;
   // The exact names are what each step would pick where they exist, so a
@@ -263,7 +263,10 @@ std::optional<std::string> DosFileSystem::Walk(const Location& loc, bool forCrea
   size_t start = 0;
   if (n > 0) {
     std::string whole = exact + "/" + loc.components[n - 1];
-    if (LStatExists(whole)) return whole;
+    if (LStatExists(whole)) {
+      if (exists != nullptr) *exists = true;
+      return whole;
+    }
     if (n == 1 || LStatExists(exact)) start = n - 1;
   }
   std::string cur = start == 0 ? *root : exact;
@@ -284,8 +287,9 @@ std::optional<std::string> DosFileSystem::Walk(const Location& loc, bool forCrea
 std::optional<std::string> DosFileSystem::Resolve(std::string_view dosPath) const {
   auto loc = Parse(dosPath);
   if (!loc) return std::nullopt;
-  auto host = Walk(*loc, false);
-  if (!host || !LStatExists(*host)) return std::nullopt;
+  bool exists = false;
+  auto host = Walk(*loc, false, &exists);
+  if (!host || (!exists && !LStatExists(*host))) return std::nullopt;
   return host;
 }
 

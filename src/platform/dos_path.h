@@ -104,7 +104,8 @@ class DosFileSystem {
   };
   std::optional<Location> Parse(std::string_view dosPath) const;
   std::optional<std::string> HostRootOf(int drive) const;
-  std::optional<std::string> Walk(const Location& loc, bool forCreate) const;
+  // exists is set when the whole path was seen to exist on the way.
+  std::optional<std::string> Walk(const Location& loc, bool forCreate, bool* exists = nullptr) const;
   std::string DosForm(const Location& loc) const;
 
   std::map<int, std::string> drives_;            // drive number -> host root

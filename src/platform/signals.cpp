@@ -41,7 +41,7 @@ int TerminationRequested() { return terminationSignal; }
 void ClearTerminationRequest() { terminationSignal = 0; }
 
 void RestoreChildSignals() {
-  for (int s : {SIGHUP, SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTERM}) SetDisposition(s, SIG_DFL);
+  for (int s : {SIGHUP, SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTERM, SIGTTOU}) SetDisposition(s, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -24,8 +24,8 @@ int TerminationRequested();
 void ClearTerminationRequest();
 
 // For a freshly forked child before exec: SIGHUP, SIGPIPE, SIGXFSZ, SIGINT,
-// SIGQUIT and SIGTERM get their default dispositions and the signal mask is
-// emptied.
+// SIGQUIT, SIGTERM and SIGTTOU get their default dispositions and the signal
+// mask is emptied.
 // Uses only async-signal-safe calls.
 void RestoreChildSignals();
 

@@ -1,5 +1,7 @@
 #include "shared/board_identity.h"
 
+#include <type_traits>
+
 #include <optional>
 
 #include "platform/dos_file.h"
@@ -113,7 +115,7 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
     int line = 0;
   };
   std::array<std::optional<Override>, kWorkingTextCount> overrides;
-  std::optional<Override> replyLimit;
+  std::optional<Override> replyLimit, childLimit;
   std::string editor;
 
   int lineNumber = 0;
@@ -151,6 +153,8 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
       settings.sysop = value;
     } else if (key == "REPLYLIMIT") {
       replyLimit = Override{value, lineNumber};
+    } else if (key == "CHILDLIMIT") {
+      childLimit = Override{value, lineNumber};
     } else if (key == "EDITOR") {
       editor = value;
     } else {
@@ -186,22 +190,28 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
       result.texts[k.text] = Fit(o->value, prefix, result.notes);
     }
   }
-  if (replyLimit) {
-    const std::string& v = replyLimit->value;
-    int64_t bytes = 0;
+  // A number setting: plain digits within its range, else a note and the default.
+  auto number = [&](const std::optional<Override>& o, const char* key, const char* unit, int64_t low, int64_t high,
+                    auto& into) {
+    if (!o) return;
+    const std::string& v = o->value;
+    int64_t n = 0;
     bool digits = !v.empty() && v.size() <= 15;
     for (char c : v) {
       if (c < '0' || c > '9') digits = false;
-      if (digits) bytes = bytes * 10 + (c - '0');
+      if (digits) n = n * 10 + (c - '0');
     }
-    if (!digits || bytes < kMinReplyLimitBytes || bytes > kMaxReplyLimitBytes) {
-      result.notes.push_back(LinePrefix(replyLimit->line) + "REPLYLIMIT must be a number of bytes from " +
-                             std::to_string(kMinReplyLimitBytes) + " to " + std::to_string(kMaxReplyLimitBytes) +
-                             "; " + std::to_string(result.replyLimitBytes) + " kept");
+    if (!digits || n < low || n > high) {
+      result.notes.push_back(LinePrefix(o->line) + key + " must be a number of " + unit + " from " +
+                             std::to_string(low) + " to " + std::to_string(high) + "; " + std::to_string(into) +
+                             " kept");
     } else {
-      result.replyLimitBytes = bytes;
+      into = static_cast<std::remove_reference_t<decltype(into)>>(n);
     }
-  }
+  };
+  number(replyLimit, "REPLYLIMIT", "bytes", kMinReplyLimitBytes, kMaxReplyLimitBytes, result.replyLimitBytes);
+  number(childLimit, "CHILDLIMIT", "minutes", 0, kMaxChildLimitMinutes, result.childLimitMinutes);
+
   out = std::move(result);
   return std::nullopt;
 }

@@ -36,6 +36,10 @@ inline constexpr size_t kWorkingTextCount = 11;
 inline constexpr size_t kWorkingTextMax = 29;  // characters; the stored field is 30 bytes
 inline constexpr size_t kBoardIdMax = 8;
 inline constexpr size_t kBoardIdentityFileMax = 64 * 1024;  // larger files are refused
+// CHILDLIMIT: the longest an archiver or transfer program may run, in
+// minutes (0: no limit). Generous, so that only a hung program meets it.
+inline constexpr int kDefaultChildLimitMinutes = 120;
+inline constexpr int kMaxChildLimitMinutes = 1440;
 
 // Indexes of the working texts.
 enum WorkingText : size_t {
@@ -71,6 +75,7 @@ struct BoardIdentity {
   std::string editor;              // EDITOR: a command line, "" when not set
   std::string path;                // where it was read from; empty for the defaults
   std::vector<std::string> notes;  // refused overrides and shortened values, one line each
+  int childLimitMinutes = kDefaultChildLimitMinutes;
 
   const std::string& OwnerName() const { return texts[kTextOwnerName]; }
   const std::string& QwkPacketName() const { return texts[kTextQwkPacketName]; }

@@ -296,9 +296,17 @@ TEST(SelectConferences, DialogRewritesTheEntryInPlace) {
                        " High Message Number: 3\r\n"
                        "   Last Read Pointer: 27"));
   EXPECT_TRUE(Contains(out,
-                       "\x1b[6;72HSYA   \x1b[21;53H\x1b[K\x1b[20;50H\x1b[KSelected for \x1b[21;53HMail to You "
-                       "and Mail TO: ALL  \x1b[20;78H"));
+                       "\x1b[6;72HSYA   \x1b[21;53H\x1b[K\x1b[20;50H\x1b[KSelected for Mail to You "
+                       "\x1b[21;53Hand Mail TO: ALL  \x1b[20;78H"));
   EXPECT_TRUE(Contains(out, "\x1b[6;64H     2"));
+  // While the pointer is asked, the new state reads on across rows 20 and 21
+  // and leaves the rows below it whole.
+  VtScreen asking;
+  asking.Feed(out.substr(0, out.find("for no change? ")));
+  EXPECT_EQ(asking.Row(20).substr(38), "Currently: Selected for Mail to You") << asking.Text();
+  EXPECT_EQ(asking.Row(21).substr(0, 30), "             Network: INTERNAL") << asking.Text();
+  EXPECT_EQ(asking.Row(21).substr(30), std::string(22, ' ') + "and Mail TO: ALL") << asking.Text();
+  EXPECT_EQ(asking.Row(22).substr(0, 23), " High Message Number: 3") << asking.Text();
   // The detail rows are cleared before the prompt comes back.
   EXPECT_EQ(vt.Row(21), "");
   EXPECT_EQ(vt.Row(20), "Flags: (S)elected, (Y)our Mail, (A)LL Included, (P)riority Conference");

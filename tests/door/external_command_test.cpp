@@ -1,13 +1,17 @@
 #include "door/external_command.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <csignal>
+#include <functional>
 
 #include <optional>
 #include <string>
 
 #include "door/child_output_window.h"
 #include "door/work_dir.h"
+#include "platform/signals.h"
 #include "test_support/child_window_probe.h"
 #include "test_support/door_fixture.h"
 
@@ -216,6 +220,65 @@ TEST_F(RunExternalTest, WhatCannotStartStillShowsTheWindowAndGivesMinusOne) {
   }
   f.children.Script({kChildNotStarted, "", nullptr});
   EXPECT_EQ(RunExternal(f.call, "nosuchprogram", FrameTitle(" x "), ExternalKind::kArchiver), kChildNotStarted);
+}
+
+// A hung program must not hold the node: what ends it before it ends itself,
+// and that it then counts as failed.
+TEST_F(RunExternalTest, AHungProgramIsEndedAsItsFailure) {
+  struct Case {
+    const char* name;
+    ExternalKind kind;
+    std::function<void(DoorFixture&, int poll)> eachPoll;
+    int expectedPolls;
+    const char* logText;  // "" for none
+  };
+  const Case cases[] = {
+      {"the caller hangs up during a transfer", ExternalKind::kTransfer,
+       [](DoorFixture& g, int poll) {
+         if (poll == 3) g.line->DropCarrier();
+       },
+       4, "sz Stopped: Lost Carrier..."},
+      {"an archiver past the wall-clock limit", ExternalKind::kArchiver,
+       [](DoorFixture& g, int) { g.clock.AdvanceSeconds(60); }, 120, "7zz Stopped after 120 Minutes..."},
+      {"the host stops the door", ExternalKind::kTransfer,
+       [](DoorFixture&, int poll) {
+         if (poll == 1) raise(SIGTERM);
+       },
+       2, ""},
+  };
+  InstallTerminationHandlers();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture g;
+    EnterWorkDir(g.call);
+    g.UseRemoteLine().SetChildFds(7, 8);
+    int polls = 0;
+    ChildScript script;
+    script.status = 0;
+    script.polls = 100000;
+    script.eachPoll = [&](int poll) {
+      polls = poll + 1;
+      c.eachPoll(g, poll);
+    };
+    g.children.Script(script);
+    const char* command = c.kind == ExternalKind::kTransfer ? "sz -b TWK.QWK" : "7zz a TWK.QWK *.*";
+    EXPECT_EQ(RunExternal(g.call, command, FrameTitle(" x "), c.kind), kExternalStopped);
+    ClearTerminationRequest();
+    ASSERT_EQ(g.children.runs().size(), 1u);
+    EXPECT_TRUE(g.children.runs()[0].stopped);
+    EXPECT_EQ(polls, c.expectedPolls);
+    if (*c.logText) EXPECT_NE(g.CallerLog().find(c.logText), std::string::npos) << g.CallerLog();
+  }
+  signal(SIGTERM, SIG_DFL);
+  // A limit of 0 means none.
+  DoorFixture g;
+  EnterWorkDir(g.call);
+  g.call.identity.childLimitMinutes = 0;
+  ChildScript script;
+  script.polls = 300;
+  script.eachPoll = [&](int) { g.clock.AdvanceSeconds(60); };
+  g.children.Script(script);
+  EXPECT_EQ(RunExternal(g.call, "7zz a TWK.QWK *.*", FrameTitle(" x ")), 0);
 }
 
 // The real runner, with programs found along PATH.

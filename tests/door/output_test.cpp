@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/line_input.h"
+#include "door/logoff.h"
 #include "test_support/door_fixture.h"
 
 namespace tw {
@@ -75,6 +76,60 @@ TEST(PutChar, WaitsForQueueSpaceAndEndsTheCallWhenCarrierIsGone) {
   line.DropCarrier();
   EXPECT_EQ(f.RunToEnd([&] { PutChar(f.call, 'x'); }), 0);
   EXPECT_NE(f.CallerLog().find("Lost Carrier..."), std::string::npos);
+}
+
+// A caller who stops reading: no byte leaves the line. After 60 seconds of
+// that the carrier counts as lost; a caller who reads, however slowly, is
+// waited for; and logoff gives up after its own bound and writes its files.
+TEST(PutChar, ALineThatTakesNothingFor60SecondsHasLostItsCaller) {
+  struct Case {
+    const char* name;
+    int stalledPolls;  // polls of PortTxFree reporting no room, then the queue empties
+    bool lost;
+  };
+  // A poll sleeps 2 ms of the fake clock: 30,000 polls are a minute.
+  const Case cases[] = {
+      {"never reads", -1, true},
+      {"reads after 59 seconds", 29500, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture f;
+    FakeCallerLine& line = f.UseRemoteLine();
+    f.WriteUserFile();
+    f.tmp.WriteFile("c/PCB/NODE1/PCBOARD.SYS", std::string(142, '\0'));
+    line.HoldTxFree(0, c.stalledPolls);
+    const uint32_t start = f.clock.Ticks();
+    int code = f.RunToEnd([&] { PrintText(f.call, "more text"); });
+    const uint32_t waited = f.clock.Ticks() - start;
+    if (c.lost) {
+      EXPECT_EQ(code, 0);
+      EXPECT_NE(f.CallerLog().find("Output Stalled for 60 Seconds..."), std::string::npos);
+      EXPECT_NE(f.CallerLog().find("Lost Carrier..."), std::string::npos);
+      EXPECT_NE(f.CallerLog().find("Off Thru Tarnwick Door"), std::string::npos);
+      EXPECT_GE(waited, kStalledOutputTicks);
+      EXPECT_LT(waited, kStalledOutputTicks + 3 * 18);  // and logoff adds nothing long
+    } else {
+      EXPECT_EQ(code, -1);
+      EXPECT_EQ(line.output(), "more text");
+    }
+  }
+}
+
+TEST(Logoff, DrainsABlockedLineForABoundedTimeThenWritesItsFiles) {
+  DoorFixture f;
+  FakeCallerLine& line = f.UseRemoteLine();
+  f.WriteUserFile();
+  f.tmp.WriteFile("c/PCB/NODE1/PCBOARD.SYS", std::string(142, '\0'));
+  f.tmp.WriteFile("c/PCB/GOODBYE", std::string(5000, 'g') + "\n");
+  f.call.host.goodbyeFile = "C:\\PCB\\GOODBYE";
+  line.HoldTxFree(0);
+  const uint32_t start = f.clock.Ticks();
+  EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, LogoffMode::kGoodbye); }), 0);
+  EXPECT_LT(f.clock.Ticks() - start, kLogoffDrainTicks + 10 * 18);  // the drain bound and logoff's own waits
+  EXPECT_NE(f.CallerLog().find("Off Thru Tarnwick Door"), std::string::npos);
+  EXPECT_EQ(f.tmp.ReadFile("c/PCB/NODE1/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
+  EXPECT_EQ(line.stats.dtrDrops, 1);  // still hung up
 }
 
 TEST(EditLine, TakesPrintableCharactersUpToTheFieldLength) {

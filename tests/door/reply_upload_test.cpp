@@ -43,7 +43,12 @@ struct Uploads {
   // The protocol brings the packet under this name; the archiver runs unpack.
   void Upload(std::function<void()> unpack, int unpackStatus = 0, const std::string& sentName = "TARNWICK.REP") {
     b.f.children.Script({0, "", [=, this](const ChildSpec&) { PutInWork(sentName, "packet"); }});
-    b.f.children.Script({unpackStatus, "", [=](const ChildSpec&) { unpack(); }});
+    // The unpacking ends as soon as it has written: what unpack() does to
+    // the line or the door happens after it (a child still running when
+    // the caller hangs up is ended, as its failure).
+    ChildScript unpacking{unpackStatus, "", [=](const ChildSpec&) { unpack(); }};
+    unpacking.polls = 0;
+    b.f.children.Script(unpacking);
     exitCode = b.f.RunToEnd([&] { UploadReplies(b.f.call); });
   }
   void UnpackReplies(const std::vector<Reply>& replies) const {

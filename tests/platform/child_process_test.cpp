@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -276,6 +277,71 @@ TEST_F(ChildProgramTest, ChildGetsDefaultSignalsAndAnEmptyMask) {
     EXPECT_EQ(ignored & (1ull << (s - 1)), 0u);
   }
   EXPECT_EQ(blocked, 0u);
+}
+
+// A child in a group of its own: ending that group ends what it started and
+// never the door, and one that ignores SIGTERM is killed after the grace.
+TEST_F(ChildProgramTest, ChildRunsInItsOwnGroupAndAStopEndsTheWholeGroup) {
+  std::string out;
+  ASSERT_EQ(RunCaptured(ChildSpec{Words({"sh", "-c", "cut -d' ' -f5 /proc/$$/stat"})}, out), 0);
+  EXPECT_NE(std::stol(out), static_cast<long>(getpgrp()));
+
+  // It ignores SIGTERM and leaves a program of its own behind.
+  SystemChildRunner runner(path_, "/bin/sh");
+  std::string pidText;
+  ChildHooks hooks;
+  hooks.onOutput = [&](std::string_view bytes) { pidText.append(bytes); };
+  int polls = 0;
+  hooks.endChild = [&] { return ++polls == 5; };
+  auto start = std::chrono::steady_clock::now();
+  int status =
+      runner.Run(ChildSpec{Words({"sh", "-c", "trap '' TERM; sleep 60 & echo $!; while :; do sleep 1; done"})}, hooks);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(status, 128 + SIGKILL);  // SIGTERM was ignored
+  EXPECT_LT(took, std::chrono::milliseconds(kChildEndGraceMs + 2000));
+  ASSERT_FALSE(pidText.empty());
+  pid_t left = static_cast<pid_t>(std::stol(pidText));
+  // What it left behind went with its group (gone, or a zombie nobody reaped yet).
+  auto running = [left] {
+    std::ifstream stat("/proc/" + std::to_string(left) + "/stat");
+    std::string pidField, name, state;
+    return static_cast<bool>(stat >> pidField >> name >> state) && state != "Z";
+  };
+  for (int i = 0; i < 100 && running(); ++i) usleep(10000);
+  EXPECT_FALSE(running());
+}
+
+// A child whose input is the door's controlling terminal gets that terminal's
+// foreground for the run, so changing its modes does not stop it, and the
+// door has the terminal back afterwards.
+TEST_F(ChildProgramTest, ATransferOnTheControllingTerminalRunsInTheForeground) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string slave = ptsname(master);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int tty = open(slave.c_str(), O_RDWR);  // the controlling terminal
+    if (tty < 0) _exit(2);
+    SystemChildRunner runner("/usr/bin:/bin", "/bin/sh");
+    ChildSpec spec{Words({"stty", "-echo"})};
+    spec.stdinFd = spec.stdoutFd = tty;
+    int status = runner.Run(spec, ChildHooks{});
+    bool back = tcgetpgrp(tty) == getpgrp();
+    _exit(status == 0 && back ? 0 : 1);
+  }
+  // Without the hand-over stty stops on SIGTTOU and the run never ends.
+  int ws = 0;
+  for (int i = 0; i < 500 && waitpid(pid, &ws, WNOHANG) == 0; ++i) usleep(10000);
+  if (waitpid(pid, &ws, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &ws, 0);
+    ADD_FAILURE() << "the child never ended";
+  }
+  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
+  close(master);
 }
 
 TEST_F(ChildProgramTest, TransferChildTalksToThePeerOverTheLineAndErrorGoesToThePipe) {

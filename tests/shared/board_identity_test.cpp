@@ -132,6 +132,22 @@ TEST(BoardIdentity, EveryTextFitsItsField) {
   EXPECT_EQ(id.notes.size(), 2u);
 }
 
+// How long an archiver or transfer program may run before the door ends it.
+TEST(BoardIdentity, ChildLimitInMinutes) {
+  struct Case {
+    const char* text;
+    int minutes;
+  };
+  const Case cases[] = {
+      {"", kDefaultChildLimitMinutes}, {"childlimit = 30\n", 30}, {"CHILDLIMIT = 0\n", 0}, {"CHILDLIMIT=1440\n", 1440}};
+  for (const Case& k : cases) {
+    BoardIdentity id;
+    ASSERT_FALSE(ParseBoardIdentity(k.text, id)) << k.text;
+    EXPECT_EQ(id.childLimitMinutes, k.minutes) << k.text;
+  }
+  EXPECT_EQ(kDefaultChildLimitMinutes, 120);
+}
+
 TEST(BoardIdentity, BadFilesAreClearErrors) {
   struct Case {
     const char* text;

@@ -309,7 +309,7 @@ TEST(BoardDoorConfigTest, HoldsPathsArchiverProtocolsAndConferenceFlags) {
   }
   EXPECT_EQ(g.defaultMsgsPerConf[3], 200);
   EXPECT_EQ(g.archivers[0].name, "ZIP");
-  EXPECT_EQ(g.archivers[0].compressCommand, "7zz a -tzip -bso0 -bsp0");
+  EXPECT_EQ(g.archivers[0].compressCommand, "7zz a -tzip -mx=1 -bso0 -bsp0");
   EXPECT_EQ(g.archivers[0].uncompressCommand, "7zz e -y -bso0 -bsp0");
   for (size_t i = 1; i < kArchiverSlots; ++i) EXPECT_TRUE(g.archivers[i].name.empty()) << i;
 
@@ -374,7 +374,7 @@ TEST(BoardDoorConfigTest, ArchiverCommandsPackAndUnpackTheWorkDirectory) {
   TempDir tmp;
   tmp.WriteFile("work/MESSAGES.DAT", std::string(256, 'm'));
   tmp.WriteFile("work/CONTROL.DAT", "Harbour Lights BBS\r\n");
-  std::string pack = "cd '" + tmp.Path("work") + "' && 7zz a -tzip -bso0 -bsp0 DEMOBBS.QWK >/dev/null 2>&1";
+  std::string pack = "cd '" + tmp.Path("work") + "' && 7zz a -tzip -mx=1 -bso0 -bsp0 DEMOBBS.QWK >/dev/null 2>&1";
   ASSERT_EQ(std::system(pack.c_str()), 0);
   tmp.MakeDir("reply");
   std::string copy = "cp '" + tmp.Path("work/DEMOBBS.QWK") + "' '" + tmp.Path("reply/DEMOBBS.REP") + "'";
