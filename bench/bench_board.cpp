@@ -1,7 +1,9 @@
 #include "bench_board.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "bench_support.h"
 #include "platform/dos_path.h"
 #include "shared/user_file.h"
 
@@ -73,6 +75,22 @@ BoardLayout MakeCallBoard(const std::string& dir, const ScanBoardSize& size) {
   BoardOptions o = OptionsFor(dir, size);
   o.remote = true;
   return BuildBoard(o);
+}
+
+bool ParseBoardOption(const std::string& name, const char* value, ScanBoardSize& size, ScanCaller& caller, bool& ok) {
+  if (name == "--conferences") {
+    ok = ParseInt(value, 1, 999, size.conferences);
+  } else if (name == "--messages") {
+    ok = ParseInt(value, 1, 1000000, size.messagesPerConference);
+  } else if (name == "--lines") {
+    ok = ParseInt(value, 1, 200, size.linesPerMessage);
+  } else if (name == "--caller") {
+    ok = std::strcmp(value, "sysop") == 0 || std::strcmp(value, "user") == 0;
+    caller = std::strcmp(value, "user") == 0 ? ScanCaller::kUser : ScanCaller::kSysop;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 }  // namespace tw::bench

@@ -42,6 +42,11 @@ BoardLayout MakeRemoteScanBoard(const std::string& dir, const ScanBoardSize& siz
 // text, empty when done.
 std::string TakeEverything(BoardLayout& layout, bool joinAll);
 
+// The board options both benchmarks take: --conferences, --messages,
+// --lines and --caller (sysop or user). True when name is one of them; ok
+// then says whether its value was good.
+bool ParseBoardOption(const std::string& name, const char* value, ScanBoardSize& size, ScanCaller& caller, bool& ok);
+
 // The paths a scan needs, for handing a board to a child process.
 struct BoardPaths {
   std::string driveC;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace tw::bench {
@@ -46,6 +47,30 @@ std::string Megabytes(uint64_t bytes) {
 }
 
 void SyncDisks() { sync(); }
+
+std::string SelfPath() {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
+}
+
+std::string MakeScratchDir(const std::string& parent, const std::string& name) {
+  std::string base = parent;
+  if (base.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    base = tmp && *tmp ? tmp : "/tmp";
+  }
+  std::string pattern = base + "/" + name + ".XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) return "";
+  return std::filesystem::absolute(buf.data()).string();
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  if (!keep && !path.empty()) std::filesystem::remove_all(path, ec);
+}
 
 bool ParseInt(const char* text, int low, int high, int& out) {
   char* end = nullptr;

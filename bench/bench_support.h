@@ -29,4 +29,17 @@ bool ParseInt(const char* text, int low, int high, int& out);
 // Flushes dirty pages to disk so that one run's write-back does not land in the next one's time.
 void SyncDisks();
 
+// This program's path (/proc/self/exe), empty when it cannot be read.
+std::string SelfPath();
+// A new directory NAME.XXXXXX in parent (TMPDIR or /tmp when empty): its
+// absolute path, empty when it cannot be made.
+std::string MakeScratchDir(const std::string& parent, const std::string& name);
+
+// Removes the scratch directory however the run ends, unless it is to be kept.
+struct ScratchDir {
+  std::string path;
+  bool keep = false;
+  ~ScratchDir();
+};
+
 }  // namespace tw::bench

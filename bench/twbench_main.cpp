@@ -14,6 +14,7 @@
 #include "bench_support.h"
 #include "first_prompt_bench.h"
 #include "packet_build_bench.h"
+#include "posting_bench.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ struct Options {
 void Usage() {
   std::fprintf(stderr,
                "usage: twbench [options]\n"
+               "       twbench posting [options]   the cost of posting a reply (twbench posting --help)\n"
                "  --conferences N     conferences on the board (20)\n"
                "  --messages N        messages per conference (5000)\n"
                "  --lines N           average text lines per message (14)\n"
@@ -60,21 +62,13 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     }
     if (!(v = value())) {
       ok = false;
-    } else if (a == "--conferences") {
-      ok = ParseInt(v, 1, 999, o.size.conferences);
-    } else if (a == "--messages") {
-      ok = ParseInt(v, 1, 1000000, o.size.messagesPerConference);
-    } else if (a == "--lines") {
-      ok = ParseInt(v, 1, 200, o.size.linesPerMessage);
+    } else if (ParseBoardOption(a, v, o.size, o.caller, ok)) {
     } else if (a == "--small-messages") {
       ok = ParseInt(v, 1, 1000000, o.smallMessages);
     } else if (a == "--runs") {
       ok = ParseInt(v, 1, 100, o.runs);
     } else if (a == "--prompt-runs") {
       ok = ParseInt(v, 0, 100, o.promptRuns);
-    } else if (a == "--caller") {
-      ok = std::strcmp(v, "sysop") == 0 || std::strcmp(v, "user") == 0;
-      o.caller = std::strcmp(v, "user") == 0 ? ScanCaller::kUser : ScanCaller::kSysop;
     } else if (a == "--dir") {
       o.parentDir = v;
     } else if (a == "--door") {
@@ -88,25 +82,6 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     }
   }
   return true;
-}
-
-std::string SelfPath() {
-  std::error_code ec;
-  std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : p.string();
-}
-
-std::string MakeScratchDir(const std::string& parent) {
-  std::string base = parent;
-  if (base.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    base = tmp && *tmp ? tmp : "/tmp";
-  }
-  std::string pattern = base + "/twbench.XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) return "";
-  return std::filesystem::absolute(buf.data()).string();
 }
 
 bool Built(const char* what, const BoardLayout& layout) {
@@ -127,21 +102,11 @@ std::vector<std::string> MessageFiles(const BoardLayout& layout, uint64_t& bytes
 
 double MiB(int64_t kb) { return static_cast<double>(kb) / 1024.0; }
 
-// Removes the scratch directory however the run ends, unless it is to be kept.
-struct ScratchDir {
-  std::string path;
-  bool keep = false;
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!keep && !path.empty()) std::filesystem::remove_all(path, ec);
-  }
-};
-
 int Run(const Options& o) {
   const std::string self = SelfPath();
   const std::string door =
       o.doorPath.empty() ? std::filesystem::path(self).parent_path().string() + "/tarnwick" : o.doorPath;
-  const ScratchDir guard{MakeScratchDir(o.parentDir), o.keep};
+  const ScratchDir guard{MakeScratchDir(o.parentDir, "twbench"), o.keep};
   const std::string& scratch = guard.path;
   if (scratch.empty()) {
     std::fprintf(stderr, "twbench: cannot make a scratch directory\n");
@@ -269,6 +234,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], tw::bench::kScanChildOption) == 0) {
     return tw::bench::ScanChildMain(argv[2], argv[3]);
   }
+  if (argc > 1 && std::strcmp(argv[1], "posting") == 0) return tw::bench::PostingBenchMain(argc, argv);
   Options o;
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     Usage();

@@ -33,41 +33,10 @@ namespace fs = std::filesystem;
 using namespace tw;
 using namespace tw::bench;
 
-bool ParseInt(const char* text, int low, int high, int& out) {
-  char* end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < low || v > high) return false;
-  out = static_cast<int>(v);
-  return true;
-}
-
 std::string SelfDir() {
-  std::error_code ec;
-  fs::path p = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : p.parent_path().string();
+  std::string self = SelfPath();
+  return self.empty() ? std::string(".") : fs::path(self).parent_path().string();
 }
-
-std::string MakeScratchDir(const std::string& parent) {
-  std::string base = parent;
-  if (base.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    base = tmp && *tmp ? tmp : "/tmp";
-  }
-  std::string pattern = base + "/twline.XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) return "";
-  return fs::absolute(buf.data()).string();
-}
-
-struct ScratchDir {
-  std::string path;
-  bool keep = false;
-  ~ScratchDir() {
-    std::error_code ec;
-    if (!keep && !path.empty()) fs::remove_all(path, ec);
-  }
-};
 
 uint64_t DirectoryBytes(const std::string& dir) {
   uint64_t total = 0;
@@ -114,20 +83,11 @@ bool ParseBench(int argc, char** argv, BenchOptions& o) {
     }
     const char* v = i + 1 < argc ? argv[++i] : nullptr;
     bool ok = v != nullptr;
-    if (!ok) {
-    } else if (a == "--conferences") {
-      ok = ParseInt(v, 1, 999, o.size.conferences);
-    } else if (a == "--messages") {
-      ok = ParseInt(v, 1, 1000000, o.size.messagesPerConference);
-    } else if (a == "--lines") {
-      ok = ParseInt(v, 1, 200, o.size.linesPerMessage);
+    if (!ok || ParseBoardOption(a, v, o.size, o.caller, ok)) {
     } else if (a == "--pairs") {
       ok = ParseInt(v, 1, 100, o.pairs);
     } else if (a == "--keys") {
       ok = ParseInt(v, 0, 1000, o.keys);
-    } else if (a == "--caller") {
-      ok = std::strcmp(v, "sysop") == 0 || std::strcmp(v, "user") == 0;
-      o.caller = std::strcmp(v, "sysop") == 0 ? ScanCaller::kSysop : ScanCaller::kUser;
     } else if (a == "--dir") {
       o.parentDir = v;
     } else if (a == "--door") {
@@ -168,7 +128,7 @@ struct PristineBases {
 
 int RunBench(const BenchOptions& o) {
   const std::string door = o.doorPath.empty() ? SelfDir() + "/tarnwick" : o.doorPath;
-  const ScratchDir guard{MakeScratchDir(o.parentDir), o.keep};
+  const ScratchDir guard{MakeScratchDir(o.parentDir, "twline"), o.keep};
   if (guard.path.empty()) {
     std::fprintf(stderr, "twline: cannot make a scratch directory\n");
     return 1;
@@ -509,7 +469,7 @@ int RunCapture(int argc, char** argv) {
   }
   door = fs::absolute(door).string();
   fs::create_directories(outDir);
-  const ScratchDir scratch{MakeScratchDir(""), false};
+  const ScratchDir scratch{MakeScratchDir("", "twline"), false};
   int failed = 0;
   for (const CaptureCase& c : CaptureCases()) {
     if (!only.empty() && only != c.name) continue;
