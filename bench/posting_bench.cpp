@@ -66,8 +66,7 @@ BoardLayout MakePostingBoard(const std::string& dir, int messages, std::string& 
   fs.SetCurrentFromHost(layout.nodeDir);
   HostConfig host;
   DoorConfig config;
-  if (ReadHostConfig(fs, host) ||
-      LoadConfig(fs, host.homePath, host.highestConference, ConfigUser::kManager, config)) {
+  if (ReadHostConfig(fs, host) || LoadConfig(fs, host.homePath, host.highestConference, ConfigUser::kManager, config)) {
     error = "cannot read the board's configuration";
     return layout;
   }
@@ -172,12 +171,18 @@ int PostingBenchMain(int argc, char** argv) {
       return a == "--help" ? 0 : 2;
     }
     ++i;
-    if (a == "--replies") ok = ParseInt(v, 1, 100000, o.replies);
-    else if (a == "--small") ok = ParseInt(v, 0, 1000000, o.small);
-    else if (a == "--large") ok = ParseInt(v, 0, 1000000, o.large);
-    else if (a == "--runs") ok = ParseInt(v, 1, 100, o.runs);
-    else if (a == "--dir") o.parentDir = v;
-    else ok = false;
+    if (a == "--replies")
+      ok = ParseInt(v, 1, 100000, o.replies);
+    else if (a == "--small")
+      ok = ParseInt(v, 0, 1000000, o.small);
+    else if (a == "--large")
+      ok = ParseInt(v, 0, 1000000, o.large);
+    else if (a == "--runs")
+      ok = ParseInt(v, 1, 100, o.runs);
+    else if (a == "--dir")
+      o.parentDir = v;
+    else
+      ok = false;
     if (!ok) {
       std::fprintf(stderr, "twbench posting: bad option %s\n", a.c_str());
       Usage();
@@ -238,8 +243,8 @@ int PostingBenchMain(int argc, char** argv) {
                 (std::string(s.name) + " base (" + std::to_string(s.messages) + "):").c_str(),
                 1e6 * s.median / o.replies, o.replies / s.median);
   }
-  std::printf("  %-28s %.2f (target: about 1; 5000 replies a second or more)\n", "ratio large/small:",
-              sizes[0].median > 0 ? sizes[1].median / sizes[0].median : 0);
+  std::printf("  %-28s %.2f (target: about 1; 5000 replies a second or more)\n",
+              "ratio large/small:", sizes[0].median > 0 ? sizes[1].median / sizes[0].median : 0);
   return 0;
 }
 

@@ -82,7 +82,8 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
   for (int n = 2; n <= kNodes; ++n) {
     std::string dir = pcb + "/NODE" + std::to_string(n);
     fs::create_directories(dir);
-    for (const auto& e : fs::directory_iterator(layout.nodeDir)) fs::copy(e.path(), dir + "/" + e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(layout.nodeDir))
+      fs::copy(e.path(), dir + "/" + e.path().filename().string());
     WriteAll(dir + "/PCBOARD.DAT", WithNode(ReadAll(layout.nodeDir + "/PCBOARD.DAT"), n));
     WriteAll(layout.callerLog.substr(0, layout.callerLog.size() - 1) + std::to_string(n), "");
   }
@@ -132,13 +133,15 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
                       ".REP' DEMOBBS.MSG >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
-  for (int n = kDistinct + 1; n <= kNodes; ++n) fs::copy_file(reps + "/N1.REP", reps + "/N" + std::to_string(n) + ".REP");
+  for (int n = kDistinct + 1; n <= kNodes; ++n)
+    fs::copy_file(reps + "/N1.REP", reps + "/N" + std::to_string(n) + ".REP");
 
   std::map<int, BaseCounts> before;
   std::map<int, size_t> dupesBefore;
   for (int c : kConferences) {
     before[c] = CheckMessageBase(layout.conferences[static_cast<size_t>(c)].messageBaseHost).counts;
-    dupesBefore[c] = ReadDupeIndex(board, layout.conferences[static_cast<size_t>(c)].messageBase + ".MDX").entries.size();
+    dupesBefore[c] =
+        ReadDupeIndex(board, layout.conferences[static_cast<size_t>(c)].messageBase + ".MDX").entries.size();
   }
 
   // Every door to its prompt, then U on all of them at once.
@@ -146,8 +149,8 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
   env["TARNWICK_PORT"] = "stdio";
   std::vector<std::unique_ptr<PtySession>> doors;
   for (int n = 1; n <= kNodes; ++n) {
-    doors.push_back(std::make_unique<PtySession>(std::vector<std::string>{"tarnwick"}, env,
-                                                 pcb + "/NODE" + std::to_string(n)));
+    doors.push_back(
+        std::make_unique<PtySession>(std::vector<std::string>{"tarnwick"}, env, pcb + "/NODE" + std::to_string(n)));
   }
   for (auto& d : doors) {
     ASSERT_TRUE(d->WaitFor(kPause, 15000)) << d->Output();
@@ -199,7 +202,8 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
     for (const MessageHeader& h : check.messages) {
       if (h.number() > before[c].high) ++seen[TrimTrailingBlanks(h.subject())];
     }
-    size_t entries = ReadDupeIndex(board, layout.conferences[static_cast<size_t>(c)].messageBase + ".MDX").entries.size();
+    size_t entries =
+        ReadDupeIndex(board, layout.conferences[static_cast<size_t>(c)].messageBase + ".MDX").entries.size();
     EXPECT_EQ(entries, dupesBefore[c] + static_cast<size_t>(postedInto[c])) << c;
   }
   EXPECT_EQ(seen.size(), distinct.size());
