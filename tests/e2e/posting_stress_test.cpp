@@ -37,15 +37,6 @@ std::string ReadAll(const std::string& path) {
 
 void WriteAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-std::string Today() {
-  std::time_t t = std::time(nullptr);
-  std::tm lt{};
-  localtime_r(&t, &lt);
-  char date[32];
-  std::snprintf(date, sizeof date, "%02d-%02d-%02d", (lt.tm_mon + 1) % 100, lt.tm_mday % 100, lt.tm_year % 100);
-  return date;
-}
-
 int RepliesPerPacket() {
   const char* v = std::getenv("TW_STRESS_REPLIES");
   int n = v != nullptr ? std::atoi(v) : 0;
@@ -92,6 +83,7 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
   // its packet (the transfer itself is not what is measured here).
   const std::string reps = run.tmp.Path("reps");
   fs::create_directories(reps);
+  ASSERT_EQ(CheckDuplicatesIn(layout, {kConferences[0], kConferences[1]}, 30), "");
   DosFileSystem board;
   board.MapDrive('C', layout.driveC);
   board.SetCurrentFromHost(layout.nodeDir);
@@ -99,10 +91,6 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
   ASSERT_FALSE(ReadHostConfig(board, host));
   DoorConfig config;
   ASSERT_FALSE(LoadConfig(board, host.homePath, host.highestConference, ConfigUser::kManager, config));
-  for (int c : kConferences) {
-    config.conferences[static_cast<size_t>(c)].SetFlag(kConfCheckDupes, true);
-    config.conferences[static_cast<size_t>(c)].SetDaysToKeep(30);
-  }
   for (ProtocolEntry& p : config.protocols) p.receiveCommand = "cp " + reps + "/N#N#.REP #F#";
   ASSERT_LE(config.protocols[0].receiveCommand.size(), 100u);
   ASSERT_FALSE(SaveConfig(board, config));
@@ -116,7 +104,7 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
     for (int i = 0; i < perPacket; ++i) {
       Reply r;
       r.conference = kConferences[i % 2];
-      r.date = Today();
+      r.date = TodaysReplyDate();
       r.from = layout.callerName;
       r.to = "ALL";
       r.subject = "Node " + std::to_string(n) + " reply " + std::to_string(i);

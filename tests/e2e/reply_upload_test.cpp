@@ -51,12 +51,7 @@ Reply From(int conference, std::string subject, std::vector<std::string> lines =
   r.to = "ALL";
   r.subject = std::move(subject);
   r.lines = std::move(lines);
-  std::time_t t = std::time(nullptr);
-  std::tm lt{};
-  localtime_r(&t, &lt);
-  char date[32];
-  std::snprintf(date, sizeof date, "%02d-%02d-%02d", (lt.tm_mon + 1) % 100, lt.tm_mday % 100, lt.tm_year % 100);
-  r.date = date;
+  r.date = TodaysReplyDate();
   return r;
 }
 
