@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -33,23 +34,33 @@ DosFile OpenVariant(DoorCall& call, std::string_view name, bool wantGraphics, un
   return DosFile::Open(call.fs(), base, flags);
 }
 
+using FileId = std::pair<dev_t, ino_t>;
+
+std::optional<FileId> IdOf(const DosFile& file) {
+  struct stat st;
+  if (fstat(file.fd(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
 // The files of one top-level display, outermost first, by the file each name
 // led to (the graphics variant when that was opened), and what is left of
 // its include budget. A file on the chain is not shown again inside itself,
 // so a self-include or a cycle shows each file once; one included twice side
 // by side is not on the chain the second time and shows twice.
 struct Includes {
-  std::vector<std::pair<dev_t, ino_t>> chain;
+  std::vector<FileId> chain;
+  // The file a copy appends to: read into itself it would grow until the
+  // disk is full, so it is never included.
+  std::optional<FileId> output;
   int budget = kMaxDisplayIncludes;
 };
 
 // Enters the opened file on the chain; false when it is already there.
 bool Enter(Includes& includes, const DosFile& file) {
-  struct stat st;
-  if (fstat(file.fd(), &st) != 0) return false;
-  std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
-  if (std::find(includes.chain.begin(), includes.chain.end(), id) != includes.chain.end()) return false;
-  includes.chain.push_back(id);
+  std::optional<FileId> id = IdOf(file);
+  if (!id || id == includes.output) return false;
+  if (std::find(includes.chain.begin(), includes.chain.end(), *id) != includes.chain.end()) return false;
+  includes.chain.push_back(*id);
   return true;
 }
 
@@ -105,6 +116,8 @@ void Copy(DoorCall& call, bool translate, std::string_view output, std::string_v
   } leave{includes};
   DosFile out = DosFile::Open(call.fs(), output, kOpenWrite | kOpenCreate | kOpenAppend | kOpenText);
   if (!out) return;
+  if (!includes.output) includes.output = IdOf(out);
+  if (includes.output == IdOf(in)) return;
   LineReader reader;
   std::string line;
   while (reader.ReadTextLine(in, line, kCopyLineMax) > 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "test_support/door_fixture.h"
+#include "test_support/file_size_limit.h"
 
 namespace tw {
 namespace {
@@ -113,6 +114,12 @@ TEST(DisplayFile, IncludesEndWhateverTheTree) {
        true,
        "graphics\n"},
       {"a wide tree of distinct files", wide, false, wideExpected},
+      // Shown, the copy's output does not exist yet; copied, it is the file
+      // being written, which read into itself would grow until the disk is full.
+      {"a file naming the copy's output",
+       {{"TOP", "top\n%C:\\OUT.TXT\n%c:\\pcb\\..\\out.txt\nend\n"}},
+       false,
+       "top\nend\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,11 +144,15 @@ TEST(DisplayFile, IncludesEndWhateverTheTree) {
     }
     EXPECT_EQ(lines, c.expected);
 
-    CopyDisplayFile(f.call, c.ansi ? CopiedCodes::kAnsi : CopiedCodes::kRemoved, "C:\\OUT.TXT", "C:\\PCB\\TOP");
+    {
+      FileSizeLimit full(1 << 20);  // a copy without end stops here, not at the disk's end
+      CopyDisplayFile(f.call, c.ansi ? CopiedCodes::kAnsi : CopiedCodes::kRemoved, "C:\\OUT.TXT", "C:\\PCB\\TOP");
+    }
     std::string copied = f.tmp.ReadFile("c/OUT.TXT");
     std::string plain;
     for (char ch : copied)
       if (ch != '\r') plain += ch;
+    ASSERT_LT(plain.size(), 4096u) << "the copy ran on";
     EXPECT_EQ(plain, c.expected);
   }
 }
