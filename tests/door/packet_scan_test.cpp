@@ -221,6 +221,10 @@ TEST_F(BuildPacketTest, ReceivedMarksBelongToThePacket) {
 TEST(BuildPacketForcedEnd, LeavesTheStoredRecordAsItWas) {
   struct Case {
     const char* name;
+    // The caller-log line of this ending (none for the time limit), and
+    // whether it comes at once rather than after a timeout.
+    const char* sign;
+    bool atOnce;
     bool remote;
     std::function<void(DoorFixture&)> arrange;  // before D
     std::string typed;                          // after the conference keys
@@ -228,15 +232,25 @@ TEST(BuildPacketForcedEnd, LeavesTheStoredRecordAsItWas) {
     int keysBeforeSysop = 8;                    // conference keys before the sysop's
   };
   const Case cases[] = {
-      {"F8 at the question", false, nullptr, "", {kKeyF8}},
-      {"F8 between two conferences", false, nullptr, "", {kKeyF8}, 2},
+      {"F8 at the question", "Sysop Forced Logoff of User...", true, false, nullptr, "", {kKeyF8}},
+      {"F8 between two conferences", "Sysop Forced Logoff of User...", true, false, nullptr, "", {kKeyF8}, 2},
       {"Alt-F1 with a minute left",
+       nullptr,
+       true,
        false,
        [](DoorFixture& f) { f.call.drop.SetU16(drop_field::kMinutesAllowed, 2); },
        "",
        {kKeyAltF1}},
-      {"keyboard timeout at the question", false, [](DoorFixture& f) { f.call.host.keyboardTimeout = 1; }, "", {}},
+      {"keyboard timeout at the question",
+       "Keyboard Timeout...",
+       false,
+       false,
+       [](DoorFixture& f) { f.call.host.keyboardTimeout = 1; },
+       "",
+       {}},
       {"keyboard timeout at the protocol question",
+       "Keyboard Timeout...",
+       false,
        true,
        [](DoorFixture& f) {
          f.call.host.keyboardTimeout = 1;
@@ -245,6 +259,8 @@ TEST(BuildPacketForcedEnd, LeavesTheStoredRecordAsItWas) {
        "Y\r",
        {}},
       {"time used up at the question",
+       nullptr,
+       false,
        false,
        [](DoorFixture& f) { f.call.drop.SetU16(drop_field::kMinutesAllowed, 2); },
        "",
@@ -272,7 +288,17 @@ TEST(BuildPacketForcedEnd, LeavesTheStoredRecordAsItWas) {
     for (int i = c.keysBeforeSysop; i < 8 && !c.sysopKeys.empty(); ++i) f.keyboard.Push(0);
     f.keyboard.PushText(c.typed);
 
+    const int64_t start = f.clock.Now();
     EXPECT_EQ(f.RunToEnd([&] { BuildPacket(f.call, ' '); }), 0);
+    // Ended this way, not by the timeout or the time limit every call reaches at last.
+    const std::string log = f.CallerLog();
+    if (c.sign) {
+      EXPECT_NE(log.find(c.sign), std::string::npos) << log;
+    }
+    if (c.atOnce) {
+      EXPECT_EQ(log.find("Keyboard Timeout..."), std::string::npos) << log;
+      EXPECT_LT(f.clock.Now() - start, 60);
+    }
     HostUserData stored;
     ASSERT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", stored));
     for (int conf = 0; conf < 4; ++conf) EXPECT_EQ(stored.Pointer(conf), 0) << conf;

@@ -178,6 +178,10 @@ enum class Archiver { kWorks, kMissing };
 
 struct Ending {
   const char* name;
+  // What shows that the call ended this way, in the caller log or in what the
+  // caller was sent; and whether it ended at once (not after a timeout).
+  const char* sign;
+  bool atOnce;
   int minutesAllowed = 90;
   Archiver archiver = Archiver::kWorks;
   bool askProtocol = false;           // the caller has no default protocol
@@ -217,33 +221,34 @@ std::vector<Director::Step> ScanThenGoodbye(WholeCall& w) {
 TEST(CallEndsDuringDownload, StoredRecordBasesLogAndWorkDirectory) {
   InstallTerminationHandlers();
   const Ending endings[] = {
-      {"F8 at the question", 90, Archiver::kWorks, false, std::nullopt,
+      {"F8 at the question", "Sysop Forced Logoff of User...", true, 90, Archiver::kWorks, false, std::nullopt,
        [](WholeCall& w) { return ToTheQuestion(w, [&w] { w.keyboard.Push(kKeyF8); }); }},
-      {"F8 between two conferences", 90, Archiver::kWorks, false, std::nullopt,
+      {"F8 between two conferences", "Sysop Forced Logoff of User...", true, 90, Archiver::kWorks, false, std::nullopt,
        [](WholeCall& w) {
          return std::vector<Director::Step>{{kPause, [&w] { w.line->QueueInput("\r"); }},
                                             {kPrompt, [&w] { w.line->QueueInput("d\r"); }},
                                             {"\r\n    1  ", [&w] { w.keyboard.Push(kKeyF8); }}};
        }},
-      {"Alt-F1 with a minute left", kOneMinuteLeft, Archiver::kWorks, false, std::nullopt,
+      {"Alt-F1 with a minute left", "Time Expired!!", true, kOneMinuteLeft, Archiver::kWorks, false, std::nullopt,
        [](WholeCall& w) { return ToTheQuestion(w, [&w] { w.keyboard.Push(kKeyAltF1); }); }},
-      {"keyboard timeout at the question", 90, Archiver::kWorks, false, std::nullopt,
+      {"keyboard timeout at the question", "Keyboard Timeout...", false, 90, Archiver::kWorks, false, std::nullopt,
        [](WholeCall& w) { return ToTheQuestion(w, [] {}); }},
-      {"keyboard timeout at the protocol question", 90, Archiver::kWorks, true, std::nullopt,
+      {"keyboard timeout at the protocol question", "Keyboard Timeout...", false, 90, Archiver::kWorks, true,
+       std::nullopt,
        [](WholeCall& w) {
          auto steps = ToTheQuestion(w, [&w] { w.line->QueueInput("y\r"); });
          steps.push_back({kProtocolQuestion, [] {}});
          return steps;
        }},
-      {"time used up at the question", kOneMinuteLeft, Archiver::kWorks, false, std::nullopt,
+      {"time used up at the question", "Time Expired!!", false, kOneMinuteLeft, Archiver::kWorks, false, std::nullopt,
        [](WholeCall& w) { return ToTheQuestion(w, [] {}); }},
-      {"hang-up at the question", 90, Archiver::kWorks, false, std::nullopt,
+      {"hang-up at the question", "Lost Carrier...", true, 90, Archiver::kWorks, false, std::nullopt,
        [](WholeCall& w) { return ToTheQuestion(w, [&w] { w.line->DropCarrier(); }); }},
-      {"SIGTERM from the host at the question", 90, Archiver::kWorks, false, std::nullopt,
-       [](WholeCall& w) { return ToTheQuestion(w, [] { raise(SIGTERM); }); }},
-      {"a failed write", 90, Archiver::kWorks, false, 50000, ScanThenGoodbye},
-      {"no archiver", 90, Archiver::kMissing, false, std::nullopt, AcceptThenGoodbye},
-      {"delivered, then goodbye", 90, Archiver::kWorks, false, std::nullopt,
+      {"SIGTERM from the host at the question", "Stopped by the Host (SIGTERM)...", true, 90, Archiver::kWorks, false,
+       std::nullopt, [](WholeCall& w) { return ToTheQuestion(w, [] { raise(SIGTERM); }); }},
+      {"a failed write", "Error Creating Packet...", true, 90, Archiver::kWorks, false, 50000, ScanThenGoodbye},
+      {"no archiver", "Error Creating Packet...", true, 90, Archiver::kMissing, false, std::nullopt, AcceptThenGoodbye},
+      {"delivered, then goodbye", "Completed using", true, 90, Archiver::kWorks, false, std::nullopt,
        [](WholeCall& w) {
          auto steps = ToTheQuestion(w, [&w] { w.line->QueueInput("g\r"); });
          steps.push_back({"Goodbye in 10 seconds.", [&w] { w.line->QueueInput("h"); }});
@@ -293,6 +298,13 @@ TEST(CallEndsDuringDownload, StoredRecordBasesLogAndWorkDirectory) {
       EXPECT_FALSE(basesChanged);
     }
     const std::string log = ReadHostFile(w.layout.callerLog);
+    // Ended the row's way, not by the keyboard timeout or the time limit
+    // that a call whose ending did not happen would reach at last.
+    EXPECT_TRUE(log.find(e.sign) != std::string::npos || out.find(e.sign) != std::string::npos) << e.sign;
+    if (e.atOnce) {
+      EXPECT_EQ(log.find("Keyboard Timeout..."), std::string::npos);
+      EXPECT_LT(w.clock.Now() - kNow, 60);
+    }
     EXPECT_NE(log.find("Off Thru Tarnwick Door"), std::string::npos);
     EXPECT_NE(log.find(std::string(62, '*')), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(w.layout.driveC + "/TWORK"));
