@@ -57,7 +57,8 @@ bool CopyDosFile(const DosFileSystem& fs, std::string_view from, std::string_vie
       break;
     }
   }
-  out.Close();
+  // A failed close can be the first news of a full disk or quota (NFS).
+  if (!out.Close()) ok = false;
   in.Close();
   if (!ok) fs.Delete(to);
   return ok;
