@@ -14,6 +14,7 @@
 #include "bench_support.h"
 #include "first_prompt_bench.h"
 #include "packet_build_bench.h"
+#include "posting_bench.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ struct Options {
 void Usage() {
   std::fprintf(stderr,
                "usage: twbench [options]\n"
+               "       twbench posting [options]   the cost of posting a reply (twbench posting --help)\n"
                "  --conferences N     conferences on the board (20)\n"
                "  --messages N        messages per conference (5000)\n"
                "  --lines N           average text lines per message (14)\n"
@@ -232,6 +234,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], tw::bench::kScanChildOption) == 0) {
     return tw::bench::ScanChildMain(argv[2], argv[3]);
   }
+  if (argc > 1 && std::strcmp(argv[1], "posting") == 0) return tw::bench::PostingBenchMain(argc, argv);
   Options o;
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     Usage();

@@ -3,7 +3,8 @@
 // layouts are at the top of each *_fuzz.cpp). Not part of the build:
 //
 //   cmake --build build
-//   c++ -std=c++20 -Isrc fuzz/make_seeds.cpp build/libtwcore.a -lutil -o build/make_seeds
+//   c++ -std=c++20 -Ibuild/include/platform -Ibuild/include/shared -Itools fuzz/make_seeds.cpp \
+//       build/libtwboard.a build/libtwshared.a build/libtwplatform.a -lutil -o build/make_seeds
 //   build/make_seeds fuzz/seeds
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "board/reply_packet.h"
 #include "platform/dos_path.h"
 #include "shared/board_identity.h"
 #include "shared/conference_table.h"
@@ -330,6 +332,38 @@ void MbfSeeds() {
   Seed("mbf_fuzz", "numbers", b);
 }
 
+// Reply message files as readers write them, for the caller JOHN CALLER of
+// the target's board: replies, a duplicate, a control message, and headers
+// whose block counts and conference numbers are wrong.
+void ReplyImportSeeds() {
+  auto reply = [](int conference, std::string subject, int lines) {
+    Reply r;
+    r.conference = conference;
+    r.date = "12-22-26";
+    r.from = "JOHN CALLER";
+    r.subject = std::move(subject);
+    for (int i = 0; i < lines; ++i) r.lines.push_back("Line " + std::to_string(i) + " of the reply.");
+    r.lines.push_back("--- Reader 1.0");
+    return r;
+  };
+  Reply control = reply(1, "ADD -5", 0);
+  control.to = "TARNWICK";
+  Reply netNote = reply(2, "NE: Local note", 3);
+  netNote.networkTag = '*';
+  Seed("reply_import_fuzz", "replies",
+       Bytes().U8(0).U8(30).Add(ReplyMessageFile("TARNWICK", {reply(0, "Hello", 3), reply(1, "Two", 30), control,
+                                                              netNote, reply(0, "Hello", 3)}))
+           .b);
+  Reply zero = reply(1, "Zero", 2), long_ = reply(2, "Long", 2), past = reply(0, "Past", 1);
+  zero.blocksField = "0";
+  long_.blocksField = "300";
+  past.blocksField = "99";
+  Reply elsewhere = reply(0, "Elsewhere", 1);
+  elsewhere.conferenceField = "-7";
+  Seed("reply_import_fuzz", "bad_counts",
+       Bytes().U8(1).U8(0).Add(ReplyMessageFile("tarnwick", {zero, elsewhere, long_, reply(3, "Private", 1), past})).b);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -347,5 +381,6 @@ int main(int argc, char** argv) {
   ConferenceTableSeeds();
   MessageBaseSeeds();
   MbfSeeds();
+  ReplyImportSeeds();
   return 0;
 }

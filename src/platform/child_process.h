@@ -128,7 +128,7 @@ struct ChildScript {
   std::string output;
   std::function<void(const ChildSpec&)> action;
   int polls = 1;                           // how long it "runs": the hooks' polls
-  std::function<void(int poll)> eachPoll;  // before each poll (a test moves its clock, drops carrier...)
+  std::function<void(int poll)> eachPoll = nullptr;  // before each poll (a test moves its clock, drops carrier...)
 };
 
 class FakeChildRunner : public ChildRunner {

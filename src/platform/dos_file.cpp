@@ -142,6 +142,12 @@ int64_t DosFile::ReadFully(void* buffer, size_t size) {
   return static_cast<int64_t>(got);
 }
 
+namespace {
+DosFileWriteHook writeHook = nullptr;
+}  // namespace
+
+void SetDosFileWriteHook(DosFileWriteHook hook) { writeHook = hook; }
+
 int64_t DosFile::Write(const void* buffer, size_t size) {
   if (fd_ < 0) return -1;
   const auto* p = static_cast<const unsigned char*>(buffer);
@@ -155,6 +161,7 @@ int64_t DosFile::Write(const void* buffer, size_t size) {
     p = converted.data();
   }
   size_t total = text_ ? converted.size() : size;
+  if (writeHook != nullptr) writeHook(fd_, p, total, -1);
   size_t done = 0;
   while (done < total) {
     ssize_t n = ::write(fd_, p + done, total - done);
@@ -183,6 +190,7 @@ int64_t DosFile::WriteAt(const void* buffer, size_t size, int64_t offset) {
   if (fd_ < 0 || offset < 0) return Failed();
   if (text_) return Seek(offset) ? Write(buffer, size) : Failed();
   const auto* p = static_cast<const unsigned char*>(buffer);
+  if (writeHook != nullptr) writeHook(fd_, p, size, offset);
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::pwrite(fd_, p + done, size - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));

@@ -32,6 +32,13 @@ enum OpenFlag : unsigned {
 // The open(2) flags for the DosFile flags (close-on-exec always).
 int PosixOpenFlags(unsigned flags);
 
+// A test's crash: when set, called before every write of a DosFile with what
+// is about to be written (offset -1: at the file position), so a test can
+// end its process at any write, or half way through one. The programs never
+// set it.
+using DosFileWriteHook = void (*)(int fd, const void* data, size_t size, int64_t offset);
+void SetDosFileWriteHook(DosFileWriteHook hook);
+
 class DosFile {
  public:
   DosFile() = default;

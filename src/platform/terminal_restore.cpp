@@ -45,11 +45,12 @@ void OnEndingSignal(int sig) {
 
 void AtExit() { RestoreTerminalNow(); }
 
+// Looked at again at every arming: a signal set back to its default since
+// (after one of ours ran, or by the program) is hooked again.
 void InstallHooks() {
   RestoreSlot& s = Slot();
-  if (s.hooksInstalled) return;
+  if (!s.hooksInstalled) std::atexit(AtExit);
   s.hooksInstalled = true;
-  std::atexit(AtExit);
   for (int sig : kEndingSignals) {
     struct sigaction current {};
     if (sigaction(sig, nullptr, &current) != 0) continue;

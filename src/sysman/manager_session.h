@@ -14,6 +14,7 @@
 #include "platform/window_kit.h"
 #include "shared/door_config.h"
 #include "shared/host_config.h"
+#include "sysman/user_search.h"
 
 namespace tw {
 
@@ -70,6 +71,7 @@ struct ManagerSession {
   int mainMenuTag = 0;
   int configMenuTag = 0;
   int rangeNetwork = 0;
+  UserSearchState userSearch;                         // the user editor's last search, for Alt-R
   std::vector<const std::vector<std::string>*> help;  // F1's lines, innermost screen last
 
   uint8_t Colour(int index) const { return colours[static_cast<size_t>(index)]; }

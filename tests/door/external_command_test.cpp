@@ -267,7 +267,9 @@ TEST_F(RunExternalTest, AHungProgramIsEndedAsItsFailure) {
     ASSERT_EQ(g.children.runs().size(), 1u);
     EXPECT_TRUE(g.children.runs()[0].stopped);
     EXPECT_EQ(polls, c.expectedPolls);
-    if (*c.logText) EXPECT_NE(g.CallerLog().find(c.logText), std::string::npos) << g.CallerLog();
+    if (*c.logText) {
+      EXPECT_NE(g.CallerLog().find(c.logText), std::string::npos) << g.CallerLog();
+    }
   }
   signal(SIGTERM, SIG_DFL);
   // A limit of 0 means none.

@@ -14,7 +14,7 @@
 #include "e2e/door_run.h"
 #include "shared/door_config.h"
 #include "shared/user_file.h"
-#include "test_support/vt_screen.h"
+#include "test_support/watched_screen.h"
 
 namespace tw {
 namespace {
@@ -23,50 +23,6 @@ constexpr char kDown[] = "\x1b[B";
 constexpr char kIns[] = "\x1b[2~";
 constexpr char kPrompt[] = "min. left) Tarnwick Command?";
 constexpr char kPause[] = "Press (Enter) to Continue?";
-
-const std::map<std::string, std::string> kXterm = {{"TERM", "xterm"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
-
-std::string Repeat(const char* s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
-// Esc is told from a key sequence by the pause after it.
-void Esc(PtySession& s) {
-  s.Send("\x1b");
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-}
-
-// The screen the sysop sees, followed from the program's output.
-struct Watched {
-  explicit Watched(PtySession& s) : session(s) {}
-  PtySession& session;
-  VtScreen screen{25, 80, true};
-  size_t fed = 0;
-
-  bool Contains(const std::string& text) const {
-    for (int r = 1; r <= 25; ++r) {
-      if (screen.Row(r).find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-
-  void Catch() {
-    screen.Feed(std::string_view(session.Output()).substr(fed));
-    fed = session.Output().size();
-  }
-  // Waits until the screen shows the text.
-  bool Shows(const std::string& text, int timeoutMs = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      Catch();
-      if (Contains(text)) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      session.Drain(30);
-    }
-  }
-};
 
 DoorConfig LoadSaved(const DoorRun& run) {
   DosFileSystem fs;
@@ -95,47 +51,47 @@ class ManagerSession : public ::testing::Test {
   // sysman started, its main menu left for the configuration menu.
   void StartAtConfigurationMenu() {
     sysman = run->StartProgram("sysman", {}, kXterm);
-    watched = std::make_unique<Watched>(*sysman);
+    watched = std::make_unique<WatchedScreen>(*sysman);
     ASSERT_TRUE(watched->Shows("Main Menu")) << sysman->Output();
     sysman->Send("\r");
     ASSERT_TRUE(watched->Shows("Configuration Menu"));
   }
   std::unique_ptr<DoorRun> run;
   std::unique_ptr<PtySession> sysman;
-  std::unique_ptr<Watched> watched;
+  std::unique_ptr<WatchedScreen> watched;
 };
 
 TEST_F(ManagerSession, SavedChangesAreWhatTheDoorShowsAndUses) {
   ASSERT_NO_FATAL_FAILURE(StartAtConfigurationMenu());
   PtySession& s = *sysman;
-  Watched& w = *watched;
+  WatchedScreen& w = *watched;
 
   // Flags and Baud Rates: default messages per conference at 9600 and up.
   s.Send("b");
   ASSERT_TRUE(w.Shows("Flags and Baud Rates"));
   s.Send(Repeat(kDown, 16) + "3    ");
-  Esc(s);
+  SendEsc(s);
   ASSERT_TRUE(w.Shows("Configuration Menu"));
 
   // Protocol Configuration: Z gets another name and transmit command.
   s.Send("g");
   ASSERT_TRUE(w.Shows("Transfer Protocols"));
   s.Send(Repeat(kDown, 6) + "Zmodem-Test" + Repeat(kDown, 2) + "twmark #F#");
-  Esc(s);
+  SendEsc(s);
   ASSERT_TRUE(w.Shows("Configuration Menu"));
 
   // Conference Config, Individual: conference 3 becomes a forced conference.
   s.Send("e");
   ASSERT_TRUE(w.Shows("Conference Config, Individual"));
   s.Send(Repeat(kDown, 6) + kIns + "F" + kIns);
-  Esc(s);
+  SendEsc(s);
   ASSERT_TRUE(w.Shows("Configuration Menu"));
 
-  Esc(s);
+  SendEsc(s);
   ASSERT_TRUE(w.Shows("Save configuration files (Y/N) ?"));
   s.Send("\r");
   ASSERT_TRUE(w.Shows("Main Menu"));
-  Esc(s);
+  SendEsc(s);
   ASSERT_EQ(s.Wait(), 0) << s.Output();
 
   DoorConfig saved = LoadSaved(*run);
@@ -176,23 +132,23 @@ TEST_F(ManagerSession, EscAtTheSavePromptThrowsEveryChangeAway) {
   const std::string before = ReadHostFile(run->layout.doorConfig);
   ASSERT_NO_FATAL_FAILURE(StartAtConfigurationMenu());
   PtySession& s = *sysman;
-  Watched& w = *watched;
+  WatchedScreen& w = *watched;
   s.Send("b");
   ASSERT_TRUE(w.Shows("Flags and Baud Rates"));
   s.Send(std::string(kDown) + "77");
-  Esc(s);
+  SendEsc(s);
   ASSERT_TRUE(w.Shows("Configuration Menu"));
   s.Send("d\r");
   ASSERT_TRUE(w.Shows("Edit Network #1"));
   s.Send("Elsewhere");
-  Esc(s);
-  Esc(s);
+  SendEsc(s);
+  SendEsc(s);
   ASSERT_TRUE(w.Shows("Configuration Menu"));
-  Esc(s);
+  SendEsc(s);
   ASSERT_TRUE(w.Shows("Save configuration files (Y/N) ?"));
-  Esc(s);
+  SendEsc(s);
   ASSERT_TRUE(w.Shows("Main Menu"));
-  Esc(s);
+  SendEsc(s);
   ASSERT_EQ(s.Wait(), 0);
   EXPECT_EQ(ReadHostFile(run->layout.doorConfig), before);
 }
@@ -202,7 +158,7 @@ TEST_F(ManagerSession, TheTerminalAsItIs) {
   {
     auto sysman = run->StartProgram("sysman", {}, kXterm);
     PtySession& s = *sysman;
-    Watched w(s);
+    WatchedScreen w(s);
     s.Resize(20, 70);
     s.Send("x");
     ASSERT_TRUE(w.Shows("needs a terminal of at least 80 x 25")) << s.Output();
@@ -225,7 +181,7 @@ TEST_F(ManagerSession, TheTerminalAsItIs) {
   // A terminal that goes away ends it.
   {
     auto sysman = run->StartProgram("sysman", {}, kXterm);
-    Watched w(*sysman);
+    WatchedScreen w(*sysman);
     ASSERT_TRUE(w.Shows("Main Menu"));
     sysman->HangUp();
     EXPECT_EQ(sysman->Wait(), 1);

@@ -1,13 +1,16 @@
-// A caller's door record edited in USERS.INF, as the manager edits it; the
-// host builds the next call's USERS.SYS from it; the door's D follows it.
+// A caller's door record edited with the real sysman on a pty; the host
+// builds the next call's USERS.SYS from USERS.INF; the door's D follows it.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "board/host_call.h"
 #include "e2e/door_run.h"
+#include "shared/format.h"
 #include "shared/host_config.h"
-#include "sysman/user_record.h"
+#include "shared/host_users.h"
+#include "shared/user_info_file.h"
+#include "test_support/watched_screen.h"
 
 namespace tw {
 namespace {
@@ -15,6 +18,9 @@ namespace {
 constexpr char kPrompt[] = "min. left) Tarnwick Command?";
 constexpr char kPause[] = "Press (Enter) to Continue?";
 constexpr char kQuestion[] = "[Y]es, [N]o, [G]oodbye When Done? ";
+constexpr char kDown[] = "\x1b[B";
+constexpr char kF2[] = "\x1bOQ";
+constexpr char kPgDn[] = "\x1b[6~";
 
 // The scan's line of a conference: its number right-aligned in 5, two blanks, its name.
 bool Scanned(const std::string& out, int number, const std::string& name) {
@@ -32,23 +38,33 @@ TEST(UserRecordNextCall, TheDoorFollowsTheEditedRecord) {
   fs.MapDrive('C', run.layout.driveC);
   fs.SetCurrentFromHost(run.layout.nodeDir);
 
-  // The sysop's edit: at most 3 messages per conference, conference 4 dropped, 3 selected.
+  // The sysop's edit in sysman's user editor: the caller found by name, at
+  // most 3 messages per conference, conference 3 selected and 4 dropped.
   {
-    HostConfig host;
-    ASSERT_FALSE(ReadHostConfig(fs, host));
-    HostUserFile users;
-    UserInfoFile info;
-    ASSERT_TRUE(users.Open(fs, host.homePath));
-    ASSERT_FALSE(UserInfoFile::Open(fs, host.userInfoFile, info));
-    std::optional<UserRecordView> v = LoadUserRecord(users, info, static_cast<uint64_t>(run.layout.callerRecord) - 1);
-    ASSERT_TRUE(v && v->hasDoorData);
-    FixedViewFields f = FixedViewFieldsFrom(v->working.fixed);
-    f.msgsPerConf = "3";
-    StoreFixedView(f, v->working.fixed);
-    v->working.SetConferenceFlags(4, StoreConferenceLetters("    ", v->working.ConferenceFlags(4)));
-    v->working.SetConferenceFlags(3, StoreConferenceLetters("S   ", v->working.ConferenceFlags(3)));
-    FakeClock clock;
-    ASSERT_TRUE(SaveUserRecord(info, *v, clock, 0).saved);
+    auto sysman = run.StartProgram("sysman", {}, kXterm);
+    PtySession& s = *sysman;
+    WatchedScreen w(s);
+    ASSERT_TRUE(w.Shows("Main Menu")) << s.Output();
+    s.Send("b");
+    ASSERT_TRUE(w.Shows("Edit Tarnwick User Record"));
+    s.Send(
+        "\x1b"
+        "f");  // Alt-F
+    ASSERT_TRUE(w.Shows("User Name to Find ?"));
+    s.Send(run.layout.callerName + "\r");
+    ASSERT_TRUE(w.Shows(Format("Record %5d of", run.layout.callerRecord)));
+    s.Send(Repeat(kDown, 5) + "3    ");
+    s.Send(kF2);
+    ASSERT_TRUE(w.Shows("Num    Conference"));
+    s.Send(Repeat(kDown, 3) + "S   " + kDown + "    ");
+    s.Send(kPgDn);
+    ASSERT_TRUE(w.Shows("Save Record to Disk ?"));
+    s.Send("\r");
+    ASSERT_TRUE(w.Shows(Format("Record %5d of", run.layout.callerRecord + 1)));
+    SendEsc(s);
+    ASSERT_TRUE(w.Shows("Main Menu"));
+    SendEsc(s);
+    ASSERT_EQ(s.Wait(), 0) << s.Output();
   }
   ASSERT_FALSE(HostPrepareNextCall(fs, run.layout.nodeDosDir));
 

@@ -235,6 +235,13 @@ TEST_F(ChildProgramTest, RunsInTheWorkDirectoryWithNullInputAndNoOtherDescriptor
 }
 
 TEST_F(ChildProgramTest, ChildGetsDefaultSignalsAndAnEmptyMask) {
+  // The door's own dispositions, put back afterwards: later tests in this
+  // process need a hang-up to act.
+  struct sigaction oldHup {
+  }, oldPipe{}, oldXfsz{};
+  sigaction(SIGHUP, nullptr, &oldHup);
+  sigaction(SIGPIPE, nullptr, &oldPipe);
+  sigaction(SIGXFSZ, nullptr, &oldXfsz);
   IgnoreHangupSignals();
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -253,6 +260,9 @@ TEST_F(ChildProgramTest, ChildGetsDefaultSignalsAndAnEmptyMask) {
   sigprocmask(SIG_SETMASK, &oldMask, nullptr);
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGTERM, &oldTerm, nullptr);
+  sigaction(SIGHUP, &oldHup, nullptr);
+  sigaction(SIGPIPE, &oldPipe, nullptr);
+  sigaction(SIGXFSZ, &oldXfsz, nullptr);
   ASSERT_EQ(status, 0);
 
   unsigned long long ignored = 0, blocked = 0;

@@ -153,6 +153,8 @@ TEST_F(PtyKeyboard, TerminalComesBackWhenTheProgramEndsWithoutDestructors) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      // As in a fresh program, whatever earlier tests of this process set.
+      for (int s : {SIGTERM, SIGHUP, SIGINT}) signal(s, SIG_DFL);
       auto* keyboard = new TerminalKeyboard(terminal_);
       auto* display = new TerminalDisplay(terminal_);
       ScreenModel screen;

@@ -46,7 +46,15 @@ const GoldenCase kGoldenCases[] = {
     {"22-trash-can-window", "{Enter}a{Down}{Down}{Down}{Down}{Down}{Down}{Down}{F2}"},
     {"23-main-menu-without-boxes", "", true},
     {"24-paths-without-boxes", "{Enter}a", true},
-    {"25-not-available-yet", "b"},
+    {"25-user-record", "b"},
+    {"26-user-record-conference-page", "b{F2}"},
+    {"27-user-record-second-conference-page", "b{F2}{F2}"},
+    {"28-user-record-save-question", "b{PgDn}{Down}{Down}{Down}{Down}{Down}250{PgDn}"},
+    {"29-user-record-jump", "b{AltJ}"},
+    {"30-user-record-find-name", "b{AltF}"},
+    {"31-user-record-sound-alike", "b{AltF}ROSA MARTINES{Enter}"},
+    {"32-user-record-without-boxes", "b", true},
+    {"33-dupe-rebuild-dialog", "c"},
 };
 
 std::string Dump(const ScreenModel& screen) {

@@ -32,6 +32,14 @@ std::vector<uint16_t> ParseKeys(std::string_view text) {
       {"Del", kKeyDel},
       {"Ins", kKeyIns},
       {"Space", ' '},
+      {"AltB", 0x3000},
+      {"AltF", 0x2100},
+      {"AltJ", 0x2400},
+      {"AltL", 0x2600},
+      {"AltP", 0x1900},
+      {"AltR", 0x1300},
+      {"AltS", 0x1F00},
+      {"AltT", 0x1400},
   };
   std::vector<uint16_t> keys;
   for (size_t i = 0; i < text.size(); ++i) {

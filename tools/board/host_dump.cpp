@@ -701,7 +701,12 @@ void DumpMessageBase(const std::string& path, const DumpOptions& options, Out& o
   out.Line("Message base " + BaseName(path) + ", " + Num(size) + " bytes (" + Num(static_cast<long long>(records)) +
            " records)");
   out.Field("high / low / active", Num(counts.high) + " / " + Num(counts.low) + " / " + Num(counts.active));
-  if (size % static_cast<int64_t>(kMessageRecordSize)) out.Problem("the file does not end on a whole record");
+  // What a post that was killed part way leaves (records past the counted
+  // messages, index records past the high number) is noted, not a fault:
+  // readers stop at the high number and the next post reuses it.
+  if (size % static_cast<int64_t>(kMessageRecordSize)) {
+    out.Line("  (the file ends in part of a record: an append that did not finish)");
+  }
 
   std::optional<std::string> ndxPath = Beside(path, ".NDX");
   if (!ndxPath) {
@@ -714,13 +719,16 @@ void DumpMessageBase(const std::string& path, const DumpOptions& options, Out& o
     out.Problem("cannot read " + *ndxPath);
     return;
   }
-  const size_t entries = ndx->size() / kIndexRecordSize;
-  out.Field("index", BaseName(*ndxPath) + ", " + Num(static_cast<long long>(entries)) + " records");
-  if (ndx->size() % kIndexRecordSize) out.Problem("the index does not end on a whole record");
+  const size_t stored = ndx->size() / kIndexRecordSize;
+  out.Field("index", BaseName(*ndxPath) + ", " + Num(static_cast<long long>(stored)) + " records");
   const int64_t span = counts.high >= counts.low && counts.low > 0 ? int64_t{counts.high} - counts.low + 1 : 0;
-  if (static_cast<int64_t>(entries) != span) {
-    out.Problem("the index has " + Num(static_cast<long long>(entries)) + " records, high - low + 1 is " + Num(span));
+  if (static_cast<int64_t>(stored) < span) {
+    out.Problem("the index has " + Num(static_cast<long long>(stored)) + " records, high - low + 1 is " + Num(span));
+  } else if (static_cast<int64_t>(stored) > span || ndx->size() % kIndexRecordSize) {
+    out.Line("  (" + Num(static_cast<long long>(stored - static_cast<size_t>(span))) +
+             " index records past the high number: an append that did not finish)");
   }
+  const size_t entries = std::min(stored, static_cast<size_t>(span));
   const int32_t low = counts.low == 0 ? 1 : counts.low;
   int active = 0, gaps = 0;
   for (size_t k = 0; k < entries; ++k) {
