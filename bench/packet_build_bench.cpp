@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "bench_call.h"
 #include "bench_support.h"
 #include "door/call_end.h"
 #include "door/conference_access.h"
@@ -73,25 +74,13 @@ int RunCapturing(const std::vector<std::string>& argv, std::string& output) {
 
 ScanResult RunPacketScan(const BoardPaths& board) {
   ScanResult result;
-  SystemClock clock;
-  DosFileSystem fs;
-  fs.MapDrive('C', board.driveC);
-  if (!fs.SetCurrentFromHost(board.nodeDir)) {
+  InProcessCall in;
+  if (!in.Open(board.driveC, board.nodeDir)) {
     result.error = "no node directory " + board.nodeDir;
     return result;
   }
-  LocalConsole console;
-  FakeChildRunner children;
-  DoorCall call;
-  call.services.clock = &clock;
-  call.services.fs = &fs;
-  call.services.console = &console;
-  call.services.children = &children;
-  CallState& st = call.state;
-  st.callStartTime = clock.Now();
-  st.lastStatusTime = st.callStartTime;
-  st.startDrive = fs.CurrentDrive();
-  st.startDir = fs.CurrentDirectory();
+  DoorCall& call = in.call;
+  DosFileSystem& fs = in.fs;
   try {
     ReadCallFiles(call);
     SetUpConferenceAccess(call);

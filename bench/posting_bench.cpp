@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_call.h"
 #include "bench_support.h"
 #include "board/board_builder.h"
 #include "board/reply_packet.h"
@@ -20,8 +21,6 @@
 #include "door/work_dir.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
-#include "shared/door_config.h"
-#include "shared/host_config.h"
 
 namespace tw::bench {
 
@@ -57,40 +56,15 @@ BoardLayout MakePostingBoard(const std::string& dir, int messages, std::string& 
   o.messagesPerConference = messages;
   o.linesPerMessage = 8;
   BoardLayout layout = BuildBoard(o);
-  if (!layout.ok()) {
-    error = layout.error;
-    return layout;
-  }
-  DosFileSystem fs;
-  fs.MapDrive('C', layout.driveC);
-  fs.SetCurrentFromHost(layout.nodeDir);
-  HostConfig host;
-  DoorConfig config;
-  if (ReadHostConfig(fs, host) ||
-      LoadConfig(fs, host.homePath, host.highestConference, ConfigUser::kManager, config)) {
-    error = "cannot read the board's configuration";
-    return layout;
-  }
-  config.conferences[kConference].SetFlag(kConfCheckDupes, true);
-  config.conferences[kConference].SetDaysToKeep(30);
-  if (SaveConfig(fs, config)) error = "cannot write TARNWICK.DAT";
+  error = layout.ok() ? CheckDuplicatesIn(layout, {kConference}, 30) : layout.error;
   return layout;
-}
-
-std::string TodayText() {
-  std::time_t t = std::time(nullptr);
-  std::tm lt{};
-  localtime_r(&t, &lt);
-  char date[32];
-  std::snprintf(date, sizeof date, "%02d-%02d-%02d", (lt.tm_mon + 1) % 100, lt.tm_mday % 100, lt.tm_year % 100);
-  return date;
 }
 
 // A reply message file of distinct replies from the board's caller, as a
 // reader writes them: a few lines of text and a tag line.
 std::vector<uint8_t> Replies(const BoardLayout& layout, int count, int run) {
   std::vector<Reply> replies;
-  const std::string date = TodayText();
+  const std::string date = TodaysReplyDate();
   for (int i = 0; i < count; ++i) {
     Reply r;
     r.conference = kConference;
@@ -109,22 +83,13 @@ std::vector<uint8_t> Replies(const BoardLayout& layout, int count, int run) {
 // One import into the board, in-process as the U command runs it after
 // unpacking; seconds, or -1 with the error.
 double TimedImport(const BoardLayout& layout, const std::vector<uint8_t>& msg, int expected, std::string& error) {
-  SystemClock clock;
-  DosFileSystem fs;
-  fs.MapDrive('C', layout.driveC);
-  fs.SetCurrentFromHost(layout.nodeDir);
-  LocalConsole console;
-  FakeChildRunner children;
-  DoorCall call;
-  call.services.clock = &clock;
-  call.services.fs = &fs;
-  call.services.console = &console;
-  call.services.children = &children;
-  CallState& st = call.state;
-  st.callStartTime = clock.Now();
-  st.lastStatusTime = st.callStartTime;
-  st.startDrive = fs.CurrentDrive();
-  st.startDir = fs.CurrentDirectory();
+  InProcessCall in;
+  if (!in.Open(layout.driveC, layout.nodeDir)) {
+    error = "no node directory " + layout.nodeDir;
+    return -1;
+  }
+  DoorCall& call = in.call;
+  DosFileSystem& fs = in.fs;
   try {
     ReadCallFiles(call);
     SetUpConferenceAccess(call);
@@ -172,36 +137,30 @@ int PostingBenchMain(int argc, char** argv) {
       return a == "--help" ? 0 : 2;
     }
     ++i;
-    if (a == "--replies") ok = ParseInt(v, 1, 100000, o.replies);
-    else if (a == "--small") ok = ParseInt(v, 0, 1000000, o.small);
-    else if (a == "--large") ok = ParseInt(v, 0, 1000000, o.large);
-    else if (a == "--runs") ok = ParseInt(v, 1, 100, o.runs);
-    else if (a == "--dir") o.parentDir = v;
-    else ok = false;
+    if (a == "--replies")
+      ok = ParseInt(v, 1, 100000, o.replies);
+    else if (a == "--small")
+      ok = ParseInt(v, 0, 1000000, o.small);
+    else if (a == "--large")
+      ok = ParseInt(v, 0, 1000000, o.large);
+    else if (a == "--runs")
+      ok = ParseInt(v, 1, 100, o.runs);
+    else if (a == "--dir")
+      o.parentDir = v;
+    else
+      ok = false;
     if (!ok) {
       std::fprintf(stderr, "twbench posting: bad option %s\n", a.c_str());
       Usage();
       return 2;
     }
   }
-  std::string base = o.parentDir;
-  if (base.empty()) base = std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-  std::string pattern = base + "/twpost.XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) {
+  const ScratchDir guard{MakeScratchDir(o.parentDir, "twpost"), o.keep};
+  const std::string& scratch = guard.path;
+  if (scratch.empty()) {
     std::fprintf(stderr, "twbench posting: cannot make a scratch directory\n");
     return 1;
   }
-  const std::string scratch = std::filesystem::absolute(buf.data()).string();
-  struct Cleanup {
-    std::string path;
-    bool keep;
-    ~Cleanup() {
-      std::error_code ec;
-      if (!keep) std::filesystem::remove_all(path, ec);
-    }
-  } cleanup{scratch, o.keep};
   std::printf("Scratch directory: %s\n", scratch.c_str());
 
   struct Size {
@@ -238,8 +197,8 @@ int PostingBenchMain(int argc, char** argv) {
                 (std::string(s.name) + " base (" + std::to_string(s.messages) + "):").c_str(),
                 1e6 * s.median / o.replies, o.replies / s.median);
   }
-  std::printf("  %-28s %.2f (target: about 1; 5000 replies a second or more)\n", "ratio large/small:",
-              sizes[0].median > 0 ? sizes[1].median / sizes[0].median : 0);
+  std::printf("  %-28s %.2f (target: about 1; 5000 replies a second or more)\n",
+              "ratio large/small:", sizes[0].median > 0 ? sizes[1].median / sizes[0].median : 0);
   return 0;
 }
 

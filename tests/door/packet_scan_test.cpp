@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <fstream>
 #include <functional>
 
@@ -12,6 +9,7 @@
 #include "door/qwk_packet_files.h"
 #include "platform/key_decoder.h"
 #include "shared/user_file.h"
+#include "test_support/file_size_limit.h"
 #include "test_support/scan_board.h"
 
 namespace tw {
@@ -286,24 +284,6 @@ TEST(BuildPacketForcedEnd, LeavesTheStoredRecordAsItWas) {
 
 // Writes failing past a size (a full disk, a quota): the packet is never
 // offered, whichever of its files could not be written whole.
-class FailingWrites {
- public:
-  explicit FailingWrites(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FailingWrites() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, SIG_DFL);
-  }
-
- private:
-  rlimit saved_{};
-};
-
 TEST_F(BuildPacketTest, AFailedWriteOfAnyPacketFileIsNoPacket) {
   struct Case {
     const char* name;
@@ -333,7 +313,7 @@ TEST_F(BuildPacketTest, AFailedWriteOfAnyPacketFileIsNoPacket) {
     for (int i = 0; i < 8; ++i) g.keyboard.Push(0);
     g.keyboard.PushText(c.typed);
     {
-      FailingWrites full(150000);
+      FileSizeLimit full(150000);
       EXPECT_EQ(g.RunToEnd([&] { BuildPacket(g.call, ' '); }), -1);
     }
     EXPECT_NE(g.ScreenText().find("Error Creating Packet!"), std::string::npos) << g.ScreenText();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <cstdio>
@@ -172,6 +173,36 @@ TEST(DoorCallOnPty, SigtermFromTheHostLogsOffAndRestoresTheTerminal) {
   EXPECT_NE(log.find("      Lost Carrier..."), std::string::npos);
   EXPECT_NE(log.find("Off Thru Tarnwick Door"), std::string::npos);
   EXPECT_EQ(run.File(run.layout.dropFile).substr(9, 119), std::string(119, ' '));
+}
+
+// News files named by the sysop that would never end: one that includes
+// itself four times shows its line once, and a FIFO in its place counts as no
+// news file; either way the menu comes at once.
+TEST(DoorCallOnPty, NewsThatIncludesItselfOrIsAFifoEnds) {
+  for (bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "four self-includes");
+    BoardOptions o = RemoteCallerBoard();
+    o.graphics = false;
+    DoorRun run(o);
+    const std::string news = run.layout.driveC + "/PCB/TW/TWNEWS";
+    std::filesystem::remove(news);
+    if (fifo) {
+      ASSERT_EQ(mkfifo(news.c_str(), 0600), 0);
+    } else {
+      std::ofstream(news) << "News of the day\n%C:\\PCB\\TW\\TWNEWS\n%C:\\PCB\\TW\\TWNEWS\n"
+                             "%C:\\PCB\\TW\\TWNEWS\n%C:\\PCB\\TW\\TWNEWS\n";
+    }
+    PtySession& door = run.Start();
+    if (!fifo) ASSERT_TRUE(door.WaitFor(kPause)) << door.Output();
+    if (!fifo) ASSERT_TRUE(run.Type("\r", kPrompt));
+    ASSERT_TRUE(door.WaitFor(kPrompt)) << door.Output();
+    const std::string& out = door.Output();
+    size_t first = out.find("News of the day");
+    EXPECT_EQ(first == std::string::npos, fifo);
+    if (!fifo) EXPECT_EQ(out.find("News of the day", first + 1), std::string::npos);
+    ASSERT_TRUE(run.Type("q\r", "Returning to PCBoard..."));
+    EXPECT_EQ(door.Wait(), 0);
+  }
 }
 
 TEST(DoorCallOnPty, StartUpFailuresSayWhyAndExitWithTheirCode) {

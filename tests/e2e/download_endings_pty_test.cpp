@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "e2e/door_run.h"
+#include "shared/door_config.h"
+#include "shared/host_config.h"
 #include "shared/user_file.h"
 
 namespace tw {
@@ -96,6 +98,44 @@ TEST(CallEndsDuringDownloadOnPty, StoredRecordBasesLogAndWorkDirectory) {
     EXPECT_NE(log.find(std::string(62, '*')), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(run.layout.driveC + "/TWORK"));
   }
+}
+
+// A hung transfer program (here one that never ends) and a caller who hangs
+// up meanwhile: the door ends the program's group, and the call ends as for
+// a lost carrier, with nothing delivered.
+TEST(HungChildOnPty, TheCallerHangingUpEndsTheProgramAndTheCall) {
+  if (!HaveProgram("7zz")) GTEST_SKIP() << "needs 7zz";
+  BoardOptions o = RemoteCallerBoard();
+  o.graphics = false;
+  DoorRun run(o);
+  DosFileSystem board;
+  board.MapDrive('C', run.layout.driveC);
+  board.SetCurrentFromHost(run.layout.nodeDir);
+  HostConfig host;
+  ASSERT_FALSE(ReadHostConfig(board, host));
+  DoorConfig config;
+  ASSERT_FALSE(LoadConfig(board, host.homePath, host.highestConference, ConfigUser::kManager, config));
+  // Deaf to the hang-up's SIGHUP too, as a hung program may be.
+  for (ProtocolEntry& p : config.protocols) p.transmitCommand = "nohup sleep 600";
+  ASSERT_FALSE(SaveConfig(board, config));
+  HostUserData before;
+  ASSERT_TRUE(run.ReadStoredUser(before));
+
+  PtySession& door = run.Start();
+  ASSERT_TRUE(door.WaitFor(kPause)) << door.Output();
+  ASSERT_TRUE(run.Type("\r", kPrompt));
+  ASSERT_TRUE(run.Type("d\r", kQuestion, 30000)) << door.SinceMark();
+  ASSERT_TRUE(run.Type("y\r", "(Ctrl-X) Aborts Transfer", 30000)) << door.SinceMark();
+  door.Drain(500);  // the program is running
+  door.HangUp();
+  EXPECT_EQ(door.Wait(15000), 0);  // not the 600 seconds of the program
+  const std::string log = run.CallerLog();
+  EXPECT_NE(log.find("nohup Stopped: Lost Carrier..."), std::string::npos) << log;
+  EXPECT_NE(log.find("Aborted using"), std::string::npos);
+  EXPECT_NE(log.find("Off Thru Tarnwick Door"), std::string::npos);
+  HostUserData after;
+  ASSERT_TRUE(run.ReadStoredUser(after));
+  for (int c = 0; c < after.header.conferenceAreas; ++c) EXPECT_EQ(after.Pointer(c), before.Pointer(c)) << c;
 }
 
 }  // namespace

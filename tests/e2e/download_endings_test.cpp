@@ -8,7 +8,6 @@
 // packet is left behind. One delivered packet shows the contrast.
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <time.h>
 
 #include <gtest/gtest.h>
@@ -16,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,10 +23,12 @@
 #include "door/call_end.h"
 #include "door/door_call.h"
 #include "door/startup.h"
+#include "e2e/door_run.h"
 #include "platform/key_decoder.h"
 #include "platform/local_keyboard.h"
 #include "platform/signals.h"
 #include "shared/user_file.h"
+#include "test_support/file_size_limit.h"
 #include "test_support/temp_dir.h"
 
 namespace tw {
@@ -41,11 +41,6 @@ constexpr char kProtocolQuestion[] = "Protocol Type for Transfer, (Enter)=abort?
 constexpr int64_t kNow = 1'798'027'200;  // 2026-12-23 12:00 UTC
 // The board's caller has used 8 minutes before this call (and 2 of it so far).
 constexpr int kOneMinuteLeft = 9;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Steps of what the caller, the sysop or the host does once the door has
 // sent a text: checked whenever the door looks for a key or waits.
@@ -106,22 +101,6 @@ class DirectedKeyboard : public FakeKeyboard {
   Director& director_;
 };
 
-// Writes fail past a size while it lives (a full disk, a quota).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);  // as the door does: the write fails instead
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
- private:
-  rlimit saved_{};
-};
-
 // One whole call on a fresh board.
 struct WholeCall {
   explicit WholeCall(int minutesAllowed) {
@@ -163,7 +142,7 @@ struct WholeCall {
   }
   std::vector<std::string> Bases() const {
     std::vector<std::string> out;
-    for (const BoardConference& c : layout.conferences) out.push_back(ReadAll(c.messageBaseHost));
+    for (const BoardConference& c : layout.conferences) out.push_back(ReadHostFile(c.messageBaseHost));
     return out;
   }
   // The archiver makes the packet; the next child (a protocol) ends with status.
@@ -313,14 +292,13 @@ TEST(CallEndsDuringDownload, StoredRecordBasesLogAndWorkDirectory) {
       EXPECT_EQ(after.tpa.PacketsReceived(), before.tpa.PacketsReceived());
       EXPECT_FALSE(basesChanged);
     }
-    const std::string log = ReadAll(w.layout.callerLog);
+    const std::string log = ReadHostFile(w.layout.callerLog);
     EXPECT_NE(log.find("Off Thru Tarnwick Door"), std::string::npos);
     EXPECT_NE(log.find(std::string(62, '*')), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(w.layout.driveC + "/TWORK"));
   }
   signal(SIGTERM, SIG_DFL);
   signal(SIGINT, SIG_DFL);
-  signal(SIGXFSZ, SIG_DFL);
 }
 
 }  // namespace

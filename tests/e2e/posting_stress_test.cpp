@@ -37,15 +37,6 @@ std::string ReadAll(const std::string& path) {
 
 void WriteAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-std::string Today() {
-  std::time_t t = std::time(nullptr);
-  std::tm lt{};
-  localtime_r(&t, &lt);
-  char date[32];
-  std::snprintf(date, sizeof date, "%02d-%02d-%02d", (lt.tm_mon + 1) % 100, lt.tm_mday % 100, lt.tm_year % 100);
-  return date;
-}
-
 int RepliesPerPacket() {
   const char* v = std::getenv("TW_STRESS_REPLIES");
   int n = v != nullptr ? std::atoi(v) : 0;
@@ -82,7 +73,8 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
   for (int n = 2; n <= kNodes; ++n) {
     std::string dir = pcb + "/NODE" + std::to_string(n);
     fs::create_directories(dir);
-    for (const auto& e : fs::directory_iterator(layout.nodeDir)) fs::copy(e.path(), dir + "/" + e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(layout.nodeDir))
+      fs::copy(e.path(), dir + "/" + e.path().filename().string());
     WriteAll(dir + "/PCBOARD.DAT", WithNode(ReadAll(layout.nodeDir + "/PCBOARD.DAT"), n));
     WriteAll(layout.callerLog.substr(0, layout.callerLog.size() - 1) + std::to_string(n), "");
   }
@@ -91,6 +83,7 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
   // its packet (the transfer itself is not what is measured here).
   const std::string reps = run.tmp.Path("reps");
   fs::create_directories(reps);
+  ASSERT_EQ(CheckDuplicatesIn(layout, {kConferences[0], kConferences[1]}, 30), "");
   DosFileSystem board;
   board.MapDrive('C', layout.driveC);
   board.SetCurrentFromHost(layout.nodeDir);
@@ -98,10 +91,6 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
   ASSERT_FALSE(ReadHostConfig(board, host));
   DoorConfig config;
   ASSERT_FALSE(LoadConfig(board, host.homePath, host.highestConference, ConfigUser::kManager, config));
-  for (int c : kConferences) {
-    config.conferences[static_cast<size_t>(c)].SetFlag(kConfCheckDupes, true);
-    config.conferences[static_cast<size_t>(c)].SetDaysToKeep(30);
-  }
   for (ProtocolEntry& p : config.protocols) p.receiveCommand = "cp " + reps + "/N#N#.REP #F#";
   ASSERT_LE(config.protocols[0].receiveCommand.size(), 100u);
   ASSERT_FALSE(SaveConfig(board, config));
@@ -115,7 +104,7 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
     for (int i = 0; i < perPacket; ++i) {
       Reply r;
       r.conference = kConferences[i % 2];
-      r.date = Today();
+      r.date = TodaysReplyDate();
       r.from = layout.callerName;
       r.to = "ALL";
       r.subject = "Node " + std::to_string(n) + " reply " + std::to_string(i);
@@ -132,13 +121,15 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
                       ".REP' DEMOBBS.MSG >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
-  for (int n = kDistinct + 1; n <= kNodes; ++n) fs::copy_file(reps + "/N1.REP", reps + "/N" + std::to_string(n) + ".REP");
+  for (int n = kDistinct + 1; n <= kNodes; ++n)
+    fs::copy_file(reps + "/N1.REP", reps + "/N" + std::to_string(n) + ".REP");
 
   std::map<int, BaseCounts> before;
   std::map<int, size_t> dupesBefore;
   for (int c : kConferences) {
     before[c] = CheckMessageBase(layout.conferences[static_cast<size_t>(c)].messageBaseHost).counts;
-    dupesBefore[c] = ReadDupeIndex(board, layout.conferences[static_cast<size_t>(c)].messageBase + ".MDX").entries.size();
+    dupesBefore[c] =
+        ReadDupeIndex(board, layout.conferences[static_cast<size_t>(c)].messageBase + ".MDX").entries.size();
   }
 
   // Every door to its prompt, then U on all of them at once.
@@ -146,8 +137,8 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
   env["TARNWICK_PORT"] = "stdio";
   std::vector<std::unique_ptr<PtySession>> doors;
   for (int n = 1; n <= kNodes; ++n) {
-    doors.push_back(std::make_unique<PtySession>(std::vector<std::string>{"tarnwick"}, env,
-                                                 pcb + "/NODE" + std::to_string(n)));
+    doors.push_back(
+        std::make_unique<PtySession>(std::vector<std::string>{"tarnwick"}, env, pcb + "/NODE" + std::to_string(n)));
   }
   for (auto& d : doors) {
     ASSERT_TRUE(d->WaitFor(kPause, 15000)) << d->Output();
@@ -199,7 +190,8 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
     for (const MessageHeader& h : check.messages) {
       if (h.number() > before[c].high) ++seen[TrimTrailingBlanks(h.subject())];
     }
-    size_t entries = ReadDupeIndex(board, layout.conferences[static_cast<size_t>(c)].messageBase + ".MDX").entries.size();
+    size_t entries =
+        ReadDupeIndex(board, layout.conferences[static_cast<size_t>(c)].messageBase + ".MDX").entries.size();
     EXPECT_EQ(entries, dupesBefore[c] + static_cast<size_t>(postedInto[c])) << c;
   }
   EXPECT_EQ(seen.size(), distinct.size());

@@ -51,12 +51,7 @@ Reply From(int conference, std::string subject, std::vector<std::string> lines =
   r.to = "ALL";
   r.subject = std::move(subject);
   r.lines = std::move(lines);
-  std::time_t t = std::time(nullptr);
-  std::tm lt{};
-  localtime_r(&t, &lt);
-  char date[32];
-  std::snprintf(date, sizeof date, "%02d-%02d-%02d", (lt.tm_mon + 1) % 100, lt.tm_mday % 100, lt.tm_year % 100);
-  r.date = date;
+  r.date = TodaysReplyDate();
   return r;
 }
 
@@ -211,6 +206,30 @@ TEST_F(ReplyUpload, ControlMessagesAndAPointerFileChangeTheCallersSelection) {
   EXPECT_EQ(said.find("Error with Packet"), std::string::npos);
   user = Stored();
   for (int c = 0; c < user.header.conferenceAreas; ++c) EXPECT_EQ(user.Pointer(c), 3 + c) << c;
+}
+
+// A reply packet that Debian's MultiMail 0.52 wrote for a packet of the demo
+// board: a reply to message 17 of Support, then Programming dropped and
+// Newcomers added as its area list does it (DROP and ADD to TARNWICK).
+TEST_F(ReplyUpload, APacketFromMultiMailPostsAndChangesTheSelection) {
+  const BaseCounts before = Counts(1);
+  std::string dir = run->tmp.Path("multimail");
+  fs::create_directories(dir);
+  fs::copy_file(std::string(TW_SOURCE_DIR) + "/tests/e2e/data/multimail-0.52.rep", dir + "/DEMOBBS.REP");
+  std::string said = Upload(dir);
+  EXPECT_NE(said.find("Support        SUSAN BAKER               Re: Ratio question"), std::string::npos) << said;
+  EXPECT_NE(said.find("Programming     Dropped..."), std::string::npos);
+  EXPECT_NE(said.find("Newcomers       Added..."), std::string::npos);
+  EXPECT_NE(said.find("Inserted total of 1 Messages..."), std::string::npos);
+  MessageHeader h = Header(1, before.high + 1);
+  EXPECT_EQ(TrimTrailingBlanks(h.to()), "SUSAN BAKER");
+  EXPECT_EQ(TrimTrailingBlanks(h.from()), kCaller);
+  EXPECT_EQ(TrimTrailingBlanks(h.subject()), "Re: Ratio question");
+  EXPECT_EQ(h.replyTo(), 17);
+  EXPECT_EQ(h.blockCount(), 7);
+  HostUserData user = Stored();
+  EXPECT_EQ(user.ConferenceFlags(kProgramming) & kConfSelected, 0);
+  EXPECT_EQ(user.ConferenceFlags(kNewcomers) & (kConfSelected | kConfOnlyToYou | kConfToAll), kConfSelected);
 }
 
 TEST_F(ReplyUpload, HostilePacketsPostNothingAndTheDoorGoesOn) {

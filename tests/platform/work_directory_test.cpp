@@ -36,6 +36,12 @@ class WorkDirectoryTest : public ::testing::Test {
   std::string Work(const std::string& name = "") const {
     return tmp.Path("c/TWORK" + (name.empty() ? "" : "/" + name));
   }
+  // The opened directory is renamed away and its name made a link to the
+  // host's files, as a hostile program could do.
+  void SwapNameForALink() const {
+    fs::rename(Work(), tmp.Path("c/MOVED"));
+    ASSERT_EQ(symlink(tmp.Path("host").c_str(), Work().c_str()), 0);
+  }
   TempDir tmp;
   std::string why;
 };
@@ -119,10 +125,8 @@ TEST_F(WorkDirectoryTest, ClearsAndRemovesItselfThroughItsHandle) {
   auto dir = Open();
   ASSERT_NE(dir, nullptr) << why;
   tmp.WriteFile("c/TWORK/CONTROL.DAT", "x");
-  // Renamed away and replaced by a link to the host's files: the handle
-  // still clears the real one, and the link's target is left alone.
-  fs::rename(Work(), tmp.Path("c/MOVED"));
-  ASSERT_EQ(symlink(tmp.Path("host").c_str(), Work().c_str()), 0);
+  // The handle still clears the real one, and the link's target is left alone.
+  SwapNameForALink();
   EXPECT_FALSE(dir->IsAt(Work()));
   EXPECT_FALSE(dir->Remove());  // the name is no longer its own
   EXPECT_TRUE(fs::exists(tmp.Path("host/USERS.SYS")));
@@ -218,8 +222,7 @@ TEST_F(WorkDirectoryTest, ChildrenStartInTheOpenedDirectoryNotByItsName) {
   ASSERT_NE(dir, nullptr) << why;
   tmp.WriteFile("c/TWORK/PACKET", "x");
   // The name now leads elsewhere; the child still starts in the one opened.
-  fs::rename(Work(), tmp.Path("c/MOVED"));
-  ASSERT_EQ(symlink(tmp.Path("host").c_str(), Work().c_str()), 0);
+  SwapNameForALink();
   SystemChildRunner runner("/usr/bin:/bin", "/bin/sh");
   std::string out;
   ChildHooks hooks;

@@ -11,38 +11,15 @@
 
 #include "shared/mbf.h"
 #include "shared/message_base_writer.h"
+#include "test_support/host_records.h"
 #include "test_support/temp_dir.h"
 
 namespace tw {
 namespace {
 
-std::string Mbf(int32_t v) {
-  auto b = LongToMbf(v);
-  return std::string(reinterpret_cast<const char*>(b.data()), b.size());
-}
-
-void Put(std::string& record, size_t offset, std::string_view bytes) { record.replace(offset, bytes.size(), bytes); }
-
 std::string BaseRecord(int32_t high, int32_t low, int32_t active) {
   std::string r(128, ' ');
   Put(r, 0, Mbf(high) + Mbf(low) + Mbf(active));
-  return r;
-}
-
-// A message header laid out by hand from the field table.
-std::string HeaderRecord(char status, int32_t number, uint8_t blocks, std::string_view to = "ALL") {
-  std::string r(128, ' ');
-  r[0] = status;
-  Put(r, 1, Mbf(number));
-  Put(r, 5, Mbf(0));
-  r[9] = static_cast<char>(blocks);
-  Put(r, 10, "03-15-26");
-  Put(r, 18, "09:30");
-  Put(r, 23, to);
-  Put(r, 58, "SENDER");
-  Put(r, 83, "Subject " + std::to_string(number));
-  Put(r, 118, "  ");
-  r[120] = '\xE1';
   return r;
 }
 

@@ -11,32 +11,13 @@
 #include "platform/record_lock.h"
 #include "shared/mbf.h"
 #include "shared/message_base_lock.h"
+#include "test_support/host_records.h"
 #include "test_support/temp_dir.h"
 
 namespace tw {
 namespace {
 
-std::string Mbf(int32_t v) {
-  auto b = LongToMbf(v);
-  return std::string(reinterpret_cast<const char*>(b.data()), b.size());
-}
-
-void Put(std::string& record, size_t offset, std::string_view bytes) { record.replace(offset, bytes.size(), bytes); }
-
-std::string Header(char status, int32_t number, std::string_view to) {
-  std::string r(128, ' ');
-  r[0] = status;
-  Put(r, 1, Mbf(number));
-  Put(r, 5, Mbf(0));
-  r[9] = 1;
-  Put(r, 10, "03-15-26");
-  Put(r, 18, "09:30");
-  Put(r, 23, to);
-  Put(r, 58, "SENDER");
-  Put(r, 83, "Subject " + std::to_string(number));
-  r[120] = '\xE1';
-  return r;
-}
+std::string Header(char status, int32_t number, std::string_view to) { return HeaderRecord(status, number, 1, to); }
 
 MessageHeader HeaderOf(const std::string& record) {
   MessageHeader h;

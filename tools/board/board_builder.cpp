@@ -6,6 +6,7 @@
 #include "board/board_plan.h"
 #include "shared/board_identity.h"
 #include "shared/door_config.h"
+#include "shared/host_config.h"
 
 namespace tw {
 
@@ -110,6 +111,23 @@ BoardLayout BuildBoard(const BoardOptions& options) {
   if (options.remote) layout.environment.emplace_back("TARNWICK_PORT", "stdio");
   layout.summary = Summary(plan, layout);
   return layout;
+}
+
+std::string CheckDuplicatesIn(const BoardLayout& layout, const std::vector<int>& conferences, int keepDays) {
+  DosFileSystem fs;
+  fs.MapDrive('C', layout.driveC);
+  fs.SetCurrentFromHost(layout.nodeDir);
+  HostConfig host;
+  DoorConfig config;
+  if (Status s = ReadHostConfig(fs, host)) return s->text;
+  if (Status s = LoadConfig(fs, host.homePath, host.highestConference, ConfigUser::kManager, config)) return s->text;
+  for (int c : conferences) {
+    if (c < 0 || static_cast<size_t>(c) >= config.conferences.size()) return "no conference " + std::to_string(c);
+    config.conferences[static_cast<size_t>(c)].SetFlag(kConfCheckDupes, true);
+    config.conferences[static_cast<size_t>(c)].SetDaysToKeep(keepDays);
+  }
+  if (Status s = SaveConfig(fs, config)) return s->text;
+  return "";
 }
 
 }  // namespace tw

@@ -110,4 +110,8 @@ struct BoardLayout {
 
 BoardLayout BuildBoard(const BoardOptions& options);
 
+// Turns duplicate checking on in TARNWICK.DAT for these conferences of a
+// built board, keeping entries for keepDays; the error, empty when done.
+std::string CheckDuplicatesIn(const BoardLayout& layout, const std::vector<int>& conferences, int keepDays);
+
 }  // namespace tw

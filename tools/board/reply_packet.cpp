@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace tw {
 
@@ -21,6 +22,15 @@ std::string LeftNumber(long n, size_t width) {
 }
 
 }  // namespace
+
+std::string TodaysReplyDate() {
+  std::time_t t = std::time(nullptr);
+  std::tm lt{};
+  localtime_r(&t, &lt);
+  char date[32];
+  std::snprintf(date, sizeof date, "%02d-%02d-%02d", (lt.tm_mon + 1) % 100, lt.tm_mday % 100, lt.tm_year % 100);
+  return date;
+}
 
 std::vector<uint8_t> EncodeReply(const Reply& r) {
   std::vector<uint8_t> text;

@@ -29,6 +29,9 @@ struct Reply {
   std::optional<std::string> blocksField;
 };
 
+// Today's local date as readers date a reply: "mm-dd-yy".
+std::string TodaysReplyDate();
+
 // The reply's header block and text blocks.
 std::vector<uint8_t> EncodeReply(const Reply& reply);
 // A whole reply message file for the board identifier.
