@@ -179,8 +179,7 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
   const std::string ndxName = Format("%03d.NDX", c);
   RecordFile ndx;
   if (!netSysop) {
-    EnsureFileExists(call.fs(), ndxName);
-    ndx = OpenRecordFile(call.records, call.fs(), ndxName, kQwkIndexBufferRecords, kQwkIndexRecordSize);
+    ndx = OpenOrCreateRecordFile(call.records, call.fs(), ndxName, kQwkIndexBufferRecords, kQwkIndexRecordSize);
     if (!ndx.IsOpen()) CannotContinue(call, "Memory Error: OutNdx");
     SeekRecord(ndx, 0);
   }

@@ -62,13 +62,12 @@ void ShowCallerHeading(DoorCall& call) {
 
 void OpenPacketFiles(DoorCall& call) {
   PacketState& pk = call.packet;
-  EnsureFileExists(call.fs(), "Messages.Dat");
-  pk.messages = OpenRecordFile(call.records, call.fs(), "Messages.Dat", kMessagesBufferRecords, kQwkBlockSize);
+  pk.messages = OpenOrCreateRecordFile(call.records, call.fs(), "Messages.Dat", kMessagesBufferRecords, kQwkBlockSize);
   if (!pk.messages.IsOpen()) CannotContinue(call, "Memory Error: OutFile");
   SeekRecord(pk.messages, 0);
   if (!call.user.tpa.NetSysop()) {
-    EnsureFileExists(call.fs(), "Personal.Ndx");
-    pk.personal = OpenRecordFile(call.records, call.fs(), "Personal.Ndx", kQwkIndexBufferRecords, kQwkIndexRecordSize);
+    pk.personal =
+        OpenOrCreateRecordFile(call.records, call.fs(), "Personal.Ndx", kQwkIndexBufferRecords, kQwkIndexRecordSize);
     if (!pk.personal.IsOpen()) CannotContinue(call, "Memory Error: Personal");
   }
 }

@@ -319,6 +319,17 @@ std::optional<std::string> DosFileSystem::WorkDirEntry(std::string_view dosPath)
   if (!loc || loc->components.empty()) return std::nullopt;
   std::string name = loc->components.back();
   loc->components.pop_back();
+  // A parent that exists as written is what the walk would find: one stat
+  // then says whether it is the work directory.
+  if (auto root = HostRootOf(loc->drive)) {
+    std::string exact = *root;
+    for (const std::string& c : loc->components) exact += "/" + c;
+    struct stat st;
+    if (stat(exact.empty() ? "/" : exact.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode) || !workDir_->Is(st.st_dev, st.st_ino)) return std::nullopt;
+      return name;
+    }
+  }
   auto parent = Walk(*loc, false);
   if (!parent || !workDir_->IsAt(*parent)) return std::nullopt;
   return name;

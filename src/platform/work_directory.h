@@ -50,6 +50,8 @@ class WorkDirectory {
   const std::string& hostPath() const { return hostPath_; }
   // True when hostDir (followed as the system follows it) is this directory.
   bool IsAt(const std::string& hostDir) const;
+  // True when a stat (following links) of something describes this directory.
+  bool Is(dev_t dev, ino_t ino) const { return dev == dev_ && ino == ino_; }
 
   // Removes everything in it, subdirectories included, without following
   // links. False when something could not be removed.

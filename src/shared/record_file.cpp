@@ -114,11 +114,21 @@ int64_t Offset(uint32_t record, uint32_t recordSize) { return static_cast<int64_
 
 RecordFile OpenRecordFile(RecordFileTable& table, const DosFileSystem& fs, std::string_view dosPath, uint32_t capacity,
                           uint32_t recordSize) {
+  return OpenRecordFileWith(table, fs, dosPath, capacity, recordSize, kOpenReadWrite);
+}
+
+RecordFile OpenOrCreateRecordFile(RecordFileTable& table, const DosFileSystem& fs, std::string_view dosPath,
+                                  uint32_t capacity, uint32_t recordSize) {
+  return OpenRecordFileWith(table, fs, dosPath, capacity, recordSize, kOpenReadWrite | kOpenCreate);
+}
+
+RecordFile OpenRecordFileWith(RecordFileTable& table, const DosFileSystem& fs, std::string_view dosPath,
+                              uint32_t capacity, uint32_t recordSize, unsigned openFlags) {
   RecordFile f;
   if (capacity == 0 || recordSize == 0 || uint64_t{capacity} * recordSize > kMaxRecordBufferBytes) return f;
   int slot = table.FreeSlot();
   if (slot < 0) return f;
-  f.file_ = DosFile::Open(fs, dosPath, kOpenReadWrite);
+  f.file_ = DosFile::Open(fs, dosPath, openFlags);
   if (!f.file_) return f;
   f.capacity_ = capacity;
   f.recordSize_ = recordSize;

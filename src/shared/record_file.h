@@ -44,7 +44,8 @@ class RecordFileTable {
 
  private:
   friend class RecordFile;
-  friend RecordFile OpenRecordFile(RecordFileTable&, const DosFileSystem&, std::string_view, uint32_t, uint32_t);
+  friend RecordFile OpenRecordFileWith(RecordFileTable&, const DosFileSystem&, std::string_view, uint32_t, uint32_t,
+                                       unsigned);
   friend void CloseAllRecordFiles(RecordFileTable&);
 
   int FreeSlot() const;
@@ -101,7 +102,8 @@ class RecordFile {
   bool writeFailed() const { return writeFailed_; }
 
  private:
-  friend RecordFile OpenRecordFile(RecordFileTable&, const DosFileSystem&, std::string_view, uint32_t, uint32_t);
+  friend RecordFile OpenRecordFileWith(RecordFileTable&, const DosFileSystem&, std::string_view, uint32_t, uint32_t,
+                                       unsigned);
   friend int ReadRecord(RecordFile&, void*);
   friend int WriteRecord(RecordFile&, const void*);
   friend int WriteRecordAt(RecordFile&, uint32_t, const void*);
@@ -139,6 +141,13 @@ class RecordFile {
 // exceed kMaxRecordBufferBytes.
 RecordFile OpenRecordFile(RecordFileTable& table, const DosFileSystem& fs, std::string_view dosPath, uint32_t capacity,
                           uint32_t recordSize);
+// OpenRecordFile, creating the file when it is missing (EnsureFileExists
+// and OpenRecordFile in one open).
+RecordFile OpenOrCreateRecordFile(RecordFileTable& table, const DosFileSystem& fs, std::string_view dosPath,
+                                  uint32_t capacity, uint32_t recordSize);
+// Both, with the DosFile open flags.
+RecordFile OpenRecordFileWith(RecordFileTable& table, const DosFileSystem& fs, std::string_view dosPath,
+                              uint32_t capacity, uint32_t recordSize, unsigned openFlags);
 // Creates the file when missing; an existing file keeps its contents.
 bool EnsureFileExists(const DosFileSystem& fs, std::string_view dosPath);
 // Copies the current record (recordSize bytes) and advances: 0, or -1 at the

@@ -1,0 +1,79 @@
+#include "door/duplicate_check.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "door/reply_header.h"
+#include "shared/day_number.h"
+#include "test_support/reply_board.h"
+
+namespace tw {
+namespace {
+
+// The keep period as the Part's examples give it, on the index as the door
+// reads it under the lock: which entries a reply of day 160 still meets, and
+// which the first rewrite of the upload keeps.
+TEST(DuplicateIndexTest, TheKeepPeriodDecidesWhatIsMetAndWhatIsKept) {
+  struct Case {
+    const char* what;
+    std::vector<DupeEntry> stored;
+    int keep;
+    uint32_t hash;
+    DuplicateIndex::Look look;
+    std::vector<uint16_t> daysAfter;  // after recording day 160 (when new)
+  } cases[] = {
+      {"30 days: 100 and 120 expire", {{100, 1}, {120, 2}, {140, 3}}, 30, 9, DuplicateIndex::Look::kNew, {140, 160}},
+      {"an expired entry is not met", {{100, 1}, {120, 2}, {140, 3}}, 30, 1, DuplicateIndex::Look::kNew, {140, 160}},
+      {"a retained one is", {{100, 1}, {120, 2}, {140, 3}}, 30, 3, DuplicateIndex::Look::kDuplicate, {100, 120, 140}},
+      {"day 90 behind day 150 stays",
+       {{100, 1}, {150, 2}, {90, 3}},
+       30,
+       3,
+       DuplicateIndex::Look::kDuplicate,
+       {100, 150, 90}},
+      {"and is kept at the rewrite", {{100, 1}, {150, 2}, {90, 3}}, 30, 9, DuplicateIndex::Look::kNew, {150, 90, 160}},
+      {"keep 0: only today's", {{159, 1}, {160, 2}}, 0, 9, DuplicateIndex::Look::kNew, {160, 160}},
+      {"all expire", {{10, 1}, {20, 2}}, 30, 9, DuplicateIndex::Look::kNew, {160}},
+      {"none yet", {}, 30, 9, DuplicateIndex::Look::kNew, {160}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReplyBoard b;
+    b.WriteDupes(1, c.stored);
+    DuplicateIndex index;
+    const std::string file = "C:\\PCB\\MSGS\\CONF1.MDX";
+    const DupeEntry reply{160, c.hash};
+    ASSERT_EQ(index.Check(b.f.fs, file, reply, c.keep), c.look);
+    if (c.look == DuplicateIndex::Look::kNew) {
+      ASSERT_TRUE(index.Record(b.f.fs, file, reply));
+    }
+    std::vector<uint16_t> days;
+    for (const DupeEntry& e : b.Dupes(1)) days.push_back(e.day);
+    EXPECT_EQ(days, c.daysAfter);
+  }
+}
+
+TEST(DuplicateIndexTest, AReplysDayIsItsDateUnlessThatIsNoneOrAfterToday) {
+  const uint16_t today = DayNumber(12, 23, 126);
+  struct Case {
+    const char* date;
+    uint16_t day;
+  } cases[] = {
+      {"01-01-91", 33238}, {"03-01-00", 36585}, {"12-22-26", DayNumber(12, 22, 126)},
+      {"12-31-79", today},  // in 2079: after today
+      {"13-01-26", today}, {"xx-yy-zz", today},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    Reply r = CallerReply(1, "Dated");
+    r.date = c.date;
+    std::vector<uint8_t> encoded = EncodeReply(r);
+    ReplyHeader h;
+    std::copy_n(encoded.begin(), 128, h.block.begin());
+    EXPECT_EQ(ReplyDupeEntry(h, std::span<const uint8_t>(encoded).subspan(128), today).day, c.day);
+  }
+}
+
+}  // namespace
+}  // namespace tw
