@@ -1,5 +1,7 @@
 #include "door/work_dir.h"
 
+#include <sys/stat.h>
+
 #include "door/door_call.h"
 #include "door/fatal_exit.h"
 #include "door/logoff.h"
@@ -24,11 +26,27 @@ namespace {
   FatalExit(call);
 }
 
+// True when the directory at host (not followed if a link) is dir or one of
+// the directories dir lies in.
+bool HoldsDirectory(const std::string& host, std::string dir) {
+  struct stat work;
+  if (lstat(host.c_str(), &work) != 0 || !S_ISDIR(work.st_mode)) return false;
+  for (;;) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0 && st.st_dev == work.st_dev && st.st_ino == work.st_ino) return true;
+    size_t slash = dir.find_last_of('/');
+    if (slash == std::string::npos || dir == "/") return false;
+    dir = slash == 0 ? "/" : dir.substr(0, slash);
+  }
+}
+
 // Opens the work directory named call.state.workDir; the reason when refused.
 std::string OpenWorkDir(DoorCall& call) {
   DosFileSystem& fs = call.fs();
   auto host = fs.ResolveForCreate(call.state.workDir);
   if (!host) return "Cannot be Made";
+  // Emptied at once, it would take the host's files (PCBOARD.SYS, USERS.SYS) with it.
+  if (HoldsDirectory(*host, fs.Resolve(call.state.startDir).value_or(""))) return "Holds the Node Directory";
   size_t slash = host->find_last_of('/');
   std::string parent = slash == 0 ? "/" : host->substr(0, slash);
   std::string why;

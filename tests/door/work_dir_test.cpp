@@ -36,6 +36,7 @@ TEST(EnterWorkDir, RefusesAWorkDirectoryThatIsNotTheDoorsOwn) {
     const char* name;
     std::function<bool(DoorFixture&)> make;
     const char* logText;
+    const char* hostFile = "c/PCB/NODE1/USERS.SYS";
   };
   const Case cases[] = {
       {"a file in the way",
@@ -53,6 +54,20 @@ TEST(EnterWorkDir, RefusesAWorkDirectoryThatIsNotTheDoorsOwn) {
          return geteuid() == 0 && chown(f.HostPath("TWORK").c_str(), 4242, 4242) == 0;
        },
        "Work Directory C:\\TWORK Belongs to Another User"},
+      {"the node directory itself",
+       [](DoorFixture& f) {
+         f.tmp.WriteFile("c/TWORK/USERS.SYS", "record");
+         f.call.state.startDir = "C:\\TWORK";
+         return true;
+       },
+       "Work Directory C:\\TWORK Holds the Node Directory", "c/TWORK/USERS.SYS"},
+      {"a directory the node directory lies in",
+       [](DoorFixture& f) {
+         f.tmp.WriteFile("c/TWORK/NODE1/USERS.SYS", "record");
+         f.call.state.startDir = "C:\\TWORK\\NODE1";
+         return true;
+       },
+       "Work Directory C:\\TWORK Holds the Node Directory", "c/TWORK/NODE1/USERS.SYS"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,7 +83,7 @@ TEST(EnterWorkDir, RefusesAWorkDirectoryThatIsNotTheDoorsOwn) {
         << f.ScreenText();
     EXPECT_TRUE(Contains(f.CallerLog(), c.logText)) << f.CallerLog();
     EXPECT_FALSE(InWorkDir(f.call));
-    EXPECT_EQ(f.tmp.ReadFile("c/PCB/NODE1/USERS.SYS"), "record");
+    EXPECT_EQ(f.tmp.ReadFile(c.hostFile), "record");
   }
 }
 
