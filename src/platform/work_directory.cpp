@@ -232,11 +232,21 @@ std::optional<std::string> WorkDirectory::Lookup(std::string_view wanted) const 
 
 namespace {
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+WorkDirectoryTimesHook timesHook = nullptr;
+
+bool DirectoryTimes(int fd, struct stat& st) {
+  if (fstat(fd, &st) != 0) return false;
+  if (timesHook != nullptr) timesHook(st);
+  return true;
+}
 }  // namespace
+
+void SetWorkDirectoryTimesHook(WorkDirectoryTimesHook hook) { timesHook = hook; }
 
 const std::vector<WorkDirectory::ListedName>& WorkDirectory::Listing() const {
   struct stat st;
-  const bool timed = fstat(fd_, &st) == 0;
+  const bool timed = DirectoryTimes(fd_, st);
   if (listing_ && timed && SameTime(st.st_mtim, listedModified_) && SameTime(st.st_ctim, listedChanged_)) {
     return *listing_;
   }
@@ -267,7 +277,7 @@ void WorkDirectory::Changed(const std::string& name, bool added) const {
 void WorkDirectory::NoteTimes() const {
   struct stat st;
   if (!listing_) return;
-  if (fstat(fd_, &st) != 0) {
+  if (!DirectoryTimes(fd_, st)) {
     listing_.reset();
     return;
   }

@@ -10,6 +10,7 @@
 // the door's own user; it is kept at mode 0700.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -24,6 +25,13 @@
 #include "platform/dos_path.h"
 
 namespace tw {
+
+// Tests only: called with every stat of the work directory whose times the
+// kept listing is checked against, so that a test can give it the times of
+// a file system with coarse time stamps, where changes within one tick look
+// alike. The programs never set it.
+using WorkDirectoryTimesHook = void (*)(struct stat& st);
+void SetWorkDirectoryTimesHook(WorkDirectoryTimesHook hook);
 
 class WorkDirectory {
  public:
