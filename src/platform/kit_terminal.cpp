@@ -53,8 +53,8 @@ int64_t SteadyMs() {
 TerminalStyle StyleFor(const KitTerminal::Options& options) {
   TerminalStyle style = ChooseTerminalStyle(LookUpTerminalCaps(options.term, TerminfoDirectories()), options.utf8);
   if (options.term.rfind("xterm", 0) == 0) {
-    style.onTake = kXtermAltOn;
-    style.onRelease = kXtermAltOff;
+    style.onTake += kXtermAltOn;
+    style.onRelease += kXtermAltOff;
   }
   return style;
 }
@@ -113,7 +113,8 @@ void KitTerminal::WaitForRoom() {
   display_.Update(ScreenModel{});  // the display holds the screen, so every way out gives it back
   while (TooSmall()) {
     std::string text = "\x1b[0m\x1b[H\x1b[2J";
-    text += "sysman needs a terminal of at least 80 x 25 characters; this one has " +
+    // Short lines, so that a narrow terminal does not break a number.
+    text += "sysman needs a terminal of at least 80 x 25 characters;\r\nthis one has " +
             std::to_string(display_.WindowColumns()) + " x " + std::to_string(display_.WindowRows()) +
             ".\r\nMake it larger, or press Ctrl-C to leave without saving.";
     ssize_t ignored = write(fd_, text.data(), text.size());

@@ -17,6 +17,7 @@ constexpr size_t kMaxColoursNumber = 13;
 constexpr size_t kEnterAcsString = 25;
 constexpr size_t kExitAcsString = 38;
 constexpr size_t kAcsCharsString = 146;
+constexpr size_t kEnableAcsString = 155;
 
 constexpr size_t kMaxEntrySize = 1 << 16;
 
@@ -64,6 +65,7 @@ std::optional<TerminalCaps> ParseTerminfo(std::string_view b) {
   caps.lineDrawingOn = text(kEnterAcsString);
   caps.lineDrawingOff = text(kExitAcsString);
   caps.lineDrawingPairs = text(kAcsCharsString);
+  caps.lineDrawingEnable = text(kEnableAcsString);
   return caps;
 }
 
@@ -130,6 +132,7 @@ TerminalStyle ChooseTerminalStyle(const TerminalCaps& caps, bool utf8Locale) {
     style.lineDrawingOn = caps.lineDrawingOn;
     style.lineDrawingOff = caps.lineDrawingOff;
     style.lineDrawingPairs = caps.lineDrawingPairs;
+    style.onTake = caps.lineDrawingEnable;
   } else {
     style.glyphs = TerminalStyle::Glyphs::kAscii;
   }

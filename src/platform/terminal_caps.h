@@ -19,6 +19,9 @@ struct TerminalCaps {
   std::string lineDrawingOn;
   std::string lineDrawingOff;
   std::string lineDrawingPairs;
+  // What makes the set selectable at all (enacs): a VT100 and its kin
+  // switch to it with SO, which shows letters until G1 is designated.
+  std::string lineDrawingEnable;
 };
 
 // Parses a compiled terminfo entry (the legacy and the 32-bit number format).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/file_replace.h"
 #include "shared/config_lookup.h"
@@ -440,6 +441,12 @@ Status SaveConfig(const DosFileSystem& fs, DoorConfig& config) {
   }
   std::vector<uint8_t> image = EncodeConfigFile(config);
   if (ReplaceResult done = ReplaceFile(*host, image); !done) {
+    // The rename has happened: the new file is in place, but a crash now may bring the old one back.
+    if (std::string_view(done.failure.step) == "flush the directory") {
+      return Failure{"TARNWICK.DAT saved as " + *host +
+                         ", but flushing its directory failed: " + std::strerror(done.failure.systemErrno) + "\n",
+                     kExitFatal};
+    }
     return Failure{
         why + *host + ": " + done.failure.step + " failed: " + std::strerror(done.failure.systemErrno) + "\n",
         kExitFatal};

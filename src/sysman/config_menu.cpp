@@ -70,8 +70,8 @@ bool SavePrompt(ManagerSession& s) {
   bool done = true;
   if (code != kFormEscape && answer == "Y") {
     if (Status failed = SaveConfig(s.fs, s.config)) {
-      ShowMessage(s, {TrimTrailingBlanks(failed->text), "", "Nothing was written; the changes are kept.",
-                      "Leave the menu again to save them."});
+      ShowMessage(s, {TrimTrailingBlanks(failed->text), "",
+                      "The changes are kept in memory:", "leave the menu again to save them."});
       done = false;
     }
   } else {

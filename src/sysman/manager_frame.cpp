@@ -13,10 +13,22 @@ std::string Lock(const std::optional<bool>& state) { return state ? OnOff(*state
 
 constexpr size_t kMessageWidth = 70;
 
+// A failure's text ends its lines with "\n": each is a line of the window.
+std::vector<std::string> SplitLines(const std::vector<std::string>& given) {
+  std::vector<std::string> lines;
+  for (const std::string& text : given) {
+    size_t from = 0;
+    for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+      lines.push_back(text.substr(from, end - from));
+    if (from < text.size() || from == 0) lines.push_back(text.substr(from));
+  }
+  return lines;
+}
+
 // Long lines (a path in a failure) are broken after a blank or a separator.
-std::vector<std::string> Wrap(const std::vector<std::string>& lines) {
+std::vector<std::string> Wrap(const std::vector<std::string>& given) {
   std::vector<std::string> out;
-  for (std::string line : lines) {
+  for (std::string line : SplitLines(given)) {
     while (line.size() > kMessageWidth) {
       size_t cut = line.find_last_of(" \\/", kMessageWidth - 1);
       cut = cut == std::string::npos || cut == 0 ? kMessageWidth : cut + 1;

@@ -25,7 +25,7 @@ int CheckManagerFiles(const DosFileSystem& fs, std::string& report) {
   report += "  conferences:   " + std::to_string(config.conferences.size()) + "\n";
   report += "  protocols:     " + std::to_string(config.protocols.size()) + "\n";
   report += "  board:         " + (idStatus ? std::string("(") + idStatus->text + ")" : identity.boardId) + "\n";
-  report += "The full-screen editors are not available yet.\n";
+  report += "Run sysman without a command for its screens.\n";
   return 0;
 }
 

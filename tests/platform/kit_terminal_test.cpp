@@ -85,7 +85,13 @@ TEST_F(KitTerminalTest, WithoutUtf8TheLineDrawingSetOrAscii) {
   screen.PutText(0, 0, "\xC9\xCD", 0x07);
   if (vt.style().glyphs == TerminalStyle::Glyphs::kLineDrawing) {
     vt.Show(screen);
-    EXPECT_NE(Read().find("lq"), std::string::npos);
+    const std::string shown = Read();
+    const size_t lines = shown.find("\x0elq");  // vt100 selects the set with SO
+    ASSERT_NE(lines, std::string::npos);
+    // ... which draws the letters themselves unless G1 was made the line set first.
+    const size_t designated = shown.find("\x1b)0");
+    ASSERT_NE(designated, std::string::npos);
+    EXPECT_LT(designated, lines);
   }
   EXPECT_NE(vt.style().glyphs, TerminalStyle::Glyphs::kUtf8);
 }
@@ -105,8 +111,13 @@ TEST_F(KitTerminalTest, ASmallTerminalWaitsForRoomAndThenRepaints) {
   terminal.Show(screen);  // returns once there is room
   resizer.join();
   std::string shown = Read();
-  size_t message = shown.find("at least 80 x 25 characters; this one has 70 x 20");
-  EXPECT_NE(message, std::string::npos) << shown;
+  size_t message = shown.find("sysman needs a terminal of at least 80 x 25");
+  ASSERT_NE(message, std::string::npos) << shown;
+  EXPECT_NE(shown.find("this one has 70 x 20", message), std::string::npos) << shown;
+  // Every line of it fits the 70 columns, so the terminal breaks none of them.
+  const std::string text = shown.substr(message, shown.find("Make it larger", message) - message);
+  for (size_t from = 0, end; (end = text.find("\r\n", from)) != std::string::npos; from = end + 2)
+    EXPECT_LE(end - from, 70u) << text.substr(from, end - from);
   EXPECT_NE(shown.find("bottom row", message), std::string::npos);
   EXPECT_EQ(terminal.NextKey(100), 0);
 }

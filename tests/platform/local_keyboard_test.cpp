@@ -155,8 +155,11 @@ TEST_F(PtyKeyboard, TerminalComesBackWhenTheProgramEndsWithoutDestructors) {
     if (child == 0) {
       // As in a fresh program, whatever earlier tests of this process set.
       for (int s : {SIGTERM, SIGHUP, SIGINT}) signal(s, SIG_DFL);
-      auto* keyboard = new TerminalKeyboard(terminal_);
-      auto* display = new TerminalDisplay(terminal_);
+      // Held from a static, so the leak checker counts them as reachable.
+      static TerminalKeyboard* keyboard = nullptr;
+      static TerminalDisplay* display = nullptr;
+      keyboard = new TerminalKeyboard(terminal_);
+      display = new TerminalDisplay(terminal_);
       ScreenModel screen;
       display->Update(screen);
       if (!keyboard->IsRaw()) _exit(90);

@@ -13,14 +13,14 @@ namespace {
 // A compiled terminfo entry as tic writes it: header, names, booleans,
 // numbers (16 or 32 bits), string offsets and the string table.
 std::string Entry(int colours, const std::string& smacs, const std::string& rmacs, const std::string& acsc,
-                  bool wideNumbers = false) {
+                  bool wideNumbers = false, const std::string& enacs = "") {
   auto put16 = [](std::string& out, int v) {
     out += static_cast<char>(v & 0xFF);
     out += static_cast<char>((v >> 8) & 0xFF);
   };
   std::string names = "test|a test terminal";
   names += '\0';
-  const int bools = 3, numbers = 15, strings = 147;
+  const int bools = 3, numbers = 15, strings = 156;
   std::string table;
   std::vector<int> offsets(strings, -1);
   auto add = [&](int index, const std::string& text) {
@@ -32,6 +32,7 @@ std::string Entry(int colours, const std::string& smacs, const std::string& rmac
   add(25, smacs);
   add(38, rmacs);
   add(146, acsc);
+  add(155, enacs);
   std::string out;
   put16(out, wideNumbers ? 01036 : 0432);
   put16(out, static_cast<int>(names.size()));
@@ -54,13 +55,14 @@ std::string Entry(int colours, const std::string& smacs, const std::string& rmac
 TEST(TerminalCaps, ParsesColoursAndTheLineDrawingSet) {
   for (bool wide : {false, true}) {
     SCOPED_TRACE(wide ? "32-bit numbers" : "16-bit numbers");
-    std::optional<TerminalCaps> caps = ParseTerminfo(Entry(256, "\x1b(0", "\x1b(B", "qqxx", wide));
+    std::optional<TerminalCaps> caps = ParseTerminfo(Entry(256, "\x0e", "\x0f", "qqxx", wide, "\x1b(B\x1b)0"));
     ASSERT_TRUE(caps);
     EXPECT_TRUE(caps->known);
     EXPECT_EQ(caps->colours, 256);
-    EXPECT_EQ(caps->lineDrawingOn, "\x1b(0");
-    EXPECT_EQ(caps->lineDrawingOff, "\x1b(B");
+    EXPECT_EQ(caps->lineDrawingOn, "\x0e");
+    EXPECT_EQ(caps->lineDrawingOff, "\x0f");
     EXPECT_EQ(caps->lineDrawingPairs, "qqxx");
+    EXPECT_EQ(caps->lineDrawingEnable, "\x1b(B\x1b)0");
   }
   std::optional<TerminalCaps> mono = ParseTerminfo(Entry(-1, "", "", ""));
   ASSERT_TRUE(mono);
@@ -117,6 +119,15 @@ TEST(TerminalCaps, ChoosesTheStyle) {
     EXPECT_EQ(style.glyphs, c.glyphs);
     EXPECT_EQ(style.colours, c.colourStyle);
   }
+  // A terminal that selects the set with SO shows letters unless G1 is designated first.
+  TerminalCaps vt;
+  vt.known = true;
+  vt.lineDrawingOn = "\x0e";
+  vt.lineDrawingOff = "\x0f";
+  vt.lineDrawingPairs = allLines;
+  vt.lineDrawingEnable = "\x1b(B\x1b)0";
+  EXPECT_EQ(ChooseTerminalStyle(vt, false).onTake, "\x1b(B\x1b)0");
+  EXPECT_EQ(ChooseTerminalStyle(vt, true).onTake, "");
 }
 
 }  // namespace

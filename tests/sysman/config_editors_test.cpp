@@ -262,7 +262,11 @@ TEST(SavePrompt, AFailedSaveSaysWhyAndKeepsTheChanges) {
   EXPECT_FALSE(f.RunScreen([](ManagerSession& s) { SavePrompt(s) ? void() : throw KitEnd{7}; }, "{Enter}x"));
   EXPECT_EQ(f.session.config.general.repsForUploadCredit, 9);
   bool told = false;
-  for (const std::string& s : screens) told = told || s.find("TARNWICK.DAT not saved") != std::string::npos;
+  for (const std::string& s : screens) {
+    if (s.find("TARNWICK.DAT not saved") == std::string::npos) continue;
+    told = true;
+    EXPECT_EQ(s.find('\n'), std::string::npos) << "the text's line end shown as a character: " << s;
+  }
   EXPECT_TRUE(told);
   EXPECT_EQ(f.Saved().general.repsForUploadCredit, 5);
 }
