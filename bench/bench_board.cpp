@@ -79,7 +79,7 @@ BoardLayout MakeCallBoard(const std::string& dir, const ScanBoardSize& size) {
 
 bool ParseBoardOption(const std::string& name, const char* value, ScanBoardSize& size, ScanCaller& caller, bool& ok) {
   if (name == "--conferences") {
-    ok = ParseInt(value, 1, 999, size.conferences);
+    ok = ParseInt(value, 1, 1000, size.conferences);
   } else if (name == "--messages") {
     ok = ParseInt(value, 1, 1000000, size.messagesPerConference);
   } else if (name == "--lines") {

@@ -17,7 +17,7 @@ cases=(
   "fewer|--conferences 20 --messages 250 --lines 20"
   "larger|--conferences 20 --messages 2500 --lines 200 --keys 0"
   "personal|--conferences 20 --messages 2500 --lines 20 --caller sysop --keys 0"
-  "conferences|--conferences 999 --messages 5 --lines 20 --keys 0"
+  "conferences|--conferences 1000 --messages 5 --lines 20 --keys 0"
 )
 for c in "${cases[@]}"; do
   name=${c%%|*}

@@ -158,7 +158,14 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
   const bool netSysop = call.user.tpa.NetSysop();
   const std::string messageFile = info.MessageBase();
 
-  std::optional<BaseCounts> counts = ReadBaseHeader(call.fs(), messageFile);
+  // The counts come from the open the scan reads through: on a board of many
+  // small conferences a second open of every base is a good part of the D.
+  // A base that cannot be opened for both is read as before, and refused
+  // only if there is something to scan.
+  MessageBaseReader base;
+  base.messages = OpenMessageFile(call.records, call.fs(), messageFile);
+  std::optional<BaseCounts> counts =
+      base.messages.IsOpen() ? ReadBaseHeader(base.messages) : ReadBaseHeader(call.fs(), messageFile);
   if (!counts) CannotContinue(call, "Memory Error: InFile");
   const int32_t high = counts->high;
   const ScanStart start = StartScan(*counts, call.user.Pointer(c));
@@ -173,6 +180,7 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
   if (p == high) {
     PrintText(call, "     0       0\n");
     call.user.SetWorkBit(WorkField::kScanned, c);
+    CloseMessageBase(base);
     return 0;
   }
 
@@ -183,7 +191,8 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
     if (!ndx.IsOpen()) CannotContinue(call, "Memory Error: OutNdx");
     SeekRecord(ndx, 0);
   }
-  MessageBaseReader base = OpenMessageBase(call.records, call.fs(), messageFile);
+  if (!base.messages.IsOpen()) base.messages = OpenMessageFile(call.records, call.fs(), messageFile);
+  base.index = OpenMessageIndex(call.records, call.fs(), messageFile);
   if (!base.messages.IsOpen()) CannotContinue(call, "Memory Error: InFile");
   if (!base.index.IsOpen()) CannotContinue(call, "Memory Error: InNdx");
   SeekRecord(base.index, start.indexRecord);

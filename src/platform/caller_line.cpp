@@ -46,7 +46,8 @@ void SetNonBlocking(int fd, int flags) {
 
 // A pipe without a reader raises SIGPIPE on writing. The door ignores it,
 // but the line must not depend on that: the signal is held back around the
-// write and a SIGPIPE caused by it is taken away again.
+// write and a SIGPIPE caused by it is taken away again. A terminal never
+// raises it (a hung-up one fails with EIO), so its writes need none of this.
 ssize_t WriteQuietly(int fd, const iovec* parts, int count) {
   sigset_t pipeOnly, old, pending;
   sigemptyset(&pipeOnly);
@@ -198,7 +199,7 @@ int SystemCallerLine::OpenDevice() {
   terminals_[0] = SavedTerminal{fd, mode};
   terminalCount_ = 1;
   inFd_ = outFd_ = fd;
-  isTerminal_ = true;
+  isTerminal_ = outIsTerminal_ = true;
   return kPortOk;
 }
 
@@ -218,6 +219,7 @@ int SystemCallerLine::PortOpen(std::string_view settings) {
     if (!IsOpenDescriptor(inFd_) || !IsOpenDescriptor(outFd_)) return kPortBadDescriptor;
     inIsSocket_ = IsSocket(inFd_);
     outIsSocket_ = IsSocket(outFd_);
+    outIsTerminal_ = isatty(outFd_) == 1;
     termios mode;
     if (isatty(inFd_) && tcgetattr(inFd_, &mode) == 0) terminals_[terminalCount_++] = SavedTerminal{inFd_, mode};
     if (outFd_ != inFd_ && isatty(outFd_) && !SameTerminal(inFd_, outFd_) && tcgetattr(outFd_, &mode) == 0)
@@ -314,6 +316,8 @@ void SystemCallerLine::WriteQueued() {
       msg.msg_iov = parts;
       msg.msg_iovlen = static_cast<size_t>(count);
       n = sendmsg(outFd_, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } else if (outIsTerminal_) {
+      n = writev(outFd_, parts, count);
     } else {
       n = WriteQuietly(outFd_, parts, count);
     }

@@ -207,6 +207,7 @@ class SystemCallerLine : public CallerLine {
   bool isTerminal_ = false;
   bool inIsSocket_ = false;
   bool outIsSocket_ = false;
+  bool outIsTerminal_ = false;  // a terminal's writes raise no SIGPIPE
   bool hasModemLines_ = false;
   bool carrierDetect_ = true;  // DCD as last read, devices with modem lines only
   bool ctsRequired_ = false;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 
 namespace tw {
@@ -22,6 +23,13 @@ void CloseQuietly(int fd) {
 bool ValidName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
          name.find('\0') == std::string_view::npos;
+}
+
+// Letter case folded as EqualsIgnoreCase compares it.
+std::string Folded(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
 }
 
 WorkDirectory::EntryType TypeOf(mode_t mode) {
@@ -214,28 +222,42 @@ std::optional<std::string> WorkDirectory::Lookup(std::string_view wanted) const 
   if (!ValidName(name)) return std::nullopt;
   struct stat st;
   if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
-  for (const std::string& n : Listing()) {
-    if (EqualsIgnoreCase(n, name)) return n;
-  }
+  const std::vector<ListedName>& listing = Listing();
+  const std::string folded = Folded(name);
+  auto at = std::lower_bound(listing.begin(), listing.end(), folded,
+                             [](const ListedName& e, const std::string& key) { return e.folded < key; });
+  if (at != listing.end() && at->folded == folded) return at->name;
   return std::nullopt;
 }
 
 namespace {
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+WorkDirectoryTimesHook timesHook = nullptr;
+
+bool DirectoryTimes(int fd, struct stat& st) {
+  if (fstat(fd, &st) != 0) return false;
+  if (timesHook != nullptr) timesHook(st);
+  return true;
+}
 }  // namespace
 
-const std::vector<std::string>& WorkDirectory::Listing() const {
+void SetWorkDirectoryTimesHook(WorkDirectoryTimesHook hook) { timesHook = hook; }
+
+const std::vector<WorkDirectory::ListedName>& WorkDirectory::Listing() const {
   struct stat st;
-  const bool timed = fstat(fd_, &st) == 0;
+  const bool timed = DirectoryTimes(fd_, st);
   if (listing_ && timed && SameTime(st.st_mtim, listedModified_) && SameTime(st.st_ctim, listedChanged_)) {
     return *listing_;
   }
   // The times are taken before the listing: a change while it is read shows as a new time next time.
-  listing_ = NamesIn(fd_);
+  listing_.emplace();
+  for (std::string& n : NamesIn(fd_)) listing_->push_back(ListedName{Folded(n), std::move(n)});
+  std::sort(listing_->begin(), listing_->end(), ListedBefore);
   listedModified_ = timed ? st.st_mtim : timespec{};
   listedChanged_ = timed ? st.st_ctim : timespec{};
   if (!timed) {
-    static const std::vector<std::string> kNone;
+    static const std::vector<ListedName> kNone;
     listing_.reset();  // nothing to check it against later: not kept
     return kNone;
   }
@@ -244,16 +266,18 @@ const std::vector<std::string>& WorkDirectory::Listing() const {
 
 void WorkDirectory::Changed(const std::string& name, bool added) const {
   if (!listing_) return;
-  auto at = std::lower_bound(listing_->begin(), listing_->end(), name);
-  if (added && (at == listing_->end() || *at != name)) listing_->insert(at, name);
-  if (!added && at != listing_->end() && *at == name) listing_->erase(at);
+  ListedName entry{Folded(name), name};
+  auto at = std::lower_bound(listing_->begin(), listing_->end(), entry, ListedBefore);
+  const bool listed = at != listing_->end() && at->name == name;
+  if (added && !listed) listing_->insert(at, std::move(entry));
+  if (!added && listed) listing_->erase(at);
   NoteTimes();
 }
 
 void WorkDirectory::NoteTimes() const {
   struct stat st;
   if (!listing_) return;
-  if (fstat(fd_, &st) != 0) {
+  if (!DirectoryTimes(fd_, st)) {
     listing_.reset();
     return;
   }

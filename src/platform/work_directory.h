@@ -10,6 +10,7 @@
 // the door's own user; it is kept at mode 0700.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -24,6 +25,13 @@
 #include "platform/dos_path.h"
 
 namespace tw {
+
+// Tests only: called with every stat of the work directory whose times the
+// kept listing is checked against, so that a test can give it the times of
+// a file system with coarse time stamps, where changes within one tick look
+// alike. The programs never set it.
+using WorkDirectoryTimesHook = void (*)(struct stat& st);
+void SetWorkDirectoryTimesHook(WorkDirectoryTimesHook hook);
 
 class WorkDirectory {
  public:
@@ -96,9 +104,18 @@ class WorkDirectory {
  private:
   WorkDirectory(int parentFd, int fd, std::string name, std::string hostPath);
   std::optional<std::string> Lookup(std::string_view name) const;
+  struct ListedName {
+    std::string folded;  // letter case folded as names are compared
+    std::string name;
+  };
   // The names in it: the kept listing while the directory's modification and
-  // change times are still the noted ones, else a fresh one.
-  const std::vector<std::string>& Listing() const;
+  // change times are still the noted ones, else a fresh one. Sorted by folded
+  // name, then name: a lookup is a binary search, and the first of names that
+  // differ only in case is the lowest, as in a listing in name order.
+  const std::vector<ListedName>& Listing() const;
+  static bool ListedBefore(const ListedName& a, const ListedName& b) {
+    return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
+  }
   // Keeps the listing true after the door's own create (added) or delete.
   void Changed(const std::string& name, bool added) const;
   void NoteTimes() const;
@@ -110,7 +127,7 @@ class WorkDirectory {
   dev_t dev_ = 0;
   ino_t ino_ = 0;
   std::shared_ptr<int> writeFailures_ = std::make_shared<int>(0);
-  mutable std::optional<std::vector<std::string>> listing_;  // sorted
+  mutable std::optional<std::vector<ListedName>> listing_;
   mutable timespec listedModified_{};
   mutable timespec listedChanged_{};
 };

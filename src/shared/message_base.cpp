@@ -31,6 +31,12 @@ std::optional<BaseCounts> ReadBaseHeader(const DosFileSystem& fs, std::string_vi
   return ParseBaseHeader(head);
 }
 
+std::optional<BaseCounts> ReadBaseHeader(RecordFile& messageFile) {
+  uint8_t head[kBaseHeaderSize];
+  if (ReadFileBytesAt(messageFile, head, sizeof head, 0) != static_cast<int64_t>(sizeof head)) return std::nullopt;
+  return ParseBaseHeader(head);
+}
+
 bool WriteBaseHeader(DosFile& messageFile, const BaseCounts& counts) {
   auto bytes = BaseHeaderBytes(counts);
   return messageFile.Seek(0) && messageFile.Write(bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size());
@@ -69,9 +75,17 @@ ScanStart StartScan(const BaseCounts& counts, int32_t pointer) {
 
 MessageBaseReader OpenMessageBase(RecordFileTable& table, const DosFileSystem& fs, std::string_view messageFile) {
   MessageBaseReader r;
-  r.messages = OpenRecordFile(table, fs, messageFile, kMessageBufferRecords, kMessageRecordSize);
-  r.index = OpenRecordFile(table, fs, IndexFileName(messageFile), kIndexBufferRecords, kIndexRecordSize);
+  r.messages = OpenMessageFile(table, fs, messageFile);
+  r.index = OpenMessageIndex(table, fs, messageFile);
   return r;
+}
+
+RecordFile OpenMessageFile(RecordFileTable& table, const DosFileSystem& fs, std::string_view messageFile) {
+  return OpenRecordFile(table, fs, messageFile, kMessageBufferRecords, kMessageRecordSize);
+}
+
+RecordFile OpenMessageIndex(RecordFileTable& table, const DosFileSystem& fs, std::string_view messageFile) {
+  return OpenRecordFile(table, fs, IndexFileName(messageFile), kIndexBufferRecords, kIndexRecordSize);
 }
 
 void CloseMessageBase(MessageBaseReader& reader) {

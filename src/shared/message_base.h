@@ -45,6 +45,8 @@ std::array<uint8_t, kBaseHeaderSize> BaseHeaderBytes(const BaseCounts& counts);
 // Opens the message file read-write shared (read-only when refused) and reads
 // its counts; empty when it cannot be opened or is shorter than 12 bytes.
 std::optional<BaseCounts> ReadBaseHeader(const DosFileSystem& fs, std::string_view messageFile);
+// The same from a message file already open as a record file, which stays as it was.
+std::optional<BaseCounts> ReadBaseHeader(RecordFile& messageFile);
 // Rewrites the first 12 bytes of an open message file.
 bool WriteBaseHeader(DosFile& messageFile, const BaseCounts& counts);
 
@@ -76,6 +78,10 @@ struct MessageBaseReader {
 // Opens the message file and its index; a part that cannot be opened is left
 // closed (the caller tells which from the two files).
 MessageBaseReader OpenMessageBase(RecordFileTable& table, const DosFileSystem& fs, std::string_view messageFile);
+// Its two parts one at a time, so that a scan can read the counts from the
+// open it reads the messages through.
+RecordFile OpenMessageFile(RecordFileTable& table, const DosFileSystem& fs, std::string_view messageFile);
+RecordFile OpenMessageIndex(RecordFileTable& table, const DosFileSystem& fs, std::string_view messageFile);
 void CloseMessageBase(MessageBaseReader& reader);
 
 enum class NextMessage {

@@ -237,6 +237,11 @@ int WriteRecordAt(RecordFile& f, uint32_t record, const void* source) {
   return 0;
 }
 
+int64_t ReadFileBytesAt(RecordFile& f, void* destination, size_t size, int64_t offset) {
+  if (!f.IsOpen()) return -1;
+  return f.file_.ReadFullyAt(destination, size, offset);
+}
+
 void SeekRecord(RecordFile& f, uint32_t record) {
   if (!f.IsOpen()) return;
   if (record >= f.base_ && uint64_t{record} <= uint64_t{f.base_} + f.count_) {

@@ -107,6 +107,7 @@ class RecordFile {
   friend int ReadRecord(RecordFile&, void*);
   friend int WriteRecord(RecordFile&, const void*);
   friend int WriteRecordAt(RecordFile&, uint32_t, const void*);
+  friend int64_t ReadFileBytesAt(RecordFile&, void*, size_t, int64_t);
   friend const uint8_t* ReadRecords(RecordFile&, uint32_t, uint32_t&);
   friend int WriteRecords(RecordFile&, const void*, uint32_t);
   friend void SeekRecord(RecordFile&, uint32_t);
@@ -169,6 +170,10 @@ int WriteRecords(RecordFile& file, const void* source, uint32_t n);
 // and into the buffered copy, so reading on needs no fresh read. The current
 // record stays where it was. 0, or -1 when not open or the write failed.
 int WriteRecordAt(RecordFile& file, uint32_t record, const void* source);
+// Reads size bytes at offset as they are on disk, past the buffer, which is
+// left as it was (records written to it and not yet flushed are not seen):
+// a file's own header, read without a buffer's run. The bytes read, or -1.
+int64_t ReadFileBytesAt(RecordFile& file, void* destination, size_t size, int64_t offset);
 // Makes the record current; within the buffered run without disk access.
 void SeekRecord(RecordFile& file, uint32_t record);
 // Writes the buffer back if it holds changes and restarts buffering at the

@@ -12,6 +12,7 @@
 #include "door/child_output_window.h"
 #include "door/work_dir.h"
 #include "platform/signals.h"
+#include "platform/work_directory.h"
 #include "test_support/child_window_probe.h"
 #include "test_support/door_fixture.h"
 
@@ -167,7 +168,15 @@ TEST_F(RunExternalTest, ArchiverRunsInTheWorkDirectoryWithOutputInTheWindow) {
 }
 
 TEST_F(RunExternalTest, AFileTheChildMadeIsFoundAfterwards) {
-  // The door's own lookups of missing names keep a listing of the work directory.
+  // The door's own lookups of missing names keep a listing of the work
+  // directory. Where time stamps are coarse, the child's changes can carry
+  // the times the listing was noted with: only dropping it finds them.
+  struct CoarseTimes {
+    CoarseTimes() {
+      SetWorkDirectoryTimesHook([](struct stat& st) { st.st_mtim = st.st_ctim = timespec{1798027200, 0}; });
+    }
+    ~CoarseTimes() { SetWorkDirectoryTimesHook(nullptr); }
+  } coarse;
   ASSERT_TRUE(f.fs.Exists("C:\\TWORK\\OWN.DAT") == false);
   { DosFile own = DosFile::Open(f.fs, "C:\\TWORK\\OWN.DAT", kOpenReadWrite | kOpenCreate); }
   f.children.Script({0, "", [&](const ChildSpec&) { f.tmp.WriteFile("c/TWORK/Upload.Rep", "reply"); }});

@@ -187,6 +187,12 @@ TEST_F(WorkDirectoryTest, LookupsOfMissingNamesKeepTheirListingTrue) {
   tmp.WriteFile("c/TWORK/Child.Rep", "x");
   dir->ForgetListing();
   EXPECT_EQ(dir->Find("CHILD.REP")->name, "Child.Rep");
+  // Of names that differ only in case, the lowest in name order is the one found, before and after a delete.
+  for (const char* name : {"reply.msg", "Reply.Msg", "REPLY.msG"}) tmp.WriteFile("c/TWORK/" + std::string(name), name);
+  dir->ForgetListing();
+  EXPECT_EQ(dir->Find("REPLY.MSG")->name, "REPLY.msG");
+  EXPECT_TRUE(dir->Delete("REPLY.MSG"));
+  EXPECT_EQ(dir->Find("REPLY.MSG")->name, "Reply.Msg");
   EXPECT_TRUE(dir->Clear());
   EXPECT_FALSE(dir->Find("child.rep"));
 }
