@@ -255,11 +255,15 @@ void BuildPacket(DoorCall& call, char option) {
     goodbye = answer == 'G';
     PrintText(call, "\n\nPreparing Packet...");
     call.user.user.SetMessagesRead(call.user.user.MessagesRead() + pk.total);
+    call.packets.waitingPacketMessages = pk.total;
     WriteControlFile(call);
     WriteDoorId(call);
     if (!WritePointerFile(call) || !PacketFilesWhole(call)) return PacketNotMade(call);
     if (!CompressPacket(call)) return;
     packet = call.fs().Stat(call.packets.qwkPacketName);
+  } else {
+    call.user.user.SetMessagesRead(call.user.user.MessagesRead() + call.packets.waitingPacketMessages);
+    call.packets.changesPending = true;
   }
   AfterDownload after = goodbye ? AfterDownload::kGoodbye : AfterDownload::kStay;
   if (SendPacket(call, after, *packet) != 0 && goodbye) GoodbyeCountdown(call);

@@ -36,6 +36,9 @@ struct CallPackets {
   // read) and neither a delivered packet nor a reload has settled it: every
   // end of the call now reloads the stored record before logoff writes it.
   bool changesPending = false;
+  // Messages of the packet in the work directory: counted as read again when
+  // that packet is offered after a failed delivery (whose reload took them off).
+  int32_t waitingPacketMessages = 0;
   // Personal mail of the packet in the work directory, by message file: marked
   // received when that packet is delivered, dropped when it is deleted.
   std::map<std::string, std::vector<ReceivedMark>> receivedMarks;

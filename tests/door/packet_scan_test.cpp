@@ -180,7 +180,7 @@ TEST_F(BuildPacketTest, DownloadAndGoodbyeSkipsTheQuestionAndLogsOff) {
 // Personal mail is marked received when its packet reaches the caller, and
 // only then: a refused packet, one the archiver did not make and one that
 // failed to arrive mark nothing; the packet left for the next D keeps its
-// marks and gives them when it is delivered.
+// marks and gives them, and its messages read, when it is delivered.
 TEST_F(BuildPacketTest, ReceivedMarksBelongToThePacket) {
   board.WriteBase(1, {TestMessage(1, "JOHN CALLER", "MARY", ' '), TestMessage(2, "JOHN CALLER", "MARY", '*'),
                       TestMessage(3, "ALL", "MARY", ' ')});
@@ -205,10 +205,13 @@ TEST_F(BuildPacketTest, ReceivedMarksBelongToThePacket) {
   EXPECT_EQ(f.tmp.ReadFile("c/PCB/MSGS/CONF1"), base);
   EXPECT_TRUE(board.WorkHas(f.call.packets.qwkPacketName));  // offered again at the next D
 
+  EXPECT_EQ(Stored().user.MessagesRead(), 0);
+
   f.call.config.general.localDownloadsDir = "C:\\DOWN\\";
   f.keyboard.PushText("\r");
   EXPECT_EQ(f.RunToEnd([&] { BuildPacket(f.call, ' '); }), -1);
   EXPECT_TRUE(f.tmp.Exists("c/DOWN/TARNWICK.QWK"));
+  EXPECT_EQ(Stored().user.MessagesRead(), 3);  // the failed copy's reload took them off; delivery counts them
   EXPECT_EQ(statusOf(1), '-');
   EXPECT_EQ(statusOf(2), '+');
   EXPECT_EQ(statusOf(3), ' ');
