@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kSourceLength = 35;
 
-enum class Received { kYes, kNo, kTooLarge };
+enum class Received { kYes, kNo, kTooLarge, kStopped };
 
 void TooLarge(DoorCall& call, int64_t limit) {
   PrintFormat(call, "\n\n@X0CReply Packet Too Large: More than %lld Bytes!\a\a\n", static_cast<long long>(limit));
@@ -97,6 +97,8 @@ Received ReceiveWithProtocol(DoorCall& call) {
     TooLarge(call, limit.bytes);
     return Received::kTooLarge;
   }
+  // A receiver the door ended may have left part of the packet.
+  if (status == kExternalStopped) return Received::kStopped;
   return Received::kYes;
 }
 
@@ -178,7 +180,7 @@ void UploadReplies(DoorCall& call) {
   }
   Received received = call.state.local ? CopyFromDirectory(call) : ReceiveWithProtocol(call);
   std::optional<std::string> packet;
-  if (received == Received::kTooLarge) {
+  if (received == Received::kTooLarge || received == Received::kStopped) {
     ClearWorkDir(call);
   } else if (received == Received::kYes && InWorkDir(call)) {
     packet = ReceivedPacket(*work, call.identity.ReplyPacketName());

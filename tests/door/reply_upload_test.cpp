@@ -212,6 +212,23 @@ TEST_F(UploadTest, TooMuchArrivingOrUnpackedPostsNothing) {
   EXPECT_TRUE(WorkEmpty());
 }
 
+// A receiver the door ends (here: past the child time limit) may leave part
+// of the packet behind: that part is deleted and nothing is unpacked.
+TEST_F(UploadTest, AReceiveTheDoorEndsIsDeletedAndNotUnpacked) {
+  b.f.call.identity.childLimitMinutes = 1;
+  ChildScript receive{0, "", [&](const ChildSpec&) { PutInWork("TARNWICK.REP", "part of a packet"); }};
+  receive.polls = 100;
+  receive.eachPoll = [&](int) { b.f.clock.AdvanceSeconds(30); };
+  b.f.children.Script(receive);
+  exitCode = b.f.RunToEnd([&] { UploadReplies(b.f.call); });
+  EXPECT_EQ(exitCode, -1);
+  ASSERT_EQ(b.f.children.runs().size(), 1u);  // nothing unpacked
+  EXPECT_TRUE(b.f.children.runs()[0].stopped);
+  EXPECT_NE(Out().find("\r\n\r\nError Receiving Packet!!\r\n\r\n"), std::string::npos);
+  EXPECT_TRUE(Has(b.LogLines(), "(U) TARNWICK.REP  Aborted using Z"));
+  EXPECT_TRUE(WorkEmpty());
+}
+
 // Hanging up or the host's SIGTERM while the replies are posted: the upload
 // is finished and booked first, then the call ends as for a lost carrier.
 TEST(UploadEnd, OnceUnpackedTheUploadRunsToItsEndThoughTheCallIsEnded) {
