@@ -41,6 +41,7 @@ constexpr char kUsage[] =
     "  --seed N              seed of the generated content (default 1)\n"
     "  --now \"YYYY-MM-DD HH:MM\"  the moment of the call (default: now)\n"
     "  --minutes N           minutes allowed for the call (default 90)\n"
+    "  --no-sample-reply     no sample reply packet in C:\\PCB\\LOCALUP\\ (a local login gets one)\n"
     "  --help                this text\n";
 
 int Usage(const std::string& problem) {
@@ -108,6 +109,7 @@ std::string Quoted(const std::string& s) {
 
 int main(int argc, char** argv) {
   tw::BoardOptions o;
+  o.sampleReply = true;
   bool force = false;
   std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
@@ -180,6 +182,8 @@ int main(int argc, char** argv) {
     } else if (a == "--minutes") {
       if (!number(1, 1440, n)) return Usage("--minutes needs a number from 1 to 1440");
       o.minutesAllowed = static_cast<int>(n);
+    } else if (a == "--no-sample-reply") {
+      o.sampleReply = false;
     } else {
       return Usage("unknown option " + a);
     }

@@ -193,13 +193,17 @@ TEST(DoorCallOnPty, NewsThatIncludesItselfOrIsAFifoEnds) {
                              "%C:\\PCB\\TW\\TWNEWS\n%C:\\PCB\\TW\\TWNEWS\n";
     }
     PtySession& door = run.Start();
-    if (!fifo) ASSERT_TRUE(door.WaitFor(kPause)) << door.Output();
-    if (!fifo) ASSERT_TRUE(run.Type("\r", kPrompt));
+    if (!fifo) {
+      ASSERT_TRUE(door.WaitFor(kPause)) << door.Output();
+      ASSERT_TRUE(run.Type("\r", kPrompt));
+    }
     ASSERT_TRUE(door.WaitFor(kPrompt)) << door.Output();
     const std::string& out = door.Output();
     size_t first = out.find("News of the day");
     EXPECT_EQ(first == std::string::npos, fifo);
-    if (!fifo) EXPECT_EQ(out.find("News of the day", first + 1), std::string::npos);
+    if (!fifo) {
+      EXPECT_EQ(out.find("News of the day", first + 1), std::string::npos);
+    }
     ASSERT_TRUE(run.Type("q\r", "Returning to PCBoard..."));
     EXPECT_EQ(door.Wait(), 0);
   }

@@ -75,6 +75,13 @@ BoardLayout BuildBoard(const BoardOptions& options) {
     layout.error = bad->text;
     return layout;
   }
+  std::string sampleNote;
+  if (options.sampleReply && !options.remote) {
+    if (Status bad = WriteSampleReply(plan, layout.sampleReply, sampleNote)) {
+      layout.error = bad->text;
+      return layout;
+    }
+  }
 
   layout.root = plan.root;
   layout.driveC = plan.driveC;
@@ -109,7 +116,7 @@ BoardLayout BuildBoard(const BoardOptions& options) {
   }
   layout.environment.emplace_back("TARNWICK_DRIVE_C", layout.driveC);
   if (options.remote) layout.environment.emplace_back("TARNWICK_PORT", "stdio");
-  layout.summary = Summary(plan, layout);
+  layout.summary = Summary(plan, layout) + sampleNote;
   return layout;
 }
 

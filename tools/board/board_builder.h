@@ -63,6 +63,11 @@ struct BoardOptions {
   // files, scans and the logon time are built around it. Default: now.
   std::optional<int64_t> now;
   int minutesAllowed = 90;
+
+  // A local login also gets a sample reply packet in the local uploads
+  // directory, packed with the board's archiver (7zz; none when it is not on
+  // PATH, and the summary says so). mkboard asks for it.
+  bool sampleReply = false;
 };
 
 // One conference as built.
@@ -97,6 +102,7 @@ struct BoardLayout {
   std::string callerLog;
   std::string hostUsers;     // USERS
   std::string hostUserInfo;  // USERS.INF
+  std::string sampleReply;   // the sample reply packet; empty when none was made
 
   std::string callerName;
   int callerRecord = 0;  // 1 for the sysop

@@ -7,17 +7,6 @@ namespace tw::board {
 
 namespace {
 
-// The packet is packed in the work directory: given only the archive's name,
-// 7zz packs every file of the current directory. A reply packet is the
-// caller's: "e" unpacks every file straight into the work directory, paths
-// dropped, and -y answers the question about a duplicate name (which would
-// read the end of standard input). Packing uses Deflate's fastest level: the
-// caller waits for the packing and then for the transfer, and on a fast line
-// an eighth of the packing time outweighs the few per cent more bytes
-// (docs/benchmarks.md).
-constexpr char kZipCompress[] = "7zz a -tzip -mx=1 -bso0 -bsp0";
-constexpr char kZipUncompress[] = "7zz e -y -bso0 -bsp0";
-
 struct ProtocolRow {
   const char* letter;
   const char* name;

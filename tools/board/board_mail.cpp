@@ -55,6 +55,7 @@ class MailMaker {
       const int64_t when = start + step * i + random_.Below(static_cast<int>(std::max<int64_t>(step, 1)));
       NewMessage m = MakeMessage(kind, number, when);
       const bool read = i < readCount;
+      if (read || readCount == 0) NoteNewest(m, out);
       int32_t receivedDate = 0;
       std::string receivedTime;
       if (IsReceived(m, read, when)) {
@@ -212,6 +213,14 @@ class MailMaker {
       bytes -= lines.back().size() + 1;
       lines.pop_back();
     }
+  }
+
+  // The sample reply packet answers one of these: mail of the caller's last
+  // packet, if the caller has had one here.
+  void NoteNewest(const NewMessage& m, ConferencePlan& out) const {
+    if (m.status != ' ' || m.from == Caller() || (plan_.caller.sysop && m.from == "SYSOP")) return;
+    if (m.to == Caller()) out.newestToCaller = {m.number, m.from, m.subject};
+    if (m.to == "ALL") out.newestToAll = {m.number, m.from, m.subject};
   }
 
   void Remember(const NewMessage& m) {

@@ -39,6 +39,17 @@ inline constexpr char kSysopName[] = "MORGAN PIKE";  // user record 1
 inline constexpr char kNetworkName[] = "HarbourNet";
 inline constexpr char kNetworkCode[] = "HN";
 
+// The packet is packed in the work directory: given only the archive's name,
+// 7zz packs every file of the current directory. A reply packet is the
+// caller's: "e" unpacks every file straight into the work directory, paths
+// dropped, and -y answers the question about a duplicate name (which would
+// read the end of standard input). Packing uses Deflate's fastest level: the
+// caller waits for the packing and then for the transfer, and on a fast line
+// an eighth of the packing time outweighs the few per cent more bytes
+// (docs/benchmarks.md).
+inline constexpr char kZipCompress[] = "7zz a -tzip -mx=1 -bso0 -bsp0";
+inline constexpr char kZipUncompress[] = "7zz e -y -bso0 -bsp0";
+
 inline constexpr int kSysopLevel = 110;
 inline constexpr int kCommentReadLevel = 100;
 inline constexpr int kPrivateReadLevel = 100;
@@ -101,6 +112,12 @@ struct CallerPlan {
   int record = 0;  // in the host user file, from 1
 };
 
+// A message of a base, as the sample reply packet answers it.
+struct MessageRef {
+  int32_t number = 0;  // 0: none
+  std::string from, subject;
+};
+
 struct ConferencePlan {
   int number = 0;
   ConferenceTraits traits{};
@@ -112,6 +129,7 @@ struct ConferencePlan {
   uint8_t callerFlags = 0;  // as stored in USERS.SYS
   // Filled by the message writer.
   int32_t low = 0, high = 0, active = 0, pointer = 0;
+  MessageRef newestToCaller, newestToAll;  // public, by someone else
 };
 
 struct BoardPlan {
@@ -147,6 +165,9 @@ Status WriteBoardIdentity(const BoardPlan& plan);    // TARNWICK.CFG
 Status WriteDisplayFiles(const BoardPlan& plan);     // menu, news, help and the rest
 Status WriteFileDirectories(const BoardPlan& plan);  // directory list and file lists
 Status WriteBulletins(const BoardPlan& plan);        // bulletin list and bulletins
+// A reply packet in C:\PCB\LOCALUP\ for a local login's U; hostPath is set
+// when it was written, note tells what it holds or why there is none.
+Status WriteSampleReply(const BoardPlan& plan, std::string& hostPath, std::string& note);
 
 // ---------------------------------------------------------------- helpers
 
