@@ -81,7 +81,7 @@ Locked PostLocked(DoorCall& call, ReplyPosting::Base& base, const ReplyHeader& r
   records.insert(records.end(), text.begin(), text.end());
   AppendResult appended = appender.Append(number, records, true);
   if (appended != AppendResult::kAppended) {
-    // Whatever reached the files lies past the counts; the next post reuses it.
+    // Whatever reached the files lies past the counts, where no reader looks.
     if (appended != AppendResult::kShortFile && appended != AppendResult::kBadNumber) base.posted = true;
     r.outcome = appended == AppendResult::kCountsWriteFailed ? Outcome::kNotCounted : Outcome::kWriteFailed;
     return r;

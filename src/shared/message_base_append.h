@@ -3,8 +3,9 @@
 // then its index entry, then the base header's counts. Readers take no lock,
 // so in this order a reader never meets a counted number without its index
 // entry; a writer killed part way leaves at worst records past the end that
-// no header counts, or an index entry past the high number, and the next
-// message appended reuses both.
+// no header counts (the next message goes after them, and nothing points at
+// them), or an index entry past the high number (the next message's entry
+// overwrites it).
 //
 // Every write is a positioned write straight to the file: nothing waits in a
 // buffer to be written after the lock is released or while unwinding.
