@@ -1,7 +1,9 @@
 #include "door/reply_import.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,24 @@ TEST_F(ImportRepliesTest, AReplyFileThatCannotBeReadFailsThePacketNotTheCall) {
   EXPECT_EQ(Import(), 0);  // there is none
   EXPECT_EQ(b.LogLines().back(), "Memory Error: InFile");
   EXPECT_NE(Out().find("Error with Packet!\a\a\r\nCannot Insert Messages\r\n\r\n"), std::string::npos);
+}
+
+// The total is told only once the posts are on the disk: a file that cannot
+// be flushed (a duplicate index that is /dev/null takes the writes, not the
+// fdatasync) gives the error line in its place, and nothing is undone.
+TEST_F(ImportRepliesTest, AFlushThatFailsIsReportedInsteadOfTheTotal) {
+  b.CheckDupes(1, 30);
+  ASSERT_EQ(symlink("/dev/null", b.f.HostPath(b.board.BaseFile(1) + ".MDX").c_str()), 0);
+  WriteMsg(ReplyMessageFile("TARNWICK", {CallerReply(1, "One"), CallerReply(2, "Two")}));
+  EXPECT_EQ(Import(), 2);
+  EXPECT_EQ(b.Counts(1).high, 1);
+  EXPECT_EQ(b.Counts(2).high, 1);
+  EXPECT_EQ(Out().find("Inserted total"), std::string::npos);
+  EXPECT_NE(Out().find("Error Saving Messages to Disk!!\a\a\r\n"), std::string::npos);
+  std::vector<std::string> log = b.LogLines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Error Saving to Disk: C:\\PCB\\MSGS\\CONF1.MDX"), log.end())
+      << testing::PrintToString(log);
+  EXPECT_EQ(log.back(), "Inserted Messages: 2  Dupes Killed: 0");
 }
 
 }  // namespace
