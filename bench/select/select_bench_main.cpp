@@ -185,7 +185,8 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
   Options o;
-  for (int i = 1; i < argc; ++i) {
+  // Every option takes a value.
+  for (int i = 1; i < argc; i += 2) {
     std::string a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
     bool ok = v != nullptr;
@@ -210,7 +211,6 @@ int main(int argc, char** argv) {
                    "       conference of the two boards, [--runs N (5)] [--door PATH] [--dir DIR]\n");
       return 2;
     }
-    ++i;
   }
   return Run(o);
 }
