@@ -92,11 +92,11 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
   // Run only in the work directory, started there by its descriptor: in
   // the node directory an archiver would pack (or unpack over) the host's
   // files. The program itself comes from PATH only, never from there.
-  ChildSpec childSpec{SplitCommandLine(commandLine, kMaxCommandWords), call.fs().CurrentHostDirectory()};
-  bool runnable = !childSpec.argv.empty();
+  ChildLaunch childLaunch{SplitCommandLine(commandLine, kMaxCommandWords), call.fs().CurrentHostDirectory()};
+  bool runnable = !childLaunch.argv.empty();
   const WorkDirectory* work = OpenedWorkDir(call);
   if (work != nullptr && InWorkDir(call)) {
-    childSpec.workDirFd = work->fd();
+    childLaunch.workDirFd = work->fd();
   } else {
     LogLine(call, "Error with Work Directory...");
     runnable = false;
@@ -104,8 +104,8 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
   if (kind == ExternalKind::kTransfer) {
     CallerLine* line = call.line();
     if (line != nullptr && line->ChildInputFd() >= 0 && line->ChildOutputFd() >= 0) {
-      childSpec.stdinFd = line->ChildInputFd();
-      childSpec.stdoutFd = line->ChildOutputFd();
+      childLaunch.stdinFd = line->ChildInputFd();
+      childLaunch.stdoutFd = line->ChildOutputFd();
     } else {
       runnable = false;  // a protocol without the caller's line has nobody to talk to
     }
@@ -116,7 +116,7 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
     ChildHooks hooks;
     hooks.onOutput = [&](std::string_view bytes) { window.Put(bytes); };
     hooks.onPoll = [&] { console.Refresh(); };
-    if (limit != nullptr) childSpec.fileSizeLimit = limit->bytes;
+    if (limit != nullptr) childLaunch.fileSizeLimit = limit->bytes;
     // A hung program must not hold the node: the caller gone (watched
     // without reading the line, which a protocol owns), the sysop's time
     // limit passed or the host stopping the door ends it, as its failure.
@@ -139,14 +139,14 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
       }
       return stop != Stop::kNo;
     };
-    status = call.services.children->Run(childSpec, hooks);
+    status = call.services.children->Run(childLaunch, hooks);
     // What the child made or removed is seen only in a fresh listing.
     if (const WorkDirectory* work = call.fs().workDirectory()) work->ForgetListing();
     if (limit != nullptr && (status == kChildFileTooLarge || work->BytesUsed() > limit->bytes)) {
       limit->exceeded = true;
     }
     console.Refresh();
-    const char* program = childSpec.argv[0].c_str();
+    const char* program = childLaunch.argv[0].c_str();
     if (stop == Stop::kCarrier) LogLine(call, Format("%s Stopped: Lost Carrier...", program));
     if (stop == Stop::kTime) {
       LogLine(call, Format("%s Stopped after %d Minutes...", program, call.identity.childLimitMinutes));

@@ -17,7 +17,7 @@ void SysopShell(DoorCall& call) {
   console.Suspend();
   const WorkDirectory* work = InWorkDir(call) ? OpenedWorkDir(call) : nullptr;
   call.services.children->RunShell(
-      ShellSpec{call.fs().CurrentHostDirectory(), console.TerminalFd(), work != nullptr ? work->fd() : -1});
+      ShellLaunch{call.fs().CurrentHostDirectory(), console.TerminalFd(), work != nullptr ? work->fd() : -1});
   if (const WorkDirectory* opened = call.fs().workDirectory()) opened->ForgetListing();
   console.Resume();
   PrintText(call, "I'm back!  Thanks for waiting...\n\n");

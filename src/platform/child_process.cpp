@@ -310,27 +310,27 @@ SystemChildRunner SystemChildRunner::FromEnvironment() {
                            ChooseShell(std::getenv("COMSPEC"), std::getenv("SHELL")));
 }
 
-int SystemChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) {
-  if (childSpec.argv.empty()) return kChildNotStarted;
-  std::string program = FindProgram(childSpec.argv[0], pathList_);
+int SystemChildRunner::Run(const ChildLaunch& childLaunch, const ChildHooks& hooks) {
+  if (childLaunch.argv.empty()) return kChildNotStarted;
+  std::string program = FindProgram(childLaunch.argv[0], pathList_);
   if (program.empty()) return kChildNotStarted;
 
   int out[2] = {-1, -1};
-  if ((childSpec.stdoutFd < 0 || childSpec.stderrFd < 0) && pipe2(out, O_CLOEXEC) != 0) return kChildNotStarted;
-  int devNull = childSpec.stdinFd < 0 ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
-  if (childSpec.stdinFd < 0 && devNull < 0) {
+  if ((childLaunch.stdoutFd < 0 || childLaunch.stderrFd < 0) && pipe2(out, O_CLOEXEC) != 0) return kChildNotStarted;
+  int devNull = childLaunch.stdinFd < 0 ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+  if (childLaunch.stdinFd < 0 && devNull < 0) {
     CloseQuietly(out[0]);
     CloseQuietly(out[1]);
     return kChildNotStarted;
   }
-  std::array<int, 3> sources = {childSpec.stdinFd >= 0 ? childSpec.stdinFd : devNull,
-                                childSpec.stdoutFd >= 0 ? childSpec.stdoutFd : out[1],
-                                childSpec.stderrFd >= 0 ? childSpec.stderrFd : out[1]};
-  BlockingForChild blocking({childSpec.stdinFd, childSpec.stdoutFd, childSpec.stderrFd});
-  const int terminal = ForegroundTerminal(childSpec.stdinFd);
+  std::array<int, 3> sources = {childLaunch.stdinFd >= 0 ? childLaunch.stdinFd : devNull,
+                                childLaunch.stdoutFd >= 0 ? childLaunch.stdoutFd : out[1],
+                                childLaunch.stderrFd >= 0 ? childLaunch.stderrFd : out[1]};
+  BlockingForChild blocking({childLaunch.stdinFd, childLaunch.stdoutFd, childLaunch.stderrFd});
+  const int terminal = ForegroundTerminal(childLaunch.stdinFd);
   TerminalHandOver handOver(terminal);
-  pid_t pid = Spawn(program, childSpec.argv, childSpec.workDir, childSpec.workDirFd, terminal, childSpec.fileSizeLimit,
-                    sources);
+  pid_t pid = Spawn(program, childLaunch.argv, childLaunch.workDir, childLaunch.workDirFd, terminal,
+                    childLaunch.fileSizeLimit, sources);
   CloseQuietly(out[1]);
   CloseQuietly(devNull);
   int status = pid < 0 ? kChildNotStarted : WaitWithHooks(pid, out[0], hooks);
@@ -338,19 +338,19 @@ int SystemChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) 
   return status;
 }
 
-int SystemChildRunner::RunShell(const ShellSpec& childSpec) {
+int SystemChildRunner::RunShell(const ShellLaunch& childLaunch) {
   std::vector<std::string> words = SplitCommandLine(shellCommand_);
   if (words.empty()) words = {"/bin/sh"};
-  return RunOnTerminal(words, childSpec);
+  return RunOnTerminal(words, childLaunch);
 }
 
-int SystemChildRunner::RunOnTerminal(const std::vector<std::string>& words, const ShellSpec& childSpec) {
+int SystemChildRunner::RunOnTerminal(const std::vector<std::string>& words, const ShellLaunch& childLaunch) {
   if (words.empty()) return kChildNotStarted;
   std::string program = FindProgram(words[0], pathList_);
   if (program.empty()) return kChildNotStarted;
 
   std::array<int, 3> sources = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
-  if (childSpec.terminalFd >= 0) sources = {childSpec.terminalFd, childSpec.terminalFd, childSpec.terminalFd};
+  if (childLaunch.terminalFd >= 0) sources = {childLaunch.terminalFd, childLaunch.terminalFd, childLaunch.terminalFd};
   int terminal = sources[0];
   termios saved{};
   bool haveMode = isatty(terminal) && tcgetattr(terminal, &saved) == 0;
@@ -369,7 +369,7 @@ int SystemChildRunner::RunOnTerminal(const std::vector<std::string>& words, cons
     // The shell's group has the sysop's terminal while it runs.
     const int foreground = ForegroundTerminal(terminal);
     TerminalHandOver handOver(foreground);
-    pid_t pid = Spawn(program, words, childSpec.workDir, childSpec.workDirFd, foreground, 0, sources);
+    pid_t pid = Spawn(program, words, childLaunch.workDir, childLaunch.workDirFd, foreground, 0, sources);
     status = kChildNotStarted;
     if (pid >= 0) {
       int ws = 0;
@@ -402,11 +402,11 @@ ChildScript FakeChildRunner::NextScript() {
   return ChildScript{};
 }
 
-int FakeChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) {
-  runs_.push_back(ChildRecord{childSpec.argv, childSpec.workDir, childSpec.stdinFd, childSpec.stdoutFd,
-                              childSpec.stderrFd, false, childSpec.workDirFd, childSpec.fileSizeLimit});
+int FakeChildRunner::Run(const ChildLaunch& childLaunch, const ChildHooks& hooks) {
+  runs_.push_back(ChildRecord{childLaunch.argv, childLaunch.workDir, childLaunch.stdinFd, childLaunch.stdoutFd,
+                              childLaunch.stderrFd, false, childLaunch.workDirFd, childLaunch.fileSizeLimit});
   ChildScript script = NextScript();
-  if (script.action) script.action(childSpec);
+  if (script.action) script.action(childLaunch);
   if (!script.output.empty() && hooks.onOutput) hooks.onOutput(script.output);
   for (int poll = 0; poll < script.polls; ++poll) {
     if (script.eachPoll) script.eachPoll(poll);
@@ -419,16 +419,16 @@ int FakeChildRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) {
   return script.status;
 }
 
-int FakeChildRunner::RunShell(const ShellSpec& childSpec) { return RunOnTerminal({}, childSpec); }
+int FakeChildRunner::RunShell(const ShellLaunch& childLaunch) { return RunOnTerminal({}, childLaunch); }
 
-int FakeChildRunner::RunOnTerminal(const std::vector<std::string>& argv, const ShellSpec& where) {
+int FakeChildRunner::RunOnTerminal(const std::vector<std::string>& argv, const ShellLaunch& where) {
   runs_.push_back(
       ChildRecord{argv, where.workDir, where.terminalFd, where.terminalFd, where.terminalFd, true, where.workDirFd});
   ChildScript script = NextScript();
   if (script.action) {
-    ChildSpec spec{argv, where.workDir, where.terminalFd, where.terminalFd, where.terminalFd};
-    spec.workDirFd = where.workDirFd;
-    script.action(spec);
+    ChildLaunch launch{argv, where.workDir, where.terminalFd, where.terminalFd, where.terminalFd};
+    launch.workDirFd = where.workDirFd;
+    script.action(launch);
   }
   return script.status;
 }

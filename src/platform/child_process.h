@@ -43,7 +43,7 @@ std::string FindProgram(std::string_view word, std::string_view pathList);
 // reads while it waits (ChildHooks::onOutput). A transfer protocol gets the
 // caller's line as standard input and output and keeps only standard error
 // on the pipe.
-struct ChildSpec {
+struct ChildLaunch {
   std::vector<std::string> argv{};  // argv[0] names the program
   std::string workDir{};            // host directory it runs in; empty: the door's own
   int stdinFd = -1;
@@ -70,7 +70,7 @@ struct ChildHooks {
 inline constexpr int kChildEndGraceMs = 1000;
 
 // The sysop's shell runs in the foreground on the sysop's terminal.
-struct ShellSpec {
+struct ShellLaunch {
   std::string workDir{};  // empty: the door's own
   int terminalFd = -1;    // the terminal; -1: the door's standard input, output and error
   int workDirFd = -1;     // wins over workDir
@@ -81,12 +81,12 @@ class ChildRunner {
   virtual ~ChildRunner() = default;
   // The exit status (0 = success, 128 + n for a child ended by signal n), or
   // kChildNotStarted when the program is not found or cannot be started.
-  virtual int Run(const ChildSpec& childSpec, const ChildHooks& hooks) = 0;
+  virtual int Run(const ChildLaunch& childLaunch, const ChildHooks& hooks) = 0;
   // Same results; waits for the shell without hooks.
-  virtual int RunShell(const ShellSpec& childSpec) = 0;
+  virtual int RunShell(const ShellLaunch& childLaunch) = 0;
   // A program in the foreground on the sysop's terminal, as the shell runs
   // (the manager's editor); argv[0] is looked for as Run looks.
-  virtual int RunOnTerminal(const std::vector<std::string>& argv, const ShellSpec& where) = 0;
+  virtual int RunOnTerminal(const std::vector<std::string>& argv, const ShellLaunch& where) = 0;
 };
 
 // The shell command: COMSPEC when set and not empty, else SHELL, else /bin/sh.
@@ -99,9 +99,9 @@ class SystemChildRunner : public ChildRunner {
   // PATH (or /usr/local/bin:/usr/bin:/bin when unset), COMSPEC and SHELL.
   static SystemChildRunner FromEnvironment();
 
-  int Run(const ChildSpec& childSpec, const ChildHooks& hooks) override;
-  int RunShell(const ShellSpec& childSpec) override;
-  int RunOnTerminal(const std::vector<std::string>& argv, const ShellSpec& where) override;
+  int Run(const ChildLaunch& childLaunch, const ChildHooks& hooks) override;
+  int RunShell(const ShellLaunch& childLaunch) override;
+  int RunOnTerminal(const std::vector<std::string>& argv, const ShellLaunch& where) override;
 
  private:
   std::string pathList_;
@@ -126,8 +126,8 @@ struct ChildRecord {
 struct ChildScript {
   int status = 0;
   std::string output;
-  std::function<void(const ChildSpec&)> action;
-  int polls = 1;                           // how long it "runs": the hooks' polls
+  std::function<void(const ChildLaunch&)> action;
+  int polls = 1;                                     // how long it "runs": the hooks' polls
   std::function<void(int poll)> eachPoll = nullptr;  // before each poll (a test moves its clock, drops carrier...)
 };
 
@@ -137,9 +137,9 @@ class FakeChildRunner : public ChildRunner {
   void Script(ChildScript script) { scripts_.push_back(std::move(script)); }
   const std::vector<ChildRecord>& runs() const { return runs_; }
 
-  int Run(const ChildSpec& childSpec, const ChildHooks& hooks) override;
-  int RunShell(const ShellSpec& childSpec) override;
-  int RunOnTerminal(const std::vector<std::string>& argv, const ShellSpec& where) override;
+  int Run(const ChildLaunch& childLaunch, const ChildHooks& hooks) override;
+  int RunShell(const ShellLaunch& childLaunch) override;
+  int RunOnTerminal(const std::vector<std::string>& argv, const ShellLaunch& where) override;
 
  private:
   ChildScript NextScript();

@@ -35,7 +35,7 @@ void EditDisplayFile(ManagerSession& s, std::string_view fieldText, bool graphic
     argv.push_back(target.hostPath);
     int status = kChildNotStarted;
     s.kit.RunOutside([&] {
-      status = s.children.RunOnTerminal(argv, ShellSpec{s.fs.CurrentHostDirectory(), s.terminalFd});
+      status = s.children.RunOnTerminal(argv, ShellLaunch{s.fs.CurrentHostDirectory(), s.terminalFd});
     });
     if (status != kChildNotStarted) return;  // how the editor ended is its own business
     target.problem = "Cannot start the editor " + argv[0];

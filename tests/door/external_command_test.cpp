@@ -179,7 +179,7 @@ TEST_F(RunExternalTest, AFileTheChildMadeIsFoundAfterwards) {
   } coarse;
   ASSERT_TRUE(f.fs.Exists("C:\\TWORK\\OWN.DAT") == false);
   { DosFile own = DosFile::Open(f.fs, "C:\\TWORK\\OWN.DAT", kOpenReadWrite | kOpenCreate); }
-  f.children.Script({0, "", [&](const ChildSpec&) { f.tmp.WriteFile("c/TWORK/Upload.Rep", "reply"); }});
+  f.children.Script({0, "", [&](const ChildLaunch&) { f.tmp.WriteFile("c/TWORK/Upload.Rep", "reply"); }});
   ASSERT_EQ(RunExternal(f.call, "rz", FrameTitle(" r "), ExternalKind::kArchiver), 0);
   EXPECT_TRUE(f.fs.Exists("C:\\TWORK\\UPLOAD.REP"));  // another case than on disk: found in a fresh listing
   EXPECT_TRUE(f.fs.Exists("C:\\TWORK\\own.dat"));

@@ -39,8 +39,8 @@ class BuildPacketTest : public ::testing::Test {
   void ArchiverMakesPacket(int status = 0, bool writes = true) {
     ChildScript s;
     s.status = status;
-    s.action = [writes, this](const ChildSpec& childSpec) {
-      if (writes) std::ofstream(childSpec.workDir + "/" + f.call.packets.qwkPacketName) << "PK packet bytes";
+    s.action = [writes, this](const ChildLaunch& childLaunch) {
+      if (writes) std::ofstream(childLaunch.workDir + "/" + f.call.packets.qwkPacketName) << "PK packet bytes";
     };
     f.children.Script(s);
   }
@@ -122,8 +122,8 @@ TEST_F(BuildPacketTest, AnArchiverThatMakesNothingWholeGivesNoPacket) {
     g.WriteUserFile();
     ChildScript s;
     s.status = c.status;
-    s.action = [&](const ChildSpec& childSpec) {
-      if (c.writes) std::ofstream(childSpec.workDir + "/" + g.call.packets.qwkPacketName) << "partial";
+    s.action = [&](const ChildLaunch& childLaunch) {
+      if (c.writes) std::ofstream(childLaunch.workDir + "/" + g.call.packets.qwkPacketName) << "partial";
     };
     g.children.Script(s);
     for (int i = 0; i < 2 * g.call.user.header.conferenceAreas; ++i) g.keyboard.Push(0);
@@ -282,8 +282,8 @@ TEST(BuildPacketForcedEnd, LeavesTheStoredRecordAsItWas) {
     if (c.remote) f.UseRemoteLine().SetChildFds(5, 6);
     if (c.arrange) c.arrange(f);
     ChildScript archiver;
-    archiver.action = [&](const ChildSpec& spec) {
-      std::ofstream(spec.workDir + "/" + f.call.packets.qwkPacketName) << "PK packet";
+    archiver.action = [&](const ChildLaunch& launch) {
+      std::ofstream(launch.workDir + "/" + f.call.packets.qwkPacketName) << "PK packet";
     };
     f.children.Script(archiver);
     for (int i = 0; i < c.keysBeforeSysop; ++i) f.keyboard.Push(0);

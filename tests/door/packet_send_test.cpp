@@ -68,7 +68,7 @@ TEST(SendPacket, DeliveredPacketMakesThePointersPermanent) {
   FakeCallerLine& line = s.Remote();
   DirEntry packet = s.PutPacket();
   bool lineSuspended = false;
-  f.children.Script({0, "", [&](const ChildSpec&) { lineSuspended = line.IsSuspended(); }});
+  f.children.Script({0, "", [&](const ChildLaunch&) { lineSuspended = line.IsSuspended(); }});
 
   EXPECT_EQ(SendPacket(f.call, AfterDownload::kStay, packet), 1);
 

@@ -42,11 +42,11 @@ struct Uploads {
   static std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
   // The protocol brings the packet under this name; the archiver runs unpack.
   void Upload(std::function<void()> unpack, int unpackStatus = 0, const std::string& sentName = "TARNWICK.REP") {
-    b.f.children.Script({0, "", [=, this](const ChildSpec&) { PutInWork(sentName, "packet"); }});
+    b.f.children.Script({0, "", [=, this](const ChildLaunch&) { PutInWork(sentName, "packet"); }});
     // The unpacking ends as soon as it has written: what unpack() does to
     // the line or the door happens after it (a child still running when
     // the caller hangs up is ended, as its failure).
-    ChildScript unpacking{unpackStatus, "", [=](const ChildSpec&) { unpack(); }};
+    ChildScript unpacking{unpackStatus, "", [=](const ChildLaunch&) { unpack(); }};
     unpacking.polls = 0;
     b.f.children.Script(unpacking);
     exitCode = b.f.RunToEnd([&] { UploadReplies(b.f.call); });
@@ -186,7 +186,7 @@ TEST_F(UploadTest, PacketsThatDoNotArriveAsOneReadableFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Uploads t;
-    t.b.f.children.Script({0, "", [&](const ChildSpec&) { c.arrive(t); }});
+    t.b.f.children.Script({0, "", [&](const ChildLaunch&) { c.arrive(t); }});
     t.b.f.RunToEnd([&] { UploadReplies(t.b.f.call); });
     EXPECT_EQ(t.b.f.children.runs().size(), 1u);  // nothing unpacked
     EXPECT_NE(t.Out().find("\r\n\r\nError Receiving Packet!!\r\n\r\n"), std::string::npos);
@@ -196,7 +196,7 @@ TEST_F(UploadTest, PacketsThatDoNotArriveAsOneReadableFile) {
 TEST_F(UploadTest, TooMuchArrivingOrUnpackedPostsNothing) {
   b.f.call.identity.replyLimitBytes = 64 * 1024;
   // The receive brings more than the limit.
-  b.f.children.Script({0, "", [&](const ChildSpec&) { PutInWork("TARNWICK.REP", std::string(70000, 'x')); }});
+  b.f.children.Script({0, "", [&](const ChildLaunch&) { PutInWork("TARNWICK.REP", std::string(70000, 'x')); }});
   b.f.RunToEnd([&] { UploadReplies(b.f.call); });
   EXPECT_EQ(b.f.children.runs().size(), 1u);
   EXPECT_NE(Out().find("Reply Packet Too Large: More than 65536 Bytes!"), std::string::npos);
@@ -216,7 +216,7 @@ TEST_F(UploadTest, TooMuchArrivingOrUnpackedPostsNothing) {
 // of the packet behind: that part is deleted and nothing is unpacked.
 TEST_F(UploadTest, AReceiveTheDoorEndsIsDeletedAndNotUnpacked) {
   b.f.call.identity.childLimitMinutes = 1;
-  ChildScript receive{0, "", [&](const ChildSpec&) { PutInWork("TARNWICK.REP", "part of a packet"); }};
+  ChildScript receive{0, "", [&](const ChildLaunch&) { PutInWork("TARNWICK.REP", "part of a packet"); }};
   receive.polls = 100;
   receive.eachPoll = [&](int) { b.f.clock.AdvanceSeconds(30); };
   b.f.children.Script(receive);
@@ -264,7 +264,7 @@ TEST_F(UploadTest, ALocalLoginCopiesFromTheUploadsDirectory) {
   b.f.tmp.MakeDir("c/UP");
   b.f.tmp.WriteFile("c/UP/TARNWICK.REP", "packet");
   b.f.keyboard.PushText("\r");
-  b.f.children.Script({0, "", [&](const ChildSpec&) { UnpackReplies({CallerReply(1, "Local")}); }});
+  b.f.children.Script({0, "", [&](const ChildLaunch&) { UnpackReplies({CallerReply(1, "Local")}); }});
   b.f.RunToEnd([&] { UploadReplies(b.f.call); });
   ASSERT_EQ(b.f.children.runs().size(), 1u);  // no protocol
   EXPECT_EQ(b.Counts(1).high, 1);

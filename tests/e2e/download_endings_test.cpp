@@ -148,8 +148,8 @@ struct WholeCall {
   // The archiver makes the packet; the next child (a protocol) ends with status.
   void ArchiverWorks() {
     ChildScript packs;
-    packs.action = [this](const ChildSpec& spec) {
-      std::ofstream(spec.workDir + "/" + call.packets.qwkPacketName) << "PK packet";
+    packs.action = [this](const ChildLaunch& launch) {
+      std::ofstream(launch.workDir + "/" + call.packets.qwkPacketName) << "PK packet";
     };
     children.Script(packs);
   }

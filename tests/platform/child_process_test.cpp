@@ -82,13 +82,15 @@ class ChildProgramTest : public ::testing::Test {
     chmod(tmp_.Path(relative).c_str(), 0755);
   }
   // Runs with the output pipe, returning the status and collecting the output.
-  int RunCaptured(ChildSpec childSpec, std::string& output, const std::string& pathList) {
+  int RunCaptured(ChildLaunch childLaunch, std::string& output, const std::string& pathList) {
     SystemChildRunner runner(pathList, "/bin/sh");
     ChildHooks hooks;
     hooks.onOutput = [&](std::string_view bytes) { output.append(bytes); };
-    return runner.Run(childSpec, hooks);
+    return runner.Run(childLaunch, hooks);
   }
-  int RunCaptured(ChildSpec childSpec, std::string& output) { return RunCaptured(std::move(childSpec), output, path_); }
+  int RunCaptured(ChildLaunch childLaunch, std::string& output) {
+    return RunCaptured(std::move(childLaunch), output, path_);
+  }
 
   TempDir tmp_;
   std::string path_;
@@ -125,10 +127,10 @@ TEST_F(ChildProgramTest, ProgramsAreFoundAlongAbsolutePathEntriesOnly) {
 
 TEST_F(ChildProgramTest, PlantedProgramInTheWorkDirectoryIsNeverRun) {
   std::string out;
-  ChildSpec childSpec{Words({"tool"}), tmp_.Path("work")};
-  EXPECT_EQ(RunCaptured(childSpec, out, ".:::work"), kChildNotStarted);
+  ChildLaunch childLaunch{Words({"tool"}), tmp_.Path("work")};
+  EXPECT_EQ(RunCaptured(childLaunch, out, ".:::work"), kChildNotStarted);
   EXPECT_EQ(out, "");
-  EXPECT_EQ(RunCaptured(childSpec, out, ".:" + path_), 0);
+  EXPECT_EQ(RunCaptured(childLaunch, out, ".:" + path_), 0);
   EXPECT_EQ(out, "real\n");
 }
 
@@ -150,7 +152,7 @@ TEST_F(ChildProgramTest, StatusIsTheExitCodeOrMinusOneWhenItCannotStart) {
   for (const Case& k : cases) {
     SCOPED_TRACE(JoinWords(k.argv));
     std::string out;
-    EXPECT_EQ(RunCaptured(ChildSpec{k.argv, k.workDir}, out), k.status);
+    EXPECT_EQ(RunCaptured(ChildLaunch{k.argv, k.workDir}, out), k.status);
   }
 }
 
@@ -161,8 +163,8 @@ TEST_F(ChildProgramTest, OutputAndErrorReachTheCallbackAndThePollHookRuns) {
   ChildHooks hooks;
   hooks.onOutput = [&](std::string_view bytes) { out.append(bytes); };
   hooks.onPoll = [&] { ++polls; };
-  ChildSpec childSpec{Words({"sh", "-c", "echo one; echo two >&2; sleep 0.2; echo three"})};
-  EXPECT_EQ(runner.Run(childSpec, hooks), 0);
+  ChildLaunch childLaunch{Words({"sh", "-c", "echo one; echo two >&2; sleep 0.2; echo three"})};
+  EXPECT_EQ(runner.Run(childLaunch, hooks), 0);
   EXPECT_EQ(out, "one\ntwo\nthree\n");
   EXPECT_GE(polls, 2);
   EXPECT_LE(polls, 10);
@@ -171,11 +173,11 @@ TEST_F(ChildProgramTest, OutputAndErrorReachTheCallbackAndThePollHookRuns) {
 // What a receive or an unpack may write is bounded in the child itself.
 TEST_F(ChildProgramTest, AWritePastTheFileSizeLimitEndsTheChild) {
   std::string out;
-  ChildSpec big{Words({"sh", "-c", "exec head -c 100000 /dev/zero > big"}), tmp_.Path("work")};
+  ChildLaunch big{Words({"sh", "-c", "exec head -c 100000 /dev/zero > big"}), tmp_.Path("work")};
   big.fileSizeLimit = 4096;
   EXPECT_EQ(RunCaptured(big, out), kChildFileTooLarge);
   EXPECT_LE(tmp_.ReadFile("work/big").size(), 4096u);
-  ChildSpec small{Words({"sh", "-c", "head -c 1000 /dev/zero > small; ulimit -c"}), tmp_.Path("work")};
+  ChildLaunch small{Words({"sh", "-c", "head -c 1000 /dev/zero > small; ulimit -c"}), tmp_.Path("work")};
   small.fileSizeLimit = 4096;
   out.clear();
   EXPECT_EQ(RunCaptured(small, out), 0);
@@ -188,10 +190,10 @@ TEST_F(ChildProgramTest, AChildAskedToEndIsEndedAndWaitedFor) {
   ChildHooks hooks;
   hooks.endChild = [&] { return ++asked >= 2; };
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(runner.Run(ChildSpec{Words({"sleep", "30"})}, hooks), 128 + SIGTERM);
+  EXPECT_EQ(runner.Run(ChildLaunch{Words({"sleep", "30"})}, hooks), 128 + SIGTERM);
   // One that ignores SIGTERM gets SIGKILL after the grace time.
   asked = 0;
-  EXPECT_EQ(runner.Run(ChildSpec{Words({"sh", "-c", "trap '' TERM; sleep 30 & wait; sleep 30"})}, hooks),
+  EXPECT_EQ(runner.Run(ChildLaunch{Words({"sh", "-c", "trap '' TERM; sleep 30 & wait; sleep 30"})}, hooks),
             128 + SIGKILL);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5000));
 }
@@ -199,7 +201,7 @@ TEST_F(ChildProgramTest, AChildAskedToEndIsEndedAndWaitedFor) {
 TEST_F(ChildProgramTest, WaitEndsWithTheChildEvenWhenAProgramItLeftHoldsThePipe) {
   std::string out;
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(RunCaptured(ChildSpec{Words({"sh", "-c", "sleep 3 & printf done"})}, out), 0);
+  EXPECT_EQ(RunCaptured(ChildLaunch{Words({"sh", "-c", "sleep 3 & printf done"})}, out), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
   EXPECT_EQ(out, "done");
 }
@@ -211,8 +213,8 @@ TEST_F(ChildProgramTest, RunsInTheWorkDirectoryWithNullInputAndNoOtherDescriptor
   ASSERT_EQ(dup2(leaked[0], 100), 100);
 
   std::string out;
-  ChildSpec childSpec{Words({"sh", "-c", "pwd -P; readlink /proc/self/fd/0; ls /proc/self/fd"}), tmp_.Path("work")};
-  EXPECT_EQ(RunCaptured(childSpec, out), 0);
+  ChildLaunch childLaunch{Words({"sh", "-c", "pwd -P; readlink /proc/self/fd/0; ls /proc/self/fd"}), tmp_.Path("work")};
+  EXPECT_EQ(RunCaptured(childLaunch, out), 0);
   close(100);
   close(leaked[0]);
   close(leaked[1]);
@@ -256,7 +258,7 @@ TEST_F(ChildProgramTest, ChildGetsDefaultSignalsAndAnEmptyMask) {
   sigprocmask(SIG_BLOCK, &usr1, &oldMask);
 
   std::string out;
-  int status = RunCaptured(ChildSpec{Words({"grep", "-E", "^Sig(Ign|Blk)", "/proc/self/status"})}, out);
+  int status = RunCaptured(ChildLaunch{Words({"grep", "-E", "^Sig(Ign|Blk)", "/proc/self/status"})}, out);
   sigprocmask(SIG_SETMASK, &oldMask, nullptr);
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGTERM, &oldTerm, nullptr);
@@ -283,7 +285,7 @@ TEST_F(ChildProgramTest, ChildGetsDefaultSignalsAndAnEmptyMask) {
 // never the door, and one that ignores SIGTERM is killed after the grace.
 TEST_F(ChildProgramTest, ChildRunsInItsOwnGroupAndAStopEndsTheWholeGroup) {
   std::string out;
-  ASSERT_EQ(RunCaptured(ChildSpec{Words({"sh", "-c", "cut -d' ' -f5 /proc/$$/stat"})}, out), 0);
+  ASSERT_EQ(RunCaptured(ChildLaunch{Words({"sh", "-c", "cut -d' ' -f5 /proc/$$/stat"})}, out), 0);
   EXPECT_NE(std::stol(out), static_cast<long>(getpgrp()));
 
   // It ignores SIGTERM and leaves a program of its own behind.
@@ -294,8 +296,8 @@ TEST_F(ChildProgramTest, ChildRunsInItsOwnGroupAndAStopEndsTheWholeGroup) {
   int polls = 0;
   hooks.endChild = [&] { return ++polls == 5; };
   auto start = std::chrono::steady_clock::now();
-  int status =
-      runner.Run(ChildSpec{Words({"sh", "-c", "trap '' TERM; sleep 60 & echo $!; while :; do sleep 1; done"})}, hooks);
+  int status = runner.Run(
+      ChildLaunch{Words({"sh", "-c", "trap '' TERM; sleep 60 & echo $!; while :; do sleep 1; done"})}, hooks);
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(status, 128 + SIGKILL);  // SIGTERM was ignored
   EXPECT_LT(took, std::chrono::milliseconds(kChildEndGraceMs + 2000));
@@ -326,9 +328,9 @@ TEST_F(ChildProgramTest, ATransferOnTheControllingTerminalRunsInTheForeground) {
     int tty = open(slave.c_str(), O_RDWR);  // the controlling terminal
     if (tty < 0) _exit(2);
     SystemChildRunner runner("/usr/bin:/bin", "/bin/sh");
-    ChildSpec spec{Words({"stty", "-echo"})};
-    spec.stdinFd = spec.stdoutFd = tty;
-    int status = runner.Run(spec, ChildHooks{});
+    ChildLaunch launch{Words({"stty", "-echo"})};
+    launch.stdinFd = launch.stdoutFd = tty;
+    int status = runner.Run(launch, ChildHooks{});
     bool back = tcgetpgrp(tty) == getpgrp();
     _exit(status == 0 && back ? 0 : 1);
   }
@@ -354,9 +356,9 @@ TEST_F(ChildProgramTest, TransferChildTalksToThePeerOverTheLineAndErrorGoesToThe
   ASSERT_EQ(write(sv[1], "abc", 3), 3);
 
   std::string diag;
-  ChildSpec childSpec{Words({"sh", "-c", "printf 'got:'; head -c 3; printf diag >&2"}), "", line->ChildInputFd(),
-                      line->ChildOutputFd()};
-  EXPECT_EQ(RunCaptured(childSpec, diag), 0);
+  ChildLaunch childLaunch{Words({"sh", "-c", "printf 'got:'; head -c 3; printf diag >&2"}), "", line->ChildInputFd(),
+                          line->ChildOutputFd()};
+  EXPECT_EQ(RunCaptured(childLaunch, diag), 0);
   EXPECT_EQ(diag, "diag");
   char buffer[16] = {};
   pollfd p{sv[1], POLLIN, 0};
@@ -388,8 +390,8 @@ TEST_F(ChildProgramTest, ChildReadsInBlockingModeAndTheDoorsFlagsComeBack) {
       close(in[1]);
     }
   };
-  ChildSpec childSpec{Words({"head", "-c", "5"}), "", in[0]};
-  EXPECT_EQ(runner.Run(childSpec, hooks), 0);
+  ChildLaunch childLaunch{Words({"head", "-c", "5"}), "", in[0]};
+  EXPECT_EQ(runner.Run(childLaunch, hooks), 0);
   EXPECT_EQ(out, "hello");
   EXPECT_TRUE(fcntl(in[0], F_GETFL) & O_NONBLOCK);
   close(in[0]);
@@ -400,7 +402,7 @@ TEST_F(ChildProgramTest, ShellRunsInTheGivenDirectoryOnTheGivenTerminal) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   Plant("bin/myshell", "#!/bin/sh\npwd -P\nexit 4\n");
   SystemChildRunner runner(path_, "myshell");
-  EXPECT_EQ(runner.RunShell(ShellSpec{tmp_.Path("work"), sv[0]}), 4);
+  EXPECT_EQ(runner.RunShell(ShellLaunch{tmp_.Path("work"), sv[0]}), 4);
   char buffer[512] = {};
   pollfd p{sv[1], POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 2000), 1);
@@ -412,25 +414,25 @@ TEST_F(ChildProgramTest, ShellRunsInTheGivenDirectoryOnTheGivenTerminal) {
   close(sv[0]);
   close(sv[1]);
 
-  EXPECT_EQ(SystemChildRunner(path_, "no-such-shell").RunShell(ShellSpec{}), kChildNotStarted);
+  EXPECT_EQ(SystemChildRunner(path_, "no-such-shell").RunShell(ShellLaunch{}), kChildNotStarted);
 }
 
 TEST(FakeChildRunner, RecordsCommandsAndPlaysScripts) {
   TempDir tmp;
   FakeChildRunner runner;
-  runner.Script(
-      ChildScript{0, "packing\n", [&](const ChildSpec& childSpec) { tmp.WriteFile("PKT.QWK", childSpec.argv[1]); }});
+  runner.Script(ChildScript{0, "packing\n",
+                            [&](const ChildLaunch& childLaunch) { tmp.WriteFile("PKT.QWK", childLaunch.argv[1]); }});
   runner.Script(ChildScript{7, "", nullptr});
 
   std::string out;
   int polls = 0;
   ChildHooks hooks{[&](std::string_view b) { out.append(b); }, [&] { ++polls; }, nullptr};
-  EXPECT_EQ(runner.Run(ChildSpec{Words({"zip", "data"}), "/work", -1, -1, -1}, hooks), 0);
+  EXPECT_EQ(runner.Run(ChildLaunch{Words({"zip", "data"}), "/work", -1, -1, -1}, hooks), 0);
   EXPECT_EQ(tmp.ReadFile("PKT.QWK"), "data");
   EXPECT_EQ(out, "packing\n");
   EXPECT_EQ(polls, 1);
-  EXPECT_EQ(runner.Run(ChildSpec{Words({"sz", "PKT.QWK"}), "/work", 5, 5, -1}, hooks), 7);
-  EXPECT_EQ(runner.RunShell(ShellSpec{"/home", -1}), 0);  // scripts used up
+  EXPECT_EQ(runner.Run(ChildLaunch{Words({"sz", "PKT.QWK"}), "/work", 5, 5, -1}, hooks), 7);
+  EXPECT_EQ(runner.RunShell(ShellLaunch{"/home", -1}), 0);  // scripts used up
 
   ASSERT_EQ(runner.runs().size(), 3u);
   EXPECT_EQ(runner.runs()[1].argv, Words({"sz", "PKT.QWK"}));

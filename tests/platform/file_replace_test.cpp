@@ -49,18 +49,18 @@ TEST(ReplaceFileTest, ANewFileGetsTheUsualMode) {
   EXPECT_EQ(ModeOf(tmp.Path("NEW")), 0644u);
 }
 
-// A file shared by node directories through a link: the target changes, the link stays.
+// A file the node directories share through a link: the target changes, the link stays.
 TEST(ReplaceFileTest, ReplacesTheTargetOfASymbolicLink) {
   TempDir tmp;
-  tmp.MakeDir("shared");
+  tmp.MakeDir("common");
   tmp.MakeDir("node1");
-  tmp.WriteFile("shared/FILE", "old");
-  std::filesystem::create_symlink("../shared/FILE", tmp.Path("node1/FILE"));
+  tmp.WriteFile("common/FILE", "old");
+  std::filesystem::create_symlink("../common/FILE", tmp.Path("node1/FILE"));
   ASSERT_TRUE(ReplaceFile(tmp.Path("node1/FILE"), Bytes("new")));
   EXPECT_TRUE(std::filesystem::is_symlink(tmp.Path("node1/FILE")));
-  EXPECT_EQ(tmp.ReadFile("shared/FILE"), "new");
+  EXPECT_EQ(tmp.ReadFile("common/FILE"), "new");
   EXPECT_EQ(EntriesIn(tmp.Path("node1")), 1u);
-  EXPECT_EQ(EntriesIn(tmp.Path("shared")), 1u);
+  EXPECT_EQ(EntriesIn(tmp.Path("common")), 1u);
 }
 
 TEST(ReplaceFileTest, AFailureSaysWhichStepAndKeepsTheOldFile) {

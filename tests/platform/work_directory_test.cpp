@@ -233,9 +233,9 @@ TEST_F(WorkDirectoryTest, ChildrenStartInTheOpenedDirectoryNotByItsName) {
   std::string out;
   ChildHooks hooks;
   hooks.onOutput = [&](std::string_view b) { out += b; };
-  ChildSpec spec{{"ls"}, Work()};
-  spec.workDirFd = dir->fd();
-  EXPECT_EQ(runner.Run(spec, hooks), 0);
+  ChildLaunch launch{{"ls"}, Work()};
+  launch.workDirFd = dir->fd();
+  EXPECT_EQ(runner.Run(launch, hooks), 0);
   EXPECT_EQ(out, "PACKET\n");
 }
 

@@ -4,8 +4,8 @@
 
 namespace tw {
 
-int ScreenProbeRunner::Run(const ChildSpec& childSpec, const ChildHooks& hooks) {
-  int status = inner_.Run(childSpec, hooks);
+int ScreenProbeRunner::Run(const ChildLaunch& childLaunch, const ChildHooks& hooks) {
+  int status = inner_.Run(childLaunch, hooks);
   last_ = screen_;
   return status;
 }

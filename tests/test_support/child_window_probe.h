@@ -15,9 +15,9 @@ class ScreenProbeRunner : public ChildRunner {
  public:
   ScreenProbeRunner(ChildRunner& inner, const ScreenModel& screen) : inner_(inner), screen_(screen) {}
 
-  int Run(const ChildSpec& childSpec, const ChildHooks& hooks) override;
-  int RunShell(const ShellSpec& childSpec) override { return inner_.RunShell(childSpec); }
-  int RunOnTerminal(const std::vector<std::string>& argv, const ShellSpec& where) override {
+  int Run(const ChildLaunch& childLaunch, const ChildHooks& hooks) override;
+  int RunShell(const ShellLaunch& childLaunch) override { return inner_.RunShell(childLaunch); }
+  int RunOnTerminal(const std::vector<std::string>& argv, const ShellLaunch& where) override {
     return inner_.RunOnTerminal(argv, where);
   }
 

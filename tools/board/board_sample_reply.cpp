@@ -218,14 +218,14 @@ Status WriteSampleReply(const BoardPlan& plan, std::string& hostPath, std::strin
   stdfs::remove(target, ec);
   argv.push_back(target);
   argv.push_back(identity.ReplyMessageName());
-  ChildSpec spec;
-  spec.argv = argv;
-  spec.workDir = scratch;
+  ChildLaunch launch;
+  launch.argv = argv;
+  launch.workDir = scratch;
   std::string said;
   ChildHooks hooks;
   hooks.onOutput = [&](std::string_view out) { said += out; };
   SystemChildRunner runner(pathList ? pathList : "", "");
-  const int status = runner.Run(spec, hooks);
+  const int status = runner.Run(launch, hooks);
   stdfs::remove_all(scratch, ec);
   if (status != 0 || !stdfs::is_regular_file(target, ec)) {
     stdfs::remove(target, ec);
