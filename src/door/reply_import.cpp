@@ -100,7 +100,9 @@ int ImportReplies(DoorCall& call, std::string_view messageFile) {
       SkipReply(call, reply, "TOO LONG!", "Too Long");
       break;
     }
-    if (*blocks > kMaxHostBlocks || *blocks - 1 > kMaxReplyTextBlocks) {
+    // The host header's one-byte count is the tighter bound: what it allows fits the text buffer.
+    static_assert(kMaxHostBlocks - 1 <= kMaxReplyTextBlocks);
+    if (*blocks > kMaxHostBlocks) {
       SkipReply(call, reply, "TOO LONG!", "Too Long");
       at += count;
       continue;
