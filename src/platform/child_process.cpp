@@ -94,7 +94,6 @@ void CloseAllFrom3Except(int keep) {
     rlimit size{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
     rlimit none{0, 0};
     if (setrlimit(RLIMIT_FSIZE, &size) != 0 || setrlimit(RLIMIT_CORE, &none) != 0) ReportAndExit(reportFd, errno);
-    signal(SIGXFSZ, SIG_DFL);
   }
   int report = fcntl(reportFd, F_DUPFD_CLOEXEC, 3);  // clear of 0, 1 and 2
   if (report < 0) _exit(127);
