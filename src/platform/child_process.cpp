@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "platform/signals.h"
+#include "platform/sysop_terminal.h"
 
 namespace tw {
 
@@ -175,10 +176,7 @@ bool ReapIfEnded(pid_t pid, int& status) {
 // The terminal a child is given as standard input, when it is the door's
 // controlling terminal and the door holds its foreground: the child's group
 // takes the foreground for the run. -1 otherwise.
-int ForegroundTerminal(int fd) {
-  if (fd < 0 || !isatty(fd) || tcgetsid(fd) != getsid(0)) return -1;
-  return tcgetpgrp(fd) == getpgrp() ? fd : -1;
-}
+int ForegroundTerminal(int fd) { return IsControllingTerminal(fd) && tcgetpgrp(fd) == getpgrp() ? fd : -1; }
 
 // For the length of one run: SIGTTOU ignored, so that the door may take the
 // terminal back (and draw on it) while the child's group has it, and the
