@@ -353,8 +353,9 @@ int SystemChildRunner::RunOnTerminal(const std::vector<std::string>& words, cons
   bool haveMode = isatty(terminal) && tcgetattr(terminal, &saved) == 0;
 
   // Like system(): the keys that interrupt the shell's programs must not end the door.
-  struct sigaction ignore {
-  }, oldInt{}, oldQuit{};
+  struct sigaction ignore {};
+  struct sigaction oldInt {};
+  struct sigaction oldQuit {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &oldInt);
