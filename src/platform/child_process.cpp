@@ -9,13 +9,13 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 
+#include "platform/clock.h"
 #include "platform/signals.h"
 #include "platform/sysop_terminal.h"
 
@@ -24,12 +24,6 @@ namespace tw {
 namespace {
 
 constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
-
-int64_t NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st;
@@ -222,14 +216,14 @@ int WaitWithHooks(pid_t pid, int outFd, const ChildHooks& hooks) {
   // tried at every poll.
   int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   int status = kChildNotStarted;
-  int64_t nextPoll = NowMs() + kChildPollMs;
+  int64_t nextPoll = MonotonicMs() + kChildPollMs;
   int64_t killAt = -1;  // when the child asked to end gets SIGKILL
   for (;;) {
     std::array<pollfd, 2> fds{};
     nfds_t count = 0;
     if (outFd >= 0) fds[count++] = {outFd, POLLIN, 0};
     if (ended >= 0) fds[count++] = {ended, POLLIN, 0};
-    poll(fds.data(), count, static_cast<int>(std::max<int64_t>(0, nextPoll - NowMs())));
+    poll(fds.data(), count, static_cast<int>(std::max<int64_t>(0, nextPoll - MonotonicMs())));
     if (outFd >= 0 && !ReadOutput(outFd, hooks)) outFd = -1;  // its end; closed by the caller
     if (ReapIfEnded(pid, status)) {
       // A program it left behind may hold the pipe open: take what is
@@ -238,16 +232,16 @@ int WaitWithHooks(pid_t pid, int outFd, const ChildHooks& hooks) {
       if (outFd >= 0) ReadOutput(outFd, hooks);
       break;
     }
-    if (NowMs() >= nextPoll) {
+    if (MonotonicMs() >= nextPoll) {
       if (hooks.onPoll) hooks.onPoll();
       if (killAt < 0 && hooks.endChild && hooks.endChild()) {
         kill(-pid, SIGTERM);  // the whole group: what it started goes too
-        killAt = NowMs() + kChildEndGraceMs;
-      } else if (killAt >= 0 && NowMs() >= killAt) {
+        killAt = MonotonicMs() + kChildEndGraceMs;
+      } else if (killAt >= 0 && MonotonicMs() >= killAt) {
         kill(-pid, SIGKILL);
         killAt = INT64_MAX;
       }
-      nextPoll = NowMs() + kChildPollMs;
+      nextPoll = MonotonicMs() + kChildPollMs;
     }
   }
   CloseQuietly(ended);

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
+#include "platform/clock.h"
 #include "platform/terminal_caps.h"
 
 namespace tw {
@@ -43,11 +43,6 @@ void InstallHandler(int sig) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sigaction(sig, &sa, nullptr);
-}
-
-int64_t SteadyMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 TerminalStyle StyleFor(const KitTerminal::Options& options) {
@@ -201,7 +196,7 @@ void KitTerminal::StopHere() {
 }
 
 uint16_t KitTerminal::NextKey(int timeoutMs) {
-  const int64_t deadline = SteadyMs() + timeoutMs;
+  const int64_t deadline = MonotonicMs() + timeoutMs;
   for (;;) {
     HandleSignals();
     while (keyboard_.KeyWaiting()) {
@@ -214,7 +209,7 @@ uint16_t KitTerminal::NextKey(int timeoutMs) {
       return key;
     }
     if (!keyboard_.Active()) throw KitEnd{kExitTerminalGone};
-    int64_t left = deadline - SteadyMs();
+    int64_t left = deadline - MonotonicMs();
     if (left <= 0) return 0;
     int wait = static_cast<int>(left);
     if (keyboard_.HoldsPartialKey() && wait > kPartialKeyPollMs) wait = kPartialKeyPollMs;
