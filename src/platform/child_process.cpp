@@ -177,12 +177,7 @@ int ForegroundTerminal(int fd) { return IsControllingTerminal(fd) && tcgetpgrp(f
 // terminal given back to the door's group at the end.
 class TerminalHandOver {
  public:
-  explicit TerminalHandOver(int terminalFd) : fd_(terminalFd) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGTTOU, &ignore, &saved_);
-  }
+  explicit TerminalHandOver(int terminalFd) : fd_(terminalFd) { SetSignalHandler(SIGTTOU, SIG_IGN, 0, &saved_); }
   ~TerminalHandOver() {
     if (fd_ >= 0 && tcgetpgrp(fd_) != getpgrp()) tcsetpgrp(fd_, getpgrp());
     sigaction(SIGTTOU, &saved_, nullptr);
@@ -347,13 +342,10 @@ int SystemChildRunner::RunOnTerminal(const std::vector<std::string>& words, cons
   bool haveMode = isatty(terminal) && tcgetattr(terminal, &saved) == 0;
 
   // Like system(): the keys that interrupt the shell's programs must not end the door.
-  struct sigaction ignore {};
   struct sigaction oldInt {};
   struct sigaction oldQuit {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &oldInt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
+  SetSignalHandler(SIGINT, SIG_IGN, 0, &oldInt);
+  SetSignalHandler(SIGQUIT, SIG_IGN, 0, &oldQuit);
 
   int status;
   {
@@ -376,7 +368,7 @@ int SystemChildRunner::RunOnTerminal(const std::vector<std::string>& words, cons
   // back if it did not, and undo the modes it left behind.
   if (haveMode) {
     struct sigaction oldTtou {};
-    sigaction(SIGTTOU, &ignore, &oldTtou);
+    SetSignalHandler(SIGTTOU, SIG_IGN, 0, &oldTtou);
     pid_t group = tcgetpgrp(terminal);
     if (group >= 0 && group != getpgrp()) tcsetpgrp(terminal, getpgrp());
     tcsetattr(terminal, TCSANOW, &saved);

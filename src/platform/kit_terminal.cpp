@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/clock.h"
+#include "platform/signals.h"
 #include "platform/terminal_caps.h"
 
 namespace tw {
@@ -37,13 +38,7 @@ void OnSignal(int sig) {
   errno = saved;
 }
 
-void InstallHandler(int sig) {
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(sig, &sa, nullptr);
-}
+void InstallHandler(int sig) { SetSignalHandler(sig, OnSignal, SA_RESTART); }
 
 TerminalStyle StyleFor(const KitTerminal::Options& options) {
   TerminalStyle style = ChooseTerminalStyle(LookUpTerminalCaps(options.term, TerminfoDirectories()), options.utf8);
@@ -185,10 +180,7 @@ void KitTerminal::StopHere() {
     display_.Suspend();
     keyboard_.Suspend();
   }
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(SIGTSTP, &dfl, nullptr);
+  SetSignalHandler(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);
   // Continued.
   InstallHandler(SIGTSTP);
