@@ -80,4 +80,15 @@ bool ParseInt(const char* text, int low, int high, int& out) {
   return true;
 }
 
+bool ParseRunOption(const std::string& name, const char* value, std::string& parentDir, std::string& doorPath) {
+  if (name == "--dir") {
+    parentDir = value;
+  } else if (name == "--door") {
+    doorPath = value;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace tw::bench

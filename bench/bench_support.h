@@ -25,6 +25,9 @@ std::string Megabytes(uint64_t bytes);
 
 // A whole decimal number from low to high, for options.
 bool ParseInt(const char* text, int low, int high, int& out);
+// "--dir DIR" and "--door PATH", which the programs that start the door take:
+// true when name is one of them (its value stored).
+bool ParseRunOption(const std::string& name, const char* value, std::string& parentDir, std::string& doorPath);
 
 // Flushes dirty pages to disk so that one run's write-back does not land in the next one's time.
 void SyncDisks();

@@ -69,10 +69,7 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       ok = ParseInt(v, 1, 100, o.runs);
     } else if (a == "--prompt-runs") {
       ok = ParseInt(v, 0, 100, o.promptRuns);
-    } else if (a == "--dir") {
-      o.parentDir = v;
-    } else if (a == "--door") {
-      o.doorPath = v;
+    } else if (ParseRunOption(a, v, o.parentDir, o.doorPath)) {
     } else {
       ok = false;
     }

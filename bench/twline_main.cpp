@@ -88,10 +88,7 @@ bool ParseBench(int argc, char** argv, BenchOptions& o) {
       ok = ParseInt(v, 1, 100, o.pairs);
     } else if (a == "--keys") {
       ok = ParseInt(v, 0, 1000, o.keys);
-    } else if (a == "--dir") {
-      o.parentDir = v;
-    } else if (a == "--door") {
-      o.doorPath = v;
+    } else if (ParseRunOption(a, v, o.parentDir, o.doorPath)) {
     } else {
       ok = false;
     }

@@ -198,10 +198,7 @@ int main(int argc, char** argv) {
       ok = ParseInt(v, 1, 1000000, o.manyMessages);
     } else if (ok && a == "--runs") {
       ok = ParseInt(v, 1, 100, o.runs);
-    } else if (ok && a == "--door") {
-      o.doorPath = v;
-    } else if (ok && a == "--dir") {
-      o.parentDir = v;
+    } else if (ok && ParseRunOption(a, v, o.parentDir, o.doorPath)) {
     } else {
       ok = false;
     }

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 #include "shared/crc32.h"
 #include "shared/day_number.h"
 #include "shared/le.h"
+#include "shared/text_numbers.h"
 
 namespace tw {
 
@@ -53,10 +53,9 @@ uint32_t DupeHash(std::string_view to, std::string_view from, std::string_view s
 }
 
 std::optional<uint16_t> MessageDateDayNumber(std::string_view date) {
-  char buf[9] = {};
-  std::copy_n(date.begin(), std::min<size_t>(date.size(), 8), buf);
-  int month = 0, day = 0, year = 0;
-  if (std::sscanf(buf, "%d-%d-%d", &month, &day, &year) != 3) return std::nullopt;
+  int mdy[3] = {};
+  if (ReadSeparatedNumbers(date.substr(0, 8), '-', mdy) != 3) return std::nullopt;
+  const int month = mdy[0], day = mdy[1], year = mdy[2];
   if (month < 1 || month > 12 || day < 1 || day > 31 || year < 0 || year > 99) return std::nullopt;
   const int years = WindowTwoDigitYear(year);
   const uint16_t n = DayNumber(month, day, years);

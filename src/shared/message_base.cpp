@@ -37,23 +37,10 @@ std::optional<BaseCounts> ReadBaseHeader(RecordFile& messageFile) {
   return ParseBaseHeader(head);
 }
 
-bool WriteBaseHeader(DosFile& messageFile, const BaseCounts& counts) {
-  auto bytes = BaseHeaderBytes(counts);
-  return messageFile.Seek(0) && messageFile.Write(bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size());
-}
-
 std::string IndexFileName(std::string_view messageFile) { return std::string(messageFile) + ".NDX"; }
 
 std::array<uint8_t, kIndexRecordSize> IndexEntryFor(uint32_t headerRecord) {
   return LongToMbf(static_cast<int32_t>(std::min<uint64_t>(uint64_t{headerRecord} + 1, INT32_MAX)));
-}
-
-bool WriteIndexEntry(DosFile& indexFile, int32_t number, int32_t low, uint32_t headerRecord) {
-  if (low == 0) low = 1;
-  if (number < low) return false;
-  auto entry = IndexEntryFor(headerRecord);
-  int64_t offset = (int64_t{number} - low) * kIndexRecordSize;
-  return indexFile.Seek(offset) && indexFile.Write(entry.data(), entry.size()) == static_cast<int64_t>(entry.size());
 }
 
 uint32_t IndexPositionAfter(int32_t p, int32_t low) {

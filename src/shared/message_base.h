@@ -5,8 +5,7 @@
 // message's header (1 or less: no message).
 //
 // Reading walks the index and seeks the message file for each header; the
-// appending side (header counts and index entries) is here too, for the
-// programs that add messages.
+// programs that add messages do it through message_base_append.h.
 #pragma once
 
 #include <array>
@@ -47,15 +46,10 @@ std::array<uint8_t, kBaseHeaderSize> BaseHeaderBytes(const BaseCounts& counts);
 std::optional<BaseCounts> ReadBaseHeader(const DosFileSystem& fs, std::string_view messageFile);
 // The same from a message file already open as a record file, which stays as it was.
 std::optional<BaseCounts> ReadBaseHeader(RecordFile& messageFile);
-// Rewrites the first 12 bytes of an open message file.
-bool WriteBaseHeader(DosFile& messageFile, const BaseCounts& counts);
 
 std::string IndexFileName(std::string_view messageFile);  // "%s.NDX"
 // The index record of a message whose header is the given record of the message file.
 std::array<uint8_t, kIndexRecordSize> IndexEntryFor(uint32_t headerRecord);
-// Writes the index record of message number at (number - low) x 4; a low of 0
-// counts as 1. False for a number below the low number or a failed write.
-bool WriteIndexEntry(DosFile& indexFile, int32_t number, int32_t low, uint32_t headerRecord);
 
 // The index record at which a scan after message p starts: p - low + 1, or 0 when p < low.
 uint32_t IndexPositionAfter(int32_t p, int32_t low);

@@ -1,7 +1,5 @@
 #include "shared/user_info_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <utility>
@@ -239,7 +237,7 @@ DoorAreaSaveResult UserInfoFile::SaveDoorArea(uint32_t record, const DoorArea& a
       for (size_t k = i; k < end; ++k) disk[k] = after[k];
       i = end;
     }
-    if (r.outcome == DoorAreaSave::kSaved && ::fdatasync(file_.fd()) != 0) {
+    if (r.outcome == DoorAreaSave::kSaved && !file_.SyncData()) {
       r.outcome = DoorAreaSave::kFailed;
       r.systemErrno = errno;
     }

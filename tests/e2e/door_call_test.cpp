@@ -17,10 +17,6 @@
 namespace tw {
 namespace {
 
-constexpr char kPrompt[] = "min. left) Tarnwick Command?";
-
-constexpr char kPause[] = "Press (Enter) to Continue?";
-
 // Runs a command; the menu comes back after the pause, then the prompt.
 bool Command(DoorRun& run, const std::string& typed, const std::string& expect) {
   if (!run.Type(typed, kPause)) return false;
@@ -34,7 +30,7 @@ bool Command(DoorRun& run, const std::string& typed, const std::string& expect) 
 // Starts the call and answers the news pause: the menu and the prompt follow.
 void StartToPrompt(DoorRun& run) {
   PtySession& door = run.Start();
-  ASSERT_TRUE(door.WaitFor("Press (Enter) to Continue?")) << door.Output();
+  ASSERT_TRUE(door.WaitFor(kPause)) << door.Output();
   ASSERT_TRUE(run.Type("\r", kPrompt)) << door.Output();
 }
 

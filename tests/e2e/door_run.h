@@ -15,6 +15,11 @@
 
 namespace tw {
 
+// What the door prints where a test waits for it.
+inline constexpr char kPrompt[] = "min. left) Tarnwick Command?";
+inline constexpr char kPause[] = "Press (Enter) to Continue?";
+inline constexpr char kTransferReady[] = "(Ctrl-X) Aborts Transfer";
+
 struct DoorRun {
   // remote: the caller is on the pty (TARNWICK_PORT=stdio); otherwise a local login on it.
   explicit DoorRun(BoardOptions options, bool remote = true);

@@ -23,8 +23,6 @@
 namespace tw {
 namespace {
 
-constexpr char kPause[] = "Press (Enter) to Continue?";
-constexpr char kPrompt[] = "min. left) Tarnwick Command?";
 constexpr char kQuestion[] = "[Y]es, [N]o, [G]oodbye When Done? ";
 
 struct PtyEnding {
@@ -125,7 +123,7 @@ TEST(HungChildOnPty, TheCallerHangingUpEndsTheProgramAndTheCall) {
   ASSERT_TRUE(door.WaitFor(kPause)) << door.Output();
   ASSERT_TRUE(run.Type("\r", kPrompt));
   ASSERT_TRUE(run.Type("d\r", kQuestion, 30000)) << door.SinceMark();
-  ASSERT_TRUE(run.Type("y\r", "(Ctrl-X) Aborts Transfer", 30000)) << door.SinceMark();
+  ASSERT_TRUE(run.Type("y\r", kTransferReady, 30000)) << door.SinceMark();
   door.Drain(500);  // the program is running
   door.HangUp();
   EXPECT_EQ(door.Wait(15000), 0);  // not the 600 seconds of the program

@@ -34,8 +34,6 @@
 namespace tw {
 namespace {
 
-constexpr char kPause[] = "Press (Enter) to Continue?";
-constexpr char kPrompt[] = "min. left) Tarnwick Command?";
 constexpr char kQuestion[] = "[Y]es, [N]o, [G]oodbye When Done? ";
 constexpr char kProtocolQuestion[] = "Protocol Type for Transfer, (Enter)=abort? ";
 constexpr int64_t kNow = 1'798'027'200;  // 2026-12-23 12:00 UTC

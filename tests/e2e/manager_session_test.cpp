@@ -21,9 +21,6 @@ namespace {
 
 constexpr char kDown[] = "\x1b[B";
 constexpr char kIns[] = "\x1b[2~";
-constexpr char kPrompt[] = "min. left) Tarnwick Command?";
-constexpr char kPause[] = "Press (Enter) to Continue?";
-
 DoorConfig LoadSaved(const DoorRun& run) {
   DosFileSystem fs;
   fs.MapDrive('C', run.layout.driveC);

@@ -20,11 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kPrompt[] = "min. left) Tarnwick Command?";
-constexpr char kPause[] = "Press (Enter) to Continue?";
 constexpr char kQuestion[] = "[Y]es, [N]o, [G]oodbye When Done? ";
-constexpr char kTransferReady[] = "(Ctrl-X) Aborts Transfer";
-
 // rz on the caller's side of the line, receiving into dir.
 int ReceiveWithRz(PtySession& door, const std::string& dir) {
   fs::create_directories(dir);

@@ -25,8 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kPrompt[] = "min. left) Tarnwick Command?";
-constexpr char kPause[] = "Press (Enter) to Continue?";
 constexpr int kNodes = 10, kDistinct = 8;
 constexpr int kConferences[] = {0, 2};
 

@@ -24,9 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kPrompt[] = "min. left) Tarnwick Command?";
-constexpr char kPause[] = "Press (Enter) to Continue?";
-constexpr char kTransferReady[] = "(Ctrl-X) Aborts Transfer";
 constexpr char kCaller[] = "ROSA MARTINEZ";
 constexpr int kMain = 0, kProgramming = 2, kNewcomers = 4;  // conference 2 checks for duplicates
 

@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kPrompt[] = "min. left) Tarnwick Command?";
-constexpr char kPause[] = "Press (Enter) to Continue?";
 constexpr char kSelectPrompt[] = "uit: ";
 constexpr char kOptionsPrompt[] = "alone to Exit: ";
 

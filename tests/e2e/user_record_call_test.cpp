@@ -15,8 +15,6 @@
 namespace tw {
 namespace {
 
-constexpr char kPrompt[] = "min. left) Tarnwick Command?";
-constexpr char kPause[] = "Press (Enter) to Continue?";
 constexpr char kQuestion[] = "[Y]es, [N]o, [G]oodbye When Done? ";
 constexpr char kDown[] = "\x1b[B";
 constexpr char kF2[] = "\x1bOQ";

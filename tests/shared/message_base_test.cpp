@@ -285,28 +285,6 @@ TEST(LooksLikeMessageHeader, Checks) {
     EXPECT_EQ(LooksLikeMessageHeader(c.h, c.expected, c.record, c.fileRecords), c.ok) << c.what;
 }
 
-TEST_F(MessageBaseTest, IndexEntriesForAppending) {
-  tmp.WriteFile("MSGS.NDX", "");
-  DosFile ndx = DosFile::OpenHost(tmp.Path("MSGS.NDX"), kOpenReadWrite);
-  EXPECT_TRUE(WriteIndexEntry(ndx, 251, 101, 900));  // (251 - 101) x 4
-  EXPECT_TRUE(WriteIndexEntry(ndx, 1, 0, 1));        // an empty base: low 0 counts as 1
-  EXPECT_FALSE(WriteIndexEntry(ndx, 100, 101, 5));
-  ndx.Close();
-  std::string bytes = tmp.ReadFile("MSGS.NDX");
-  ASSERT_EQ(bytes.size(), 604u);
-  EXPECT_EQ(bytes.substr(600), Mbf(901));
-  EXPECT_EQ(bytes.substr(0, 4), std::string("\x00\x00\x00\x82", 4));  // record 1 -> value 2
-
-  tmp.WriteFile("MSGS", BaseRecord(0, 0, 0));
-  DosFile msgs = DosFile::OpenHost(path, kOpenReadWrite);
-  EXPECT_TRUE(WriteBaseHeader(msgs, {1, 1, 1}));
-  msgs.Close();
-  std::string base = tmp.ReadFile("MSGS");
-  EXPECT_EQ(base.size(), 128u);
-  EXPECT_EQ(base.substr(0, 12), std::string("\x00\x00\x00\x81\x00\x00\x00\x81\x00\x00\x00\x81", 12));
-  EXPECT_EQ(base.substr(12), std::string(116, ' '));
-}
-
 // Garbage in every field must never crash the reader or make it loop.
 TEST_F(MessageBaseTest, GarbageBasesAreWalkedSafely) {
   uint32_t seed = 12345;
