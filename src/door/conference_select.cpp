@@ -30,13 +30,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The leading digits' value, held at a ceiling that no conference number reaches.
-uint32_t LeadingNumber(const std::string& text) {
-  uint32_t n = 0;
-  for (size_t i = 0; i < text.size() && IsDigit(text[i]); ++i)
-    n = std::min<uint32_t>(n * 10 + (text[i] - '0'), 1u << 20);
-  return n;
-}
+// Above any conference or network number.
+constexpr uint32_t kNumberCeiling = 1u << 20;
 
 // A pointer as "%6ld" scans it: blanks, a sign, digits.
 std::optional<int32_t> ScanPointer(const std::string& text) {
@@ -104,9 +99,9 @@ bool ConferenceScreen::ChooseNetwork() {
     std::string answer = ReadLine(call_, 2);
     if (answer.empty()) return true;
     int chosen = -1;
-    uint32_t n = LeadingNumber(answer);
-    if (IsDigit(answer[0]) && n >= 1 && n <= static_cast<uint32_t>(count)) {
-      chosen = static_cast<int>(n) - 1;
+    std::optional<uint32_t> n = LeadingNumber(answer, kNumberCeiling);
+    if (n && *n >= 1 && *n <= static_cast<uint32_t>(count)) {
+      chosen = static_cast<int>(*n) - 1;
     } else {
       for (int k = 0; k < count; ++k) {
         if (EqualsIgnoreCase(answer, TrimTrailingBlanks(config.networks[k].code))) chosen = k;
@@ -339,10 +334,9 @@ void ConferenceScreen::Run() {
         const std::string& name = names_[shown_[i]];
         if (name.size() >= answer.size() && EqualsIgnoreCase(name.substr(0, answer.size()), answer)) chosen = i;
       }
-    } else if (IsDigit(answer[0])) {
-      const uint32_t n = LeadingNumber(answer);
+    } else if (std::optional<uint32_t> n = LeadingNumber(answer, kNumberCeiling)) {
       for (size_t i = 0; i < shown_.size() && chosen == kNone; ++i) {
-        if (shown_[i] == n) chosen = i;
+        if (shown_[i] == *n) chosen = i;
       }
     }
     if (chosen != kNone) page = chosen / kPerPage;

@@ -1,7 +1,10 @@
 // The door's line input: a field of n blanks that the caller types into.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace tw {
 
@@ -15,5 +18,8 @@ std::string PrepareField(int n);
 void EditLine(DoorCall& call, std::string& field);
 // PrepareField and EditLine in one.
 std::string ReadLine(DoorCall& call, int length);
+// The number an answer begins with: its leading digits' value, held at
+// ceiling so that no answer overflows; none when it does not begin with a digit.
+std::optional<uint32_t> LeadingNumber(std::string_view answer, uint32_t ceiling);
 
 }  // namespace tw

@@ -26,13 +26,9 @@ const char kYesNoPrompt[] = "@X0E(@X0CY@X0E)es, (@X0CN@X0E)o, or (@X0CEnter@X0E)
 // A number answer: its leading digits, when it begins with one and the
 // value fits the 16 bits it is stored in.
 std::optional<uint16_t> NumberAnswer(const std::string& answer) {
-  if (answer.empty() || answer[0] < '0' || answer[0] > '9') return std::nullopt;
-  uint32_t n = 0;
-  for (size_t i = 0; i < answer.size() && answer[i] >= '0' && answer[i] <= '9'; ++i) {
-    n = n * 10 + static_cast<uint32_t>(answer[i] - '0');
-    if (n > UINT16_MAX) return std::nullopt;
-  }
-  return static_cast<uint16_t>(n);
+  std::optional<uint32_t> n = LeadingNumber(answer, UINT16_MAX + 1u);
+  if (!n || *n > UINT16_MAX) return std::nullopt;
+  return static_cast<uint16_t>(*n);
 }
 
 std::string SizeValue(uint16_t kb, const char* format) { return kb == 0 ? "Unlimited" : Format(format, kb); }

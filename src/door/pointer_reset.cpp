@@ -1,6 +1,5 @@
 #include "door/pointer_reset.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -20,11 +19,9 @@ void ResetPointers(DoorCall& call) {
   std::string answer = ReadLine(call, 5);
   PrintText(call, "\n\n");
   HostUserData& user = call.user;
-  if (!answer.empty() && answer[0] >= '0' && answer[0] <= '9') {
-    // An unsigned 16-bit count: a larger answer counts as 65535.
-    uint32_t back = 0;
-    for (size_t i = 0; i < answer.size() && answer[i] >= '0' && answer[i] <= '9'; ++i)
-      back = std::min<uint32_t>(back * 10 + static_cast<uint32_t>(answer[i] - '0'), UINT16_MAX);
+  // An unsigned 16-bit count: a larger answer counts as 65535.
+  if (std::optional<uint32_t> count = LeadingNumber(answer, UINT16_MAX)) {
+    const uint32_t back = *count;
     bool reset = false;
     for (int c = 0; c < static_cast<int>(user.header.conferenceAreas); ++c) {
       if (!(user.ConferenceFlags(c) & kConfSelected)) continue;

@@ -8,7 +8,7 @@
 namespace tw {
 
 void ApplyReceivedMarks(DoorCall& call) {
-  // The read date and time of the Part's marking: the call's start.
+  // The received date and time that marking stores: the call's start.
   LocalTime t = call.clock().ToLocal(call.state.callStartTime);
   const int32_t yymmdd = ((t.year % 100) * 100 + t.month) * 100 + t.day;
   const std::string time = Format("%02d:%02d", t.hour, t.minute);

@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "platform/signals.h"
+#include "platform/sysop_terminal.h"
 
 namespace tw {
 
@@ -94,7 +95,6 @@ void CloseAllFrom3Except(int keep) {
     rlimit size{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
     rlimit none{0, 0};
     if (setrlimit(RLIMIT_FSIZE, &size) != 0 || setrlimit(RLIMIT_CORE, &none) != 0) ReportAndExit(reportFd, errno);
-    signal(SIGXFSZ, SIG_DFL);
   }
   int report = fcntl(reportFd, F_DUPFD_CLOEXEC, 3);  // clear of 0, 1 and 2
   if (report < 0) _exit(127);
@@ -176,10 +176,7 @@ bool ReapIfEnded(pid_t pid, int& status) {
 // The terminal a child is given as standard input, when it is the door's
 // controlling terminal and the door holds its foreground: the child's group
 // takes the foreground for the run. -1 otherwise.
-int ForegroundTerminal(int fd) {
-  if (fd < 0 || !isatty(fd) || tcgetsid(fd) != getsid(0)) return -1;
-  return tcgetpgrp(fd) == getpgrp() ? fd : -1;
-}
+int ForegroundTerminal(int fd) { return IsControllingTerminal(fd) && tcgetpgrp(fd) == getpgrp() ? fd : -1; }
 
 // For the length of one run: SIGTTOU ignored, so that the door may take the
 // terminal back (and draw on it) while the child's group has it, and the
@@ -356,8 +353,9 @@ int SystemChildRunner::RunOnTerminal(const std::vector<std::string>& words, cons
   bool haveMode = isatty(terminal) && tcgetattr(terminal, &saved) == 0;
 
   // Like system(): the keys that interrupt the shell's programs must not end the door.
-  struct sigaction ignore {
-  }, oldInt{}, oldQuit{};
+  struct sigaction ignore {};
+  struct sigaction oldInt {};
+  struct sigaction oldQuit {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &oldInt);

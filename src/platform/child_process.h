@@ -7,6 +7,7 @@
 // the caller sent. A first word with a slash must be an absolute path.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -57,7 +58,7 @@ struct ChildLaunch {
 };
 
 // A child that writes past its file-size limit ends by this signal.
-inline constexpr int kChildFileTooLarge = 128 + 25;  // SIGXFSZ
+inline constexpr int kChildFileTooLarge = 128 + SIGXFSZ;
 
 struct ChildHooks {
   std::function<void(std::string_view bytes)> onOutput;  // the child's output as it comes

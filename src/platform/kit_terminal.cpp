@@ -142,6 +142,18 @@ void KitTerminal::WaitForRoom() {
   display_.Invalidate();
 }
 
+void KitTerminal::FitToWindow() {
+  display_.ReadWindowSize();
+  if (!released_ && TooSmall()) WaitForRoom();
+  display_.Invalidate();
+}
+
+void KitTerminal::TakeBack() {
+  keyboard_.Resume();
+  display_.Resume();  // reads the window size and repaints everything
+  if (TooSmall()) WaitForRoom();
+}
+
 void KitTerminal::HandleSignals() {
   while (int sig = signals_.Take()) HandleSignal(sig);
 }
@@ -149,9 +161,7 @@ void KitTerminal::HandleSignals() {
 void KitTerminal::HandleSignal(int sig) {
   switch (sig) {
     case SIGWINCH:
-      display_.ReadWindowSize();
-      if (!released_ && TooSmall()) WaitForRoom();
-      display_.Invalidate();
+      FitToWindow();
       break;
     case SIGTSTP:
       StopHere();
@@ -161,9 +171,7 @@ void KitTerminal::HandleSignal(int sig) {
       if (!released_) {
         keyboard_.Suspend();
         keyboard_.Resume();
-        display_.ReadWindowSize();
-        if (TooSmall()) WaitForRoom();
-        display_.Invalidate();
+        FitToWindow();
       }
       break;
     case SIGHUP:
@@ -189,13 +197,7 @@ void KitTerminal::StopHere() {
   raise(SIGTSTP);
   // Continued.
   InstallHandler(SIGTSTP);
-  if (!released_) {
-    keyboard_.Resume();
-    display_.Resume();
-    display_.ReadWindowSize();
-    if (TooSmall()) WaitForRoom();
-    display_.Invalidate();
-  }
+  if (!released_) TakeBack();
 }
 
 uint16_t KitTerminal::NextKey(int timeoutMs) {
@@ -249,11 +251,7 @@ void KitTerminal::Release() {
 void KitTerminal::Reclaim() {
   if (!released_) return;
   released_ = false;
-  keyboard_.Resume();
-  display_.Resume();
-  display_.ReadWindowSize();
-  if (TooSmall()) WaitForRoom();
-  display_.Invalidate();
+  TakeBack();
 }
 
 }  // namespace tw

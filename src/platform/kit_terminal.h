@@ -66,6 +66,11 @@ class KitTerminal : public KitConsole {
   void StopHere();
   bool TooSmall() const;
   void WaitForRoom();
+  // The window size read again, a wait for room while the kit has the
+  // terminal, and a full repaint at the next Show.
+  void FitToWindow();
+  // Raw keys and the screen again after a stop or another program.
+  void TakeBack();
 
   int fd_;
   TerminalStyle style_;

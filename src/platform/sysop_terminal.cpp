@@ -8,18 +8,18 @@
 namespace tw {
 
 bool SameTerminal(int a, int b) {
-  struct stat sa {
-  }, sb{};
+  struct stat sa {};
+  struct stat sb {};
   if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
   return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
 }
 
-// The caller's line is this process's controlling terminal: /dev/tty would
-// open the line itself. (fstat of a /dev/tty descriptor describes /dev/tty,
-// not the terminal behind it, so device numbers cannot tell.)
-static bool IsControllingTerminal(int fd) { return fd >= 0 && isatty(fd) && tcgetsid(fd) == getsid(0); }
+// Asked of the session, not by device numbers: fstat of a /dev/tty
+// descriptor describes /dev/tty, not the terminal behind it.
+bool IsControllingTerminal(int fd) { return fd >= 0 && isatty(fd) && tcgetsid(fd) == getsid(0); }
 
 int OpenSysopTerminal(int callerLineFd) {
+  // On the caller's line /dev/tty would open the line itself.
   if (IsControllingTerminal(callerLineFd)) return -1;
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return -1;

@@ -10,6 +10,9 @@ namespace tw {
 // caller's line may be -1 for a local call.
 int OpenSysopTerminal(int callerLineFd = -1);
 
+// The descriptor is this process's controlling terminal.
+bool IsControllingTerminal(int fd);
+
 // Both descriptors are the same terminal device.
 bool SameTerminal(int a, int b);
 

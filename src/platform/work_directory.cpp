@@ -246,21 +246,18 @@ void SetWorkDirectoryTimesHook(WorkDirectoryTimesHook hook) { timesHook = hook; 
 
 const std::vector<WorkDirectory::ListedName>& WorkDirectory::Listing() const {
   struct stat st;
-  const bool timed = DirectoryTimes(fd_, st);
-  if (listing_ && timed && SameTime(st.st_mtim, listedModified_) && SameTime(st.st_ctim, listedChanged_)) {
-    return *listing_;
+  if (!DirectoryTimes(fd_, st)) {
+    static const std::vector<ListedName> kNone;
+    listing_.reset();  // nothing to check one against later: none is kept
+    return kNone;
   }
+  if (listing_ && SameTime(st.st_mtim, listedModified_) && SameTime(st.st_ctim, listedChanged_)) return *listing_;
   // The times are taken before the listing: a change while it is read shows as a new time next time.
   listing_.emplace();
   for (std::string& n : NamesIn(fd_)) listing_->push_back(ListedName{Folded(n), std::move(n)});
   std::sort(listing_->begin(), listing_->end(), ListedBefore);
-  listedModified_ = timed ? st.st_mtim : timespec{};
-  listedChanged_ = timed ? st.st_ctim : timespec{};
-  if (!timed) {
-    static const std::vector<ListedName> kNone;
-    listing_.reset();  // nothing to check it against later: not kept
-    return kNone;
-  }
+  listedModified_ = st.st_mtim;
+  listedChanged_ = st.st_ctim;
   return *listing_;
 }
 

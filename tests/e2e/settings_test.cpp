@@ -113,7 +113,7 @@ TEST_F(SettingsCall, SelectionOnAVtTerminalIsWhatTheNextPacketHolds) {
 
   Type("q\r", kPause);
   Type("\r", kPrompt);
-  // Saved when the screen was left, at the Part's places.
+  // Saved when the screen was left, at the record's own places.
   HostUserData stored = Stored();
   EXPECT_EQ(stored.ConferenceFlags(4), 0);
   EXPECT_EQ(stored.ConferenceFlags(3), kConfSelected);
