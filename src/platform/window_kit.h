@@ -70,8 +70,8 @@ class WindowKit {
   void CentreInWindow(int row, uint8_t attr, std::string_view text);
   void SetWindowCursor(int row, int col);
   // At the window cursor in the fill attribute; "\n" starts a new line, a
-  // line past the bottom scrolls the window up. (The Parts' WindowPrintf:
-  // format the text with Format from shared/format.h.)
+  // line past the bottom scrolls the window up. Callers format the text
+  // with Format (shared/format.h): this layer cannot include it.
   void WindowPrint(std::string_view text);
   // A line in the border style's horizontal character; where it meets the
   // window's own border the border gets the matching joint.
