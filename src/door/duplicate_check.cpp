@@ -12,8 +12,8 @@ DupeEntry ReplyDupeEntry(const ReplyHeader& reply, std::span<const uint8_t> text
   return e;
 }
 
-DuplicateIndex::Look DuplicateIndex::Check(const DosFileSystem& fs, const std::string& indexFile,
-                                           const DupeEntry& entry, int keepDays) {
+DuplicateIndex::Look DuplicateIndex::CheckDuplicate(const DosFileSystem& fs, const std::string& indexFile,
+                                                    const DupeEntry& entry, int keepDays) {
   DupeIndexRead read = ReadDupeIndex(fs, indexFile);
   entries_ = std::move(read.entries);
   if (!read.ok) {

@@ -29,7 +29,7 @@ class DuplicateIndex {
   // Reads the index whole and looks for the entry's hash among the entries
   // that the keep period retains. An index that cannot be read lets the
   // reply through unrecorded.
-  Look Check(const DosFileSystem& fs, const std::string& indexFile, const DupeEntry& entry, int keepDays);
+  Look CheckDuplicate(const DosFileSystem& fs, const std::string& indexFile, const DupeEntry& entry, int keepDays);
   // After the post is written: appends the entry in place, or, the first
   // time in this upload that expired entries lie at the front, writes the
   // retained ones and the new one as a new file renamed over the old. False

@@ -62,7 +62,7 @@ Locked PostLocked(DoorCall& call, ReplyPosting::Base& base, const ReplyHeader& r
   bool record = false;
   if (checkDupes) {
     entry = ReplyDupeEntry(reply, text, DayNumber(now.month, now.day, now.year - 1900));
-    DuplicateIndex::Look look = base.dupes.Check(call.fs(), dupeFile, entry, keepDays);
+    DuplicateIndex::Look look = base.dupes.CheckDuplicate(call.fs(), dupeFile, entry, keepDays);
     if (look == DuplicateIndex::Look::kDuplicate) {
       r.outcome = Outcome::kDuplicate;
       return r;

@@ -50,6 +50,13 @@ void FinishImport(DoorCall& call, ReplyPosting& posting, int inserted) {
   LogLine(call, Format("Inserted Messages: %d  Dupes Killed: %d", inserted, posting.dupesKilled));
 }
 
+// The blocks after a reply's header, read on from it into the text buffer;
+// the caller has checked that they are in the file and fit the buffer.
+std::span<const uint8_t> ReadReplyText(RecordFile& file, size_t blocks, std::vector<uint8_t>& text) {
+  for (size_t i = 0; i < blocks; ++i) ReadRecord(file, text.data() + i * kQwkBlockSize);
+  return {text.data(), blocks * kQwkBlockSize};
+}
+
 }  // namespace
 
 bool ReplyBoardIdMatches(std::string_view headerBlock, std::string_view boardId) {
@@ -107,9 +114,7 @@ int ImportReplies(DoorCall& call, std::string_view messageFile) {
       at += count;
       continue;
     }
-    const size_t textBlocks = count - 1;
-    for (size_t i = 0; i < textBlocks; ++i) ReadRecord(file, text.data() + i * kQwkBlockSize);
-    std::span<const uint8_t> replyText(text.data(), textBlocks * kQwkBlockSize);
+    std::span<const uint8_t> replyText = ReadReplyText(file, count - 1, text);
     if (reply.IsControlMessage()) {
       HandleControlMessage(call, reply);
     } else if (InsertMessage(call, posting, reply, replyText)) {

@@ -95,6 +95,12 @@ Received ReceiveWithProtocol(DoorCall& call) {
   return Received::kYes;
 }
 
+// The reply packet into the work directory: copied on a local login,
+// received with the caller's protocol otherwise.
+Received ReceivePacket(DoorCall& call) {
+  return call.state.local ? CopyFromDirectory(call) : ReceiveWithProtocol(call);
+}
+
 std::vector<WorkDirectory::Entry> Named(const std::vector<WorkDirectory::Entry>& entries, const std::string& name) {
   std::vector<WorkDirectory::Entry> out;
   for (const WorkDirectory::Entry& e : entries) {
@@ -171,7 +177,7 @@ void UploadReplies(DoorCall& call) {
     PrintText(call, "\n\nError Receiving Packet!!\n\n");
     return;
   }
-  Received received = call.state.local ? CopyFromDirectory(call) : ReceiveWithProtocol(call);
+  Received received = ReceivePacket(call);
   std::optional<std::string> packet;
   if (received == Received::kTooLarge || received == Received::kStopped) {
     ClearWorkDir(call);

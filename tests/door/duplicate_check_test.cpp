@@ -44,7 +44,7 @@ TEST(DuplicateIndexTest, TheKeepPeriodDecidesWhatIsMetAndWhatIsKept) {
     DuplicateIndex index;
     const std::string file = "C:\\PCB\\MSGS\\CONF1.MDX";
     const DupeEntry reply{160, c.hash};
-    ASSERT_EQ(index.Check(b.f.fs, file, reply, c.keep), c.look);
+    ASSERT_EQ(index.CheckDuplicate(b.f.fs, file, reply, c.keep), c.look);
     if (c.look == DuplicateIndex::Look::kNew) {
       ASSERT_TRUE(index.Record(b.f.fs, file, reply));
     }
