@@ -63,6 +63,39 @@ class Input {
   size_t at_ = 0;
 };
 
+// Files by host path: the scratch board's own, and those of harnesses that
+// build boards of their own.
+inline void WriteHost(const std::string& path, const uint8_t* data, size_t size) {
+  DosFile f = DosFile::OpenHost(path, kOpenReadWrite | kOpenCreate | kOpenTruncate);
+  if (!f || (size > 0 && f.Write(data, size) != static_cast<int64_t>(size))) __builtin_trap();
+}
+inline void WriteHost(const std::string& path, std::string_view bytes) {
+  WriteHost(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+inline std::string ReadHost(const std::string& path) {
+  std::string out;
+  DosFile f = DosFile::OpenHost(path, kOpenRead);
+  char buf[8192];
+  for (int64_t n; f && (n = f.Read(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  return out;
+}
+inline void RemoveTree(const std::string& dir) {
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      std::string path = dir + "/" + name;
+      if (e->d_type == DT_DIR) {
+        RemoveTree(path);
+      } else {
+        ::unlink(path.c_str());
+      }
+    }
+    closedir(d);
+  }
+  ::rmdir(dir.c_str());
+}
+
 class ScratchBoard {
  public:
   static constexpr char kNodeDir[] = "C:\\NODE";
@@ -80,20 +113,11 @@ class ScratchBoard {
 
   // Replaces a file of the node directory with bytes.
   void Write(std::string_view name, const uint8_t* data, size_t size) const {
-    DosFile f = DosFile::OpenHost(NodeHostPath(name), kOpenReadWrite | kOpenCreate | kOpenTruncate);
-    if (!f || (size > 0 && f.Write(data, size) != static_cast<int64_t>(size))) __builtin_trap();
+    WriteHost(NodeHostPath(name), data, size);
   }
-  void Write(std::string_view name, std::string_view bytes) const {
-    Write(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  }
+  void Write(std::string_view name, std::string_view bytes) const { WriteHost(NodeHostPath(name), bytes); }
   void Remove(std::string_view name) const { ::unlink(NodeHostPath(name).c_str()); }
-  std::string Read(std::string_view name) const {
-    std::string out;
-    DosFile f = DosFile::OpenHost(NodeHostPath(name), kOpenRead);
-    char buf[4096];
-    for (int64_t n; f && (n = f.Read(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-    return out;
-  }
+  std::string Read(std::string_view name) const { return ReadHost(NodeHostPath(name)); }
 
   ScratchBoard(const ScratchBoard&) = delete;
   ScratchBoard& operator=(const ScratchBoard&) = delete;
@@ -109,23 +133,6 @@ class ScratchBoard {
     fs_.SelectDrive(3);
   }
   ~ScratchBoard() { RemoveTree(root_); }
-
-  static void RemoveTree(const std::string& dir) {
-    if (DIR* d = opendir(dir.c_str())) {
-      while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        std::string path = dir + "/" + name;
-        if (e->d_type == DT_DIR) {
-          RemoveTree(path);
-        } else {
-          ::unlink(path.c_str());
-        }
-      }
-      closedir(d);
-    }
-    ::rmdir(dir.c_str());
-  }
 
   std::string root_;
   DosFileSystem fs_;

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,20 +31,8 @@ using namespace tw;
 
 constexpr int kConferences = 4;
 
-std::string ReadHost(const std::string& path) {
-  std::string out;
-  DosFile f = DosFile::OpenHost(path, kOpenRead);
-  char buf[8192];
-  for (int64_t n; f && (n = f.Read(buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  return out;
-}
-
-void WriteHost(const std::string& path, const std::string& bytes) {
-  DosFile f = DosFile::OpenHost(path, kOpenReadWrite | kOpenCreate | kOpenTruncate);
-  if (!f || (!bytes.empty() && f.Write(bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size()))) {
-    __builtin_trap();
-  }
-}
+using fuzz::ReadHost;
+using fuzz::WriteHost;
 
 // The board: made once, its bases put back before every input. On a memory
 // file system where there is one, since every import ends in a flush.
@@ -94,7 +81,7 @@ struct Board {
     if (!WriteConferenceFile(fs, "C:\\CNAMES.@@@", records)) __builtin_trap();
     WriteHost(root + "/CALLER", "");
   }
-  ~Board() { std::system(("rm -rf '" + root + "'").c_str()); }
+  ~Board() { fuzz::RemoveTree(root); }
   std::string BaseHost(int c) const { return root + "/MSGS/CONF" + std::to_string(c); }
 
   void Reset() {

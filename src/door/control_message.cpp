@@ -7,6 +7,7 @@
 #include "door/door_call.h"
 #include "door/output.h"
 #include "door/reply_header.h"
+#include "platform/dos_path.h"
 #include "shared/message_base.h"
 #include "shared/text_numbers.h"
 
@@ -44,8 +45,7 @@ std::optional<int> SignedNumber(const std::string& argument) {
 
 // ON or YES: on; OFF or NO: off; anything else: no change.
 std::optional<bool> Switch(const std::string& argument) {
-  std::string a;
-  for (char c : argument) a += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string a = UpperAscii(argument);
   if (a == "ON" || a == "YES") return true;
   if (a == "OFF" || a == "NO") return false;
   return std::nullopt;

@@ -1,6 +1,5 @@
 #include "door/message_insert.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "door/door_call.h"
@@ -29,11 +28,7 @@ void BoundedCopy(MessageHeader& h, size_t offset, size_t size, std::string_view 
 }
 
 bool NoEchoSubject(std::string_view subject) {
-  if (subject.size() < kNoEchoPrefixSize) return false;
-  for (size_t i = 0; i < kNoEchoPrefixSize; ++i) {
-    if (std::toupper(static_cast<unsigned char>(subject[i])) != kNoEchoPrefix[i]) return false;
-  }
-  return true;
+  return EqualsIgnoreCase(subject.substr(0, kNoEchoPrefixSize), kNoEchoPrefix);
 }
 
 std::string TrimName(std::string_view name) {
@@ -129,7 +124,7 @@ MessageHeader BuildHostHeader(const DoorCall& call, int32_t number, const ReplyH
   BoundedCopy(h, msghdr::kPassword, msghdr::kPasswordSize, reply.Field(qwk_field::kPassword, msghdr::kPasswordSize));
   h.SetNetworkTag(call.state.nameCheckCode);
   h.SetActiveFlag(reply.ActiveFlag());
-  h.bytes[msghdr::kEcho] = conference.Echo() && !noEcho ? 'E' : ' ';
+  h.SetEcho(conference.Echo() && !noEcho);
   h.bytes[kMessageRecordSize - 1] = netSysop ? reply.block[qwk_field::kNetworkMark] : ' ';
   return h;
 }

@@ -1,6 +1,5 @@
 #include "door/reply_import.h"
 
-#include <cctype>
 #include <vector>
 
 #include "door/control_message.h"
@@ -9,6 +8,7 @@
 #include "door/message_insert.h"
 #include "door/output.h"
 #include "door/reply_header.h"
+#include "platform/dos_path.h"
 #include "shared/format.h"
 #include "shared/record_file.h"
 
@@ -53,12 +53,7 @@ void FinishImport(DoorCall& call, ReplyPosting& posting, int inserted) {
 }  // namespace
 
 bool ReplyBoardIdMatches(std::string_view headerBlock, std::string_view boardId) {
-  if (boardId.empty() || headerBlock.size() < boardId.size()) return false;
-  for (size_t i = 0; i < boardId.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(headerBlock[i])) !=
-        std::toupper(static_cast<unsigned char>(boardId[i])))
-      return false;
-  }
+  if (boardId.empty() || !EqualsIgnoreCase(headerBlock.substr(0, boardId.size()), boardId)) return false;
   if (headerBlock.size() == boardId.size()) return true;
   char next = headerBlock[boardId.size()];
   return next == ' ' || next == '\0';
@@ -105,7 +100,9 @@ int ImportReplies(DoorCall& call, std::string_view messageFile) {
       SkipReply(call, reply, "TOO LONG!", "Too Long");
       break;
     }
-    if (*blocks > kMaxHostBlocks || *blocks - 1 > kMaxReplyTextBlocks) {
+    // The host header's one-byte count is the tighter bound: what it allows fits the text buffer.
+    static_assert(kMaxHostBlocks - 1 <= kMaxReplyTextBlocks);
+    if (*blocks > kMaxHostBlocks) {
       SkipReply(call, reply, "TOO LONG!", "Too Long");
       at += count;
       continue;

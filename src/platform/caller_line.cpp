@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/clock.h"
+
 namespace tw {
 
 namespace {
@@ -21,12 +23,6 @@ namespace {
 // With carrier gone on a device the modem may hold clear-to-send low for
 // ever; after this long without progress the queue is given up.
 constexpr int64_t kStalledQueueMs = 3000;
-
-int64_t NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 bool IsSocket(int fd) {
   struct stat st;
@@ -324,7 +320,7 @@ void SystemCallerLine::WriteQueued() {
     if (n > 0) {
       txHead_ = (txHead_ + static_cast<int>(n)) % kLineQueueSize;
       txCount_ -= static_cast<int>(n);
-      lastTxProgressMs_ = NowMs();
+      lastTxProgressMs_ = MonotonicMs();
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -362,7 +358,7 @@ void SystemCallerLine::CheckModemLines() {
   if (ioctl(inFd_, TIOCMGET, &bits) != 0) return;
   carrierDetect_ = (bits & TIOCM_CD) != 0;
   // Without carrier the modem may never take the rest.
-  if (!carrierDetect_ && txCount_ > 0 && NowMs() - lastTxProgressMs_ > kStalledQueueMs) txHead_ = txCount_ = 0;
+  if (!carrierDetect_ && txCount_ > 0 && MonotonicMs() - lastTxProgressMs_ > kStalledQueueMs) txHead_ = txCount_ = 0;
 }
 
 void SystemCallerLine::Pump() {
@@ -405,7 +401,7 @@ int SystemCallerLine::PortWrite(const uint8_t* bytes, int count) {
   if (dead_) return count;
   int n = std::min(count, kLineQueueSize - txCount_);
   if (n == 0) return 0;
-  if (txCount_ == 0) lastTxProgressMs_ = NowMs();
+  if (txCount_ == 0) lastTxProgressMs_ = MonotonicMs();
   int tail = (txHead_ + txCount_) % kLineQueueSize;
   int first = std::min(n, kLineQueueSize - tail);
   std::memcpy(&tx_[static_cast<size_t>(tail)], bytes, static_cast<size_t>(first));
@@ -499,12 +495,12 @@ void SystemCallerLine::FlushInput(int quietMs) {
   if (dead_) return;
   if (isTerminal_) tcflush(inFd_, TCIFLUSH);
   quietMs = std::max(quietMs, 0);
-  int64_t start = NowMs();
+  int64_t start = MonotonicMs();
   int64_t giveUp = start + 5 * static_cast<int64_t>(quietMs);
   int64_t quietUntil = start + quietMs;
   uint8_t scratch[512];
   for (;;) {
-    int64_t now = NowMs();
+    int64_t now = MonotonicMs();
     int64_t until = std::min(quietUntil, giveUp);
     if (now >= until) return;
     pollfd fd{inFd_, POLLIN, 0};
@@ -520,7 +516,7 @@ void SystemCallerLine::FlushInput(int quietMs) {
       MarkDead();
       return;
     }
-    if (n > 0) quietUntil = NowMs() + quietMs;
+    if (n > 0) quietUntil = MonotonicMs() + quietMs;
   }
 }
 

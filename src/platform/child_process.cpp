@@ -9,13 +9,13 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 
+#include "platform/clock.h"
 #include "platform/signals.h"
 #include "platform/sysop_terminal.h"
 
@@ -24,12 +24,6 @@ namespace tw {
 namespace {
 
 constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
-
-int64_t NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 bool IsExecutableFile(const std::string& path) {
   struct stat st;
@@ -183,12 +177,7 @@ int ForegroundTerminal(int fd) { return IsControllingTerminal(fd) && tcgetpgrp(f
 // terminal given back to the door's group at the end.
 class TerminalHandOver {
  public:
-  explicit TerminalHandOver(int terminalFd) : fd_(terminalFd) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGTTOU, &ignore, &saved_);
-  }
+  explicit TerminalHandOver(int terminalFd) : fd_(terminalFd) { SetSignalHandler(SIGTTOU, SIG_IGN, 0, &saved_); }
   ~TerminalHandOver() {
     if (fd_ >= 0 && tcgetpgrp(fd_) != getpgrp()) tcsetpgrp(fd_, getpgrp());
     sigaction(SIGTTOU, &saved_, nullptr);
@@ -222,14 +211,14 @@ int WaitWithHooks(pid_t pid, int outFd, const ChildHooks& hooks) {
   // tried at every poll.
   int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   int status = kChildNotStarted;
-  int64_t nextPoll = NowMs() + kChildPollMs;
+  int64_t nextPoll = MonotonicMs() + kChildPollMs;
   int64_t killAt = -1;  // when the child asked to end gets SIGKILL
   for (;;) {
     std::array<pollfd, 2> fds{};
     nfds_t count = 0;
     if (outFd >= 0) fds[count++] = {outFd, POLLIN, 0};
     if (ended >= 0) fds[count++] = {ended, POLLIN, 0};
-    poll(fds.data(), count, static_cast<int>(std::max<int64_t>(0, nextPoll - NowMs())));
+    poll(fds.data(), count, static_cast<int>(std::max<int64_t>(0, nextPoll - MonotonicMs())));
     if (outFd >= 0 && !ReadOutput(outFd, hooks)) outFd = -1;  // its end; closed by the caller
     if (ReapIfEnded(pid, status)) {
       // A program it left behind may hold the pipe open: take what is
@@ -238,16 +227,16 @@ int WaitWithHooks(pid_t pid, int outFd, const ChildHooks& hooks) {
       if (outFd >= 0) ReadOutput(outFd, hooks);
       break;
     }
-    if (NowMs() >= nextPoll) {
+    if (MonotonicMs() >= nextPoll) {
       if (hooks.onPoll) hooks.onPoll();
       if (killAt < 0 && hooks.endChild && hooks.endChild()) {
         kill(-pid, SIGTERM);  // the whole group: what it started goes too
-        killAt = NowMs() + kChildEndGraceMs;
-      } else if (killAt >= 0 && NowMs() >= killAt) {
+        killAt = MonotonicMs() + kChildEndGraceMs;
+      } else if (killAt >= 0 && MonotonicMs() >= killAt) {
         kill(-pid, SIGKILL);
         killAt = INT64_MAX;
       }
-      nextPoll = NowMs() + kChildPollMs;
+      nextPoll = MonotonicMs() + kChildPollMs;
     }
   }
   CloseQuietly(ended);
@@ -353,13 +342,10 @@ int SystemChildRunner::RunOnTerminal(const std::vector<std::string>& words, cons
   bool haveMode = isatty(terminal) && tcgetattr(terminal, &saved) == 0;
 
   // Like system(): the keys that interrupt the shell's programs must not end the door.
-  struct sigaction ignore {};
   struct sigaction oldInt {};
   struct sigaction oldQuit {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &oldInt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
+  SetSignalHandler(SIGINT, SIG_IGN, 0, &oldInt);
+  SetSignalHandler(SIGQUIT, SIG_IGN, 0, &oldQuit);
 
   int status;
   {
@@ -382,7 +368,7 @@ int SystemChildRunner::RunOnTerminal(const std::vector<std::string>& words, cons
   // back if it did not, and undo the modes it left behind.
   if (haveMode) {
     struct sigaction oldTtou {};
-    sigaction(SIGTTOU, &ignore, &oldTtou);
+    SetSignalHandler(SIGTTOU, SIG_IGN, 0, &oldTtou);
     pid_t group = tcgetpgrp(terminal);
     if (group >= 0 && group != getpgrp()) tcsetpgrp(terminal, getpgrp());
     tcsetattr(terminal, TCSANOW, &saved);

@@ -10,12 +10,6 @@ namespace tw {
 
 namespace {
 
-int64_t MonotonicMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 LocalTime FromTm(const tm& t) {
   return LocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
 }
@@ -33,6 +27,12 @@ tm ToTm(const LocalTime& t) {
 }
 
 }  // namespace
+
+int64_t MonotonicMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 uint32_t MsToTicks(int64_t ms) { return static_cast<uint32_t>(ms * 182 / 10000); }
 int64_t TicksToMs(uint32_t ticks) { return static_cast<int64_t>(ticks) * 10000 / 182; }

@@ -11,6 +11,10 @@ namespace tw {
 
 inline constexpr uint32_t kTicksPerMinute = 1092;
 
+// Milliseconds of the system's monotonic clock: for waits and timeouts that
+// must not move with the calendar.
+int64_t MonotonicMs();
+
 struct LocalTime {
   int year = 1970;  // full year, e.g. 2026
   int month = 1;    // 1..12

@@ -12,7 +12,10 @@ constexpr std::string_view kNotInFileNames = "*?;,=+<>|/[]\"";
 bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
-// The codes that end a form read in kFormPages mode.
+bool IsCharacterKey(uint16_t key) { return key >= 0x20 && key < 0x100 && key != 0x7F; }
+
+}  // namespace
+
 bool EndsPagedForm(uint16_t key) {
   switch (key) {
     case kKeyPgUp:
@@ -33,10 +36,6 @@ bool EndsPagedForm(uint16_t key) {
       return false;
   }
 }
-
-bool IsCharacterKey(uint16_t key) { return key >= 0x20 && key < 0x100 && key != 0x7F; }
-
-}  // namespace
 
 std::vector<MaskPosition> ParseMask(std::string_view mask) {
   std::vector<MaskPosition> positions;

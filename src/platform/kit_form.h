@@ -44,6 +44,8 @@ enum KitFormMode : int {
 inline constexpr int kFormEscape = 1;
 // What ReadForm gives at once for a form without fields.
 inline constexpr int kFormNoFields = 0xFFFF;
+// Whether a key ends a form read in kFormPages mode (giving its code).
+bool EndsPagedForm(uint16_t key);
 
 // One position of a mask.
 struct MaskPosition {

@@ -8,8 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
+#include "platform/clock.h"
+#include "platform/signals.h"
 #include "platform/terminal_caps.h"
 
 namespace tw {
@@ -37,18 +38,7 @@ void OnSignal(int sig) {
   errno = saved;
 }
 
-void InstallHandler(int sig) {
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(sig, &sa, nullptr);
-}
-
-int64_t SteadyMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+void InstallHandler(int sig) { SetSignalHandler(sig, OnSignal, SA_RESTART); }
 
 TerminalStyle StyleFor(const KitTerminal::Options& options) {
   TerminalStyle style = ChooseTerminalStyle(LookUpTerminalCaps(options.term, TerminfoDirectories()), options.utf8);
@@ -190,10 +180,7 @@ void KitTerminal::StopHere() {
     display_.Suspend();
     keyboard_.Suspend();
   }
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(SIGTSTP, &dfl, nullptr);
+  SetSignalHandler(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);
   // Continued.
   InstallHandler(SIGTSTP);
@@ -201,7 +188,7 @@ void KitTerminal::StopHere() {
 }
 
 uint16_t KitTerminal::NextKey(int timeoutMs) {
-  const int64_t deadline = SteadyMs() + timeoutMs;
+  const int64_t deadline = MonotonicMs() + timeoutMs;
   for (;;) {
     HandleSignals();
     while (keyboard_.KeyWaiting()) {
@@ -214,7 +201,7 @@ uint16_t KitTerminal::NextKey(int timeoutMs) {
       return key;
     }
     if (!keyboard_.Active()) throw KitEnd{kExitTerminalGone};
-    int64_t left = deadline - SteadyMs();
+    int64_t left = deadline - MonotonicMs();
     if (left <= 0) return 0;
     int wait = static_cast<int>(left);
     if (keyboard_.HoldsPartialKey() && wait > kPartialKeyPollMs) wait = kPartialKeyPollMs;

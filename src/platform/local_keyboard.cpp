@@ -4,17 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
+#include "platform/clock.h"
 #include "platform/terminal_restore.h"
 
 namespace tw {
 namespace {
-
-int64_t SteadyMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Reads per call are bounded so a flood of input cannot hold the door.
 constexpr int kMaxReadsPerPump = 16;
@@ -30,7 +25,7 @@ TerminalKeyboard::TerminalKeyboard(int fd, KeyDecoderOptions options, int escape
     : fd_(fd),
       decoder_(options),
       escapeTimeoutMs_(escapeTimeoutMs),
-      nowMs_(nowMs ? std::move(nowMs) : MsClock(SteadyMs)) {
+      nowMs_(nowMs ? std::move(nowMs) : MsClock(MonotonicMs)) {
   if (fd_ >= 0 && isatty(fd_) && tcgetattr(fd_, &saved_) == 0) {
     tty_ = true;
     EnterRaw();

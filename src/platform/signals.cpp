@@ -12,28 +12,25 @@ volatile sig_atomic_t terminationSignal = 0;
 
 void NoteTermination(int signalNumber) { terminationSignal = signalNumber; }
 
-void SetDisposition(int signalNumber, void (*handler)(int)) {
+}  // namespace
+
+void SetSignalHandler(int signalNumber, void (*handler)(int), int flags, struct sigaction* previous) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  sigaction(signalNumber, &action, nullptr);
+  action.sa_flags = flags;
+  sigaction(signalNumber, &action, previous);
 }
 
-}  // namespace
-
 void IgnoreHangupSignals() {
-  SetDisposition(SIGHUP, SIG_IGN);
-  SetDisposition(SIGPIPE, SIG_IGN);
-  SetDisposition(SIGXFSZ, SIG_IGN);
+  SetSignalHandler(SIGHUP, SIG_IGN);
+  SetSignalHandler(SIGPIPE, SIG_IGN);
+  SetSignalHandler(SIGXFSZ, SIG_IGN);
 }
 
 void InstallTerminationHandlers() {
-  struct sigaction action {};
-  action.sa_handler = NoteTermination;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  SetSignalHandler(SIGTERM, NoteTermination, SA_RESTART);
+  SetSignalHandler(SIGINT, NoteTermination, SA_RESTART);
 }
 
 int TerminationRequested() { return terminationSignal; }
@@ -41,7 +38,7 @@ int TerminationRequested() { return terminationSignal; }
 void ClearTerminationRequest() { terminationSignal = 0; }
 
 void RestoreChildSignals() {
-  for (int s : {SIGHUP, SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTERM, SIGTTOU}) SetDisposition(s, SIG_DFL);
+  for (int s : {SIGHUP, SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT, SIGTERM, SIGTTOU}) SetSignalHandler(s, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -5,7 +5,14 @@
 // signal mask survive exec, so every child gets the defaults back.
 #pragma once
 
+#include <signal.h>
+
 namespace tw {
+
+// Sets a signal's handler (or SIG_IGN, SIG_DFL) with an empty mask and the
+// flags; the action it replaces goes to *previous when given.
+// Async-signal-safe.
+void SetSignalHandler(int signalNumber, void (*handler)(int), int flags = 0, struct sigaction* previous = nullptr);
 
 // SIGHUP and SIGPIPE are ignored by the door's own process, and so is
 // SIGXFSZ: a file-size limit makes the write fail, which the door reports,

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/signals.h"
+
 namespace tw {
 namespace {
 
@@ -58,11 +60,7 @@ void InstallHooks() {
     // means it goes on, and its terminal must stay as it is.
     if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO)) continue;
     s.previous[sig] = current;
-    struct sigaction ours {};
-    ours.sa_handler = OnEndingSignal;
-    sigemptyset(&ours.sa_mask);
-    ours.sa_flags = SA_RESETHAND;
-    sigaction(sig, &ours, nullptr);
+    SetSignalHandler(sig, OnEndingSignal, SA_RESETHAND);
   }
 }
 

@@ -13,8 +13,9 @@
 //   PHONE    its phone number         SYSOP  the sysop's name
 //
 // and each text may be overridden by its own key (OWNER, QWKNAME, REPNAME,
-// MSGNAME, PTRNAME, REPLYID, LINE1 .. LINE5). One more key is a limit:
-// REPLYLIMIT, the bytes a reply upload may bring and unpack to in all.
+// MSGNAME, PTRNAME, REPLYID, LINE1 .. LINE5). Two keys are limits:
+// REPLYLIMIT, the bytes a reply upload may bring and unpack to in all, and
+// CHILDLIMIT, the minutes an archiver or transfer program may run.
 // EDITOR names the editor the manager starts for display files.
 // docs/identity.md has the details.
 #pragma once

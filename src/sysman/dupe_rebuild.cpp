@@ -51,6 +51,10 @@ void CollectEntries(MessageBaseReader& base, int32_t from, int32_t to, int32_t l
 
 std::string Errno(int e) { return e ? std::string(": ") + std::strerror(e) : std::string(); }
 
+std::string NotReplaced(const ReplaceFailure& f, const std::string& file) {
+  return std::string("cannot ") + f.step + " " + file + Errno(f.systemErrno);
+}
+
 }  // namespace
 
 uint16_t TodayDayNumber(Clock& clock) {
@@ -85,7 +89,7 @@ DupeRebuildResult RebuildDupeIndex(const DosFileSystem& fs, const HostConfig& ho
   if (!seen) {
     // No base to lock: the index is made empty, as for a base without messages.
     if (ReplaceResult w = RewriteDupeIndex(fs, indexFile, {}); !w) {
-      r.failure = std::string("cannot ") + w.failure.step + " " + indexFile + Errno(w.failure.systemErrno);
+      r.failure = NotReplaced(w.failure, indexFile);
       return r;
     }
     r.ok = true;
@@ -110,7 +114,7 @@ DupeRebuildResult RebuildDupeIndex(const DosFileSystem& fs, const HostConfig& ho
   ReplaceResult written = RewriteDupeIndex(fs, indexFile, entries);
   std::optional<LockFailure> unlock = lock.Unlock();
   if (!written) {
-    r.failure = std::string("cannot ") + written.failure.step + " " + indexFile + Errno(written.failure.systemErrno);
+    r.failure = NotReplaced(written.failure, indexFile);
     return r;
   }
   if (unlock) {

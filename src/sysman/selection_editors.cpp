@@ -160,13 +160,14 @@ void RunSelectionScreen(ManagerSession& s, const Screen& screen) {
   kit.CentreInWindow(0, s.Colour(kColourTitle), screen.title);
   kit.CentreInWindow(9, s.Colour(kColourNote), "Reading Conference Information...");
   const int highest = s.HighestConference();
+  const auto line = [&](int c) {
+    return Format("%4d %c %s", c, maps.Length(ConferenceEntry(s.config, c)) != 0 ? kMark : ' ',
+                  s.conferenceNames[static_cast<size_t>(c)].c_str());
+  };
   std::vector<std::string> lines;
-  for (int c = 0; c <= highest; ++c) {
-    lines.push_back(Format("%4d %c %s", c, maps.Length(ConferenceEntry(s.config, c)) != 0 ? kMark : ' ',
-                           s.conferenceNames[static_cast<size_t>(c)].c_str()));
-  }
+  for (int c = 0; c <= highest; ++c) lines.push_back(line(c));
   kit.OpenWindow(4, 5, 23, 74, s.Border(kBorderDoubleSides), s.Colour(kColourMenu), s.Colour(kColourMenu));
-  int line = 0;
+  int chosen = 0;
   for (;;) {
     kit.ClearWindow(s.Colour(kColourMenu));
     kit.CentreInWindow(0, s.Colour(kColourMenuTitle), "Select Conference");
@@ -175,11 +176,11 @@ void RunSelectionScreen(ManagerSession& s, const Screen& screen) {
                 "   Use arrow keys to move bar, press ENTER to select, ESC to exit   ");
     kit.PrintAt(3, screen.legendColumn, s.Colour(kColourNote), std::string(1, kMark) + screen.legend);
     int c = PickFromList(kit, 7, 6, 22, 73, kBorderNone, s.Colour(kColourMenuItem), s.Colour(kColourMenuItem),
-                         s.Colour(kColourMenuBar), lines, line);
+                         s.Colour(kColourMenuBar), lines, chosen);
     if (c < 0) break;
-    line = c;
+    chosen = c;
     SelectForConference(s, screen, c);
-    lines[static_cast<size_t>(c)][5] = maps.Length(ConferenceEntry(s.config, c)) != 0 ? kMark : ' ';
+    lines[static_cast<size_t>(c)] = line(c);
   }
   if (screen.kind == SelectionKind::kFiles) CompactSelections(s.config, screen.kind, highest);
   kit.CloseWindow();

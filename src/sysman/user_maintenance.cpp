@@ -18,11 +18,10 @@ namespace tw {
 
 namespace {
 
-// The codes a form of the editor ends with (mode 2), as the kit gives them.
-constexpr int kCodePgUp = 0x4900, kCodePgDn = 0x5100, kCodeCtrlPgUp = 0x8400, kCodeCtrlPgDn = 0x7600;
-constexpr int kCodeF2 = 0x3C00;
-constexpr int kCodeAltB = 0x3000, kCodeAltF = 0x2100, kCodeAltJ = 0x2400, kCodeAltL = 0x2600, kCodeAltP = 0x1900,
-              kCodeAltR = 0x1300, kCodeAltS = 0x1F00, kCodeAltT = 0x1400;
+// The Alt-letters the editor acts on, as the kit gives them (Alt-P only ends
+// the form and shows the record again).
+constexpr int kCodeAltB = 0x3000, kCodeAltF = 0x2100, kCodeAltJ = 0x2400, kCodeAltL = 0x2600, kCodeAltR = 0x1300,
+              kCodeAltS = 0x1F00, kCodeAltT = 0x1400;
 
 constexpr int kScrollColumn = 79;  // the background window's right border
 constexpr int kScrollTop = 4, kScrollBottom = 21;
@@ -63,13 +62,13 @@ struct Editor {
 
 std::optional<RecordMove> MoveOf(int code) {
   switch (code) {
-    case kCodePgUp:
+    case kKeyPgUp:
       return RecordMove::kPrevious;
-    case kCodePgDn:
+    case kKeyPgDn:
       return RecordMove::kNext;
-    case kCodeCtrlPgUp:
+    case kKeyCtrlPgUp:
       return RecordMove::kBack20;
-    case kCodeCtrlPgDn:
+    case kKeyCtrlPgDn:
       return RecordMove::kForward20;
     case kCodeAltT:
       return RecordMove::kTop;
@@ -85,24 +84,7 @@ int WaitEditorKey(Editor& e) {
   for (;;) {
     const uint16_t key = e.kit().WaitKey();
     if (key == kKeyEsc) return kFormEscape;
-    switch (key) {
-      case kCodePgUp:
-      case kCodePgDn:
-      case kCodeCtrlPgUp:
-      case kCodeCtrlPgDn:
-      case kCodeF2:
-      case kCodeAltB:
-      case kCodeAltF:
-      case kCodeAltJ:
-      case kCodeAltL:
-      case kCodeAltP:
-      case kCodeAltR:
-      case kCodeAltS:
-      case kCodeAltT:
-        return key;
-      default:
-        break;
-    }
+    if (EndsPagedForm(key)) return key;
   }
 }
 
@@ -223,7 +205,7 @@ int EditUserRecord(Editor& e) {
   }
   if (e.view == 0) return FixedView(e);
   std::optional<int> page = ConferencePageOf(e.view, e.record.working.fixed.NetSysop());
-  if (!page) return kCodeF2;  // a net-mail caller's view 1: straight on to the first page
+  if (!page) return kKeyF2;  // a net-mail caller's view 1: straight on to the first page
   return ConferenceView(e, *page);
 }
 
@@ -231,7 +213,7 @@ int EditUserRecord(Editor& e) {
 void AskSave(Editor& e) {
   WindowKit& kit = e.kit();
   ManagerSession& s = e.s;
-  kit.OpenWindow(16, 2, 22, 78, s.noBox ? kBorderNone : kBorderSingle, s.Colour(kColourBackground),
+  kit.OpenWindow(16, 2, 22, 78, s.Border(kBorderSingle), s.Colour(kColourBackground),
                  s.Colour(kColourBackground));
   kit.CentreInWindow(1, s.Colour(kColourLabel), "The Information for this Record has Changed.");
   kit.CentreInWindow(3, s.Colour(kColourLabel), "Save Record to Disk ?  ");
@@ -367,9 +349,9 @@ void UserMaintenance(ManagerSession& s) {
         e.loaded = e.current;
       }
       const int code = EditUserRecord(e);
-      if (code != kCodeF2 && e.record.Changed()) AskSave(e);
+      if (code != kKeyF2 && e.record.Changed()) AskSave(e);
       if (code == kFormEscape) break;
-      e.view = code == kCodeF2 ? e.view + 1 : 0;
+      e.view = code == kKeyF2 ? e.view + 1 : 0;
       if (std::optional<RecordMove> move = MoveOf(code)) {
         e.current = MoveRecord(*move, e.current, e.last);
       } else if (code == kCodeAltJ) {

@@ -14,10 +14,7 @@ namespace {
 ReplyHeader Control(int conference, const std::string& subject, const std::string& to = "TARNWICK") {
   Reply r = CallerReply(conference, subject);
   r.to = to;
-  ReplyHeader h;
-  std::vector<uint8_t> encoded = EncodeReply(r);
-  std::copy_n(encoded.begin(), h.block.size(), h.block.begin());
-  return h;
+  return HeaderOf(r);
 }
 
 TEST(ReplyHeaderTest, ControlNamesFillTheWholeFieldInAnyCase) {

@@ -69,9 +69,7 @@ TEST(DuplicateIndexTest, AReplysDayIsItsDateUnlessThatIsNoneOrAfterToday) {
     Reply r = CallerReply(1, "Dated");
     r.date = c.date;
     std::vector<uint8_t> encoded = EncodeReply(r);
-    ReplyHeader h;
-    std::copy_n(encoded.begin(), 128, h.block.begin());
-    EXPECT_EQ(ReplyDupeEntry(h, std::span<const uint8_t>(encoded).subspan(128), today).day, c.day);
+    EXPECT_EQ(ReplyDupeEntry(HeaderOf(r), std::span<const uint8_t>(encoded).subspan(128), today).day, c.day);
   }
 }
 

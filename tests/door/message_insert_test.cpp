@@ -19,13 +19,6 @@ bool Has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-ReplyHeader HeaderOf(const Reply& r) {
-  ReplyHeader h;
-  std::vector<uint8_t> encoded = EncodeReply(r);
-  std::copy_n(encoded.begin(), h.block.size(), h.block.begin());
-  return h;
-}
-
 std::string Pad(std::string s, size_t n, char with = ' ') {
   s.resize(n, with);
   return s;

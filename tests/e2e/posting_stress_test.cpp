@@ -28,11 +28,6 @@ namespace fs = std::filesystem;
 constexpr int kNodes = 10, kDistinct = 8;
 constexpr int kConferences[] = {0, 2};
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void WriteAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 int RepliesPerPacket() {
@@ -57,7 +52,7 @@ std::string WithNode(const std::string& hostConfig, int node) {
 }
 
 TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
-  if (std::system("command -v 7zz >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs 7zz";
+  if (!HaveProgram("7zz")) GTEST_SKIP() << "needs 7zz";
   const int perPacket = RepliesPerPacket();
   BoardOptions o = RemoteCallerBoard();
   o.graphics = false;
@@ -73,7 +68,7 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
     fs::create_directories(dir);
     for (const auto& e : fs::directory_iterator(layout.nodeDir))
       fs::copy(e.path(), dir + "/" + e.path().filename().string());
-    WriteAll(dir + "/PCBOARD.DAT", WithNode(ReadAll(layout.nodeDir + "/PCBOARD.DAT"), n));
+    WriteAll(dir + "/PCBOARD.DAT", WithNode(ReadHostFile(layout.nodeDir + "/PCBOARD.DAT"), n));
     WriteAll(layout.callerLog.substr(0, layout.callerLog.size() - 1) + std::to_string(n), "");
   }
 
@@ -200,7 +195,7 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
   // The copies were refused: node 1's replies came in three times and posted once.
   int killed = 0;
   for (int n = 1; n <= kNodes; ++n) {
-    std::string log = ReadAll(layout.callerLog.substr(0, layout.callerLog.size() - 1) + std::to_string(n));
+    std::string log = ReadHostFile(layout.callerLog.substr(0, layout.callerLog.size() - 1) + std::to_string(n));
     size_t at = log.find("Dupes Killed: ");
     ASSERT_NE(at, std::string::npos) << n;
     killed += std::atoi(log.c_str() + at + 14);

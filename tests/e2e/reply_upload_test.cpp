@@ -27,15 +27,6 @@ namespace fs = std::filesystem;
 constexpr char kCaller[] = "ROSA MARTINEZ";
 constexpr int kMain = 0, kProgramming = 2, kNewcomers = 4;  // conference 2 checks for duplicates
 
-bool HaveProgram(const char* name) {
-  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void WriteAll(const std::string& path, const std::string& bytes) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
@@ -69,7 +60,7 @@ class ReplyUpload : public ::testing::Test {
     run = std::make_unique<DoorRun>(o);
     // A small limit, so that a packet of many small files passes it.
     std::string cfg = run->layout.boardIdentity;
-    WriteAll(cfg, ReadAll(cfg) + "REPLYLIMIT = 262144\n");
+    WriteAll(cfg, ReadHostFile(cfg) + "REPLYLIMIT = 262144\n");
     board.MapDrive('C', run->layout.driveC);
     board.SetCurrentFromHost(run->layout.nodeDir);
     PtySession& door = run->Start();
@@ -109,13 +100,13 @@ class ReplyUpload : public ::testing::Test {
   }
 
   BaseCounts Counts(int c) const {
-    std::string file = ReadAll(run->layout.conferences[static_cast<size_t>(c)].messageBaseHost);
+    std::string file = ReadHostFile(run->layout.conferences[static_cast<size_t>(c)].messageBaseHost);
     return ParseBaseHeader(reinterpret_cast<const uint8_t*>(file.data()));
   }
   // The header of message n, through the index.
   MessageHeader Header(int c, int32_t n) const {
     const std::string base = run->layout.conferences[static_cast<size_t>(c)].messageBaseHost;
-    std::string file = ReadAll(base), index = ReadAll(base + ".NDX");
+    std::string file = ReadHostFile(base), index = ReadHostFile(base + ".NDX");
     BaseCounts counts = Counts(c);
     MessageHeader h;
     size_t at = static_cast<size_t>(n - counts.low) * 4;
@@ -241,7 +232,7 @@ TEST_F(ReplyUpload, HostilePacketsPostNothingAndTheDoorGoesOn) {
   std::string damaged = MessageRep("damaged", {From(kMain, "Damaged", std::vector<std::string>(200, "text text"))});
   {
     // One byte changed inside the stored data: the entry fails its CRC.
-    std::string rep = ReadAll(damaged + "/DEMOBBS.REP");
+    std::string rep = ReadHostFile(damaged + "/DEMOBBS.REP");
     rep[rep.size() / 3] ^= 0x55;
     WriteAll(damaged + "/DEMOBBS.REP", rep);
   }

@@ -50,7 +50,7 @@ TEST(NumberFields, StoredOnlyWhenTheyFitTheirField) {
   }
   EXPECT_EQ(ScanNumber("  -12x"), -12);
   EXPECT_EQ(ScanNumber("x12"), std::nullopt);
-  EXPECT_EQ(ScanNumber("99999999999999"), ScanNumber("99999999999999"));  // no overflow
+  EXPECT_GT(ScanNumber("99999999999999").value_or(0), kMaxU16);  // stays too large instead of wrapping
 }
 
 TEST(FlagLetters, BothWays) {

@@ -4,6 +4,7 @@
 
 #include "platform/dos_file.h"
 #include "shared/format.h"
+#include "sysman/field_rules.h"
 #include "test_support/manager_fixture.h"
 
 namespace tw {
@@ -125,6 +126,26 @@ TEST(FilesConfiguration, MarkingOnlyTheUploadDirectory) {
   EXPECT_TRUE(none.RunScreen(FilesConfiguration, "{Enter}{Space}{Down}{Space}{Down}{Space}{Esc}{Esc}"));
   EXPECT_EQ(none.session.config.conferences[0].fileMapLength, 0);  // nothing marked: no map
   EXPECT_EQ(none.session.config.header.fileBlockSize, 0);
+}
+
+TEST(FilesConfiguration, TheMarkOfAFiveDigitConferenceStaysBesideItsNumber) {
+  ManagerFixture f;
+  f.session.conferenceNames.resize(10001, "");
+  f.session.conferenceNames[10000] = "LAST";
+  ConferenceConfig& last = ConferenceEntry(f.session.config, 10000);
+  last.fileMapOffset = 0;
+  last.fileMapLength = 1;
+  f.session.config.fileSelection[0] = 0x01;
+  f.session.config.header.fileBlockSize = 1;
+  // The conference has no directory list: choosing it changes nothing, and its line is drawn again.
+  EXPECT_FALSE(f.RunScreen(FilesConfiguration, "{End}{Enter}"));
+  bool found = false;
+  for (int row = 0; row < 25; ++row) {
+    if (f.Row(row).find("10000") == std::string::npos) continue;
+    found = true;
+    EXPECT_NE(f.Row(row).find("10000 \xFB LAST"), std::string::npos) << f.Row(row);
+  }
+  EXPECT_TRUE(found);
 }
 
 TEST(BulletinConfiguration, MarkingABulletin) {

@@ -21,6 +21,13 @@ Reply CallerReply(int conference, std::string subject, std::vector<std::string> 
   return r;
 }
 
+ReplyHeader HeaderOf(const Reply& r) {
+  std::vector<uint8_t> encoded = EncodeReply(r);
+  ReplyHeader h;
+  std::copy_n(encoded.begin(), h.block.size(), h.block.begin());
+  return h;
+}
+
 ReplyBoard::ReplyBoard() {
   for (int c = 0; c < 4; ++c) f.call.user.SetWorkBit(WorkField::kUsable, c);
   f.WriteUserFile();
@@ -29,9 +36,7 @@ ReplyBoard::ReplyBoard() {
 
 bool ReplyBoard::Post(ReplyPosting& posting, const Reply& reply) {
   std::vector<uint8_t> encoded = EncodeReply(reply);
-  ReplyHeader header;
-  std::copy_n(encoded.begin(), header.block.size(), header.block.begin());
-  return InsertMessage(f.call, posting, header, std::span<const uint8_t>(encoded).subspan(header.block.size()));
+  return InsertMessage(f.call, posting, HeaderOf(reply), std::span<const uint8_t>(encoded).subspan(kQwkBlockSize));
 }
 
 BaseCounts ReplyBoard::Counts(int c) const {

@@ -9,6 +9,7 @@
 
 #include "board/reply_packet.h"
 #include "door/message_insert.h"
+#include "door/reply_header.h"
 #include "shared/dupe_index.h"
 #include "shared/message_base.h"
 #include "test_support/scan_board.h"
@@ -17,6 +18,8 @@ namespace tw {
 
 // The caller's reply with the usual fields filled in.
 Reply CallerReply(int conference, std::string subject, std::vector<std::string> lines = {"Hello there."});
+// The reply's header block as the import reads it.
+ReplyHeader HeaderOf(const Reply& r);
 
 struct ReplyBoard {
   DoorFixture f;
