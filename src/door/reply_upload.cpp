@@ -1,7 +1,5 @@
 #include "door/reply_upload.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,11 +40,6 @@ void PacketError(DoorCall& call, const std::string& logText) {
   PrintText(call, "Error with Packet!\a\a\nCannot Insert Messages\n\n");
 }
 
-bool RegularFile(const std::string& hostPath) {
-  struct stat st;
-  return stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // A local login copies the packet from a directory the sysop names, with the
 // refusals of the local download: the directory must be one of a mapped
 // drive, and the packet a regular file there.
@@ -59,7 +52,7 @@ Received CopyFromDirectory(DoorCall& call) {
   DosFileSystem& fs = call.fs();
   std::optional<DirEntry> source;
   if (!dir.empty() && IsMappedDirectory(fs, dir)) source = fs.Stat(dir + name);
-  if (!source || source->isDirectory || !RegularFile(source->hostPath)) {
+  if (!source || !source->isRegular) {
     PrintFormat(call, "%s Not Found...\n\n", name.c_str());
     return Received::kNo;
   }

@@ -99,11 +99,10 @@ ReplaceResult ReplaceFile(const std::string& hostPath, std::span<const uint8_t> 
     return Failed("rename", e);
   }
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) return Failed("flush the directory", errno);
-  const bool synced = ::fsync(dfd) == 0;
+  const bool synced = dfd >= 0 && ::fsync(dfd) == 0;
   const int e = errno;
-  ::close(dfd);
-  if (!synced) return Failed("flush the directory", e);
+  if (dfd >= 0) ::close(dfd);
+  if (!synced) return {false, {"flush the directory", e, true}};
   return {true, {}};
 }
 

@@ -14,6 +14,7 @@ namespace tw {
 struct ReplaceFailure {
   const char* step = "";  // "create", "write", "flush", "rename", "flush the directory"
   int systemErrno = 0;
+  bool replaced = false;  // the rename happened: only the directory flush failed
 };
 
 struct ReplaceResult {

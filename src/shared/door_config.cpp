@@ -441,8 +441,8 @@ Status SaveConfig(const DosFileSystem& fs, DoorConfig& config) {
   }
   std::vector<uint8_t> image = EncodeConfigFile(config);
   if (ReplaceResult done = ReplaceFile(*host, image); !done) {
-    // The rename has happened: the new file is in place, but a crash now may bring the old one back.
-    if (std::string_view(done.failure.step) == "flush the directory") {
+    // The new file is in place, but a crash now may bring the old one back.
+    if (done.failure.replaced) {
       return Failure{"TARNWICK.DAT saved as " + *host +
                          ", but flushing its directory failed: " + std::strerror(done.failure.systemErrno) + "\n",
                      kExitFatal};

@@ -270,9 +270,14 @@ TEST_F(UploadTest, ALocalLoginCopiesFromTheUploadsDirectory) {
   EXPECT_EQ(b.Counts(1).high, 1);
   EXPECT_TRUE(b.f.tmp.Exists("c/UP/TARNWICK.REP"));  // copied, not moved
 
-  // A typed directory that is no directory of a mapped drive is never read.
-  for (const char* typed : {"/etc\r", "C:\\NOWHERE\r", "C:\\..\\..\r", "Q:\\\r"}) {
+  // A typed directory that is no directory of a mapped drive is never read,
+  // nor a packet that is no regular file (a directory, a FIFO).
+  b.f.tmp.MakeDir("c/DIR/TARNWICK.REP");
+  b.f.tmp.MakeDir("c/FIFO");
+  ASSERT_EQ(mkfifo(b.f.tmp.Path("c/FIFO/TARNWICK.REP").c_str(), 0600), 0);
+  for (const char* typed : {"/etc\r", "C:\\NOWHERE\r", "C:\\..\\..\r", "Q:\\\r", "C:\\DIR\r", "C:\\FIFO\r"}) {
     SCOPED_TRACE(typed);
+    b.f.call.console().ClearLocalScreen();
     b.f.keyboard.PushText(typed);
     b.f.RunToEnd([&] { UploadReplies(b.f.call); });
     EXPECT_NE(b.f.ScreenText().find("TARNWICK.REP Not Found..."), std::string::npos);
