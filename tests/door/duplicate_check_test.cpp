@@ -11,9 +11,9 @@
 namespace tw {
 namespace {
 
-// The keep period as the Part's examples give it, on the index as the door
-// reads it under the lock: which entries a reply of day 160 still meets, and
-// which the first rewrite of the upload keeps.
+// The keep period on the index as the door reads it under the lock: which
+// entries a reply of day 160 still meets, and which the first rewrite of the
+// upload keeps.
 TEST(DuplicateIndexTest, TheKeepPeriodDecidesWhatIsMetAndWhatIsKept) {
   struct Case {
     const char* what;
