@@ -141,7 +141,7 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
     };
     status = call.services.children->Run(childLaunch, hooks);
     // What the child made or removed is seen only in a fresh listing.
-    if (const WorkDirectory* work = call.fs().workDirectory()) work->ForgetListing();
+    work->ForgetListing();
     if (limit != nullptr && (status == kChildFileTooLarge || work->BytesUsed() > limit->bytes)) {
       limit->exceeded = true;
     }

@@ -184,7 +184,7 @@ int ConferenceView(Editor& e, int page) {
     kit.PrintInWindow(
         row, b + 22, s.Colour(kColourField),
         Format("%-10s", NetworkName(s.config, s.config.ConferenceFor(static_cast<size_t>(conf)).network).c_str()));
-    letters[static_cast<size_t>(j)] = ConferenceLetters(area.ConferenceFlags(static_cast<size_t>(conf)));
+    letters[static_cast<size_t>(j)] = ConferenceFlagLetters(area.ConferenceFlags(static_cast<size_t>(conf)));
     form.DefineField(row, b + 33, &letters[static_cast<size_t>(j)], "<SYAP ><SYAP ><SYAP ><SYAP >", 'U', kFieldShow);
   }
   const int code = form.ReadForm(kFormPages);

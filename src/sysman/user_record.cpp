@@ -138,8 +138,6 @@ std::optional<int> ConferencePageOf(int view, bool netMail) {
   return page;
 }
 
-std::string ConferenceLetters(uint8_t flags) { return ConferenceFlagLetters(flags); }
-
 uint8_t StoreConferenceLetters(std::string_view letters, uint8_t stored) {
   const std::string typed = TrimTrailingBlanks(letters);
   if (typed == ConferenceFlagLetters(stored)) return stored;

@@ -90,9 +90,7 @@ inline constexpr int kConferencesPerPage = 28;
 // the net-mail flag, whose view 1 has no page (none).
 std::optional<int> ConferencePageOf(int view, bool netMail);
 
-// The letters of a conference byte: S, Y, A, P for bits 0x01, 0x02, 0x04, 0x08.
-std::string ConferenceLetters(uint8_t flags);
-// A conference byte after its letters were edited. Letters as shown leave
+// A conference byte after its letters (ConferenceFlagLetters) were edited. Letters as shown leave
 // the byte as it was. Otherwise bits 0x01 to 0x08 come from the letters: S
 // selects, Y adds mail to the caller, A mail to ALL as well (each implying the
 // ones before), P the priority of a selected conference; the other bits stay.

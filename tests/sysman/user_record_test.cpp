@@ -169,8 +169,8 @@ TEST(ConferencePageTest, LettersGoBackIntoTheConferenceByte) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(StoreConferenceLetters(c.typed, c.stored), c.want);
   }
-  EXPECT_EQ(ConferenceLetters(0x07), "SYA");
-  EXPECT_EQ(ConferenceLetters(0x08), "P");
+  EXPECT_EQ(ConferenceFlagLetters(0x07), "SYA");
+  EXPECT_EQ(ConferenceFlagLetters(0x08), "P");
 }
 
 struct EditorBoard {
