@@ -360,13 +360,7 @@ void SortConferenceList(std::vector<uint16_t>& shown, const std::vector<std::str
 }
 
 std::string ConferenceFlagText(uint8_t flags, bool forced) {
-  if (forced) return "FORCE";
-  std::string text;
-  if (flags & kConfSelected) text += 'S';
-  if (flags & kConfOnlyToYou) text += 'Y';
-  if (flags & kConfToAll) text += 'A';
-  if (flags & kConfPriority) text += 'P';
-  return text;
+  return forced ? "FORCE" : ConferenceFlagLetters(flags);
 }
 
 void SelectConferences(DoorCall& call) { ConferenceScreen(call).Run(); }
