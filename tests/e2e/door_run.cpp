@@ -56,11 +56,15 @@ std::string ReadHostFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool DoorRun::ReadStoredUser(HostUserData& user) const {
+DosFileSystem BoardFiles(const BoardLayout& layout) {
   DosFileSystem board;
   board.MapDrive('C', layout.driveC);
   board.SetCurrentFromHost(layout.nodeDir);
-  return !ReadUserFile(board, layout.nodeDosDir, user);
+  return board;
+}
+
+bool DoorRun::ReadStoredUser(HostUserData& user) const {
+  return !ReadUserFile(BoardFiles(layout), layout.nodeDosDir, user);
 }
 
 }  // namespace tw

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/board_builder.h"
+#include "platform/dos_path.h"
 #include "shared/user_file.h"
 #include "test_support/pty_session.h"
 #include "test_support/temp_dir.h"
@@ -19,6 +20,9 @@ namespace tw {
 inline constexpr char kPrompt[] = "min. left) Tarnwick Command?";
 inline constexpr char kPause[] = "Press (Enter) to Continue?";
 inline constexpr char kTransferReady[] = "(Ctrl-X) Aborts Transfer";
+
+// The board's files as the door finds them, from its node directory.
+DosFileSystem BoardFiles(const BoardLayout& layout);
 
 struct DoorRun {
   // remote: the caller is on the pty (TARNWICK_PORT=stdio); otherwise a local login on it.

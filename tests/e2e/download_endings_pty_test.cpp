@@ -106,9 +106,7 @@ TEST(HungChildOnPty, TheCallerHangingUpEndsTheProgramAndTheCall) {
   BoardOptions o = RemoteCallerBoard();
   o.graphics = false;
   DoorRun run(o);
-  DosFileSystem board;
-  board.MapDrive('C', run.layout.driveC);
-  board.SetCurrentFromHost(run.layout.nodeDir);
+  DosFileSystem board = BoardFiles(run.layout);
   HostConfig host;
   ASSERT_FALSE(ReadHostConfig(board, host));
   DoorConfig config;

@@ -22,9 +22,7 @@ namespace {
 constexpr char kDown[] = "\x1b[B";
 constexpr char kIns[] = "\x1b[2~";
 DoorConfig LoadSaved(const DoorRun& run) {
-  DosFileSystem fs;
-  fs.MapDrive('C', run.layout.driveC);
-  fs.SetCurrentFromHost(run.layout.nodeDir);
+  DosFileSystem fs = BoardFiles(run.layout);
   DoorConfig c;
   EXPECT_FALSE(LoadConfig(fs, "C:\\PCB\\USERS", 4, ConfigUser::kDoor, c));
   return c;
@@ -37,9 +35,7 @@ class ManagerSession : public ::testing::Test {
     o.graphics = false;
     run = std::make_unique<DoorRun>(o);
     // The caller keeps no limit of their own, so the door's defaults apply.
-    DosFileSystem fs;
-    fs.MapDrive('C', run->layout.driveC);
-    fs.SetCurrentFromHost(run->layout.nodeDir);
+    DosFileSystem fs = BoardFiles(run->layout);
     HostUserData user;
     ASSERT_FALSE(ReadUserFile(fs, run->layout.nodeDosDir, user));
     user.tpa.SetMsgsPerConf(0);

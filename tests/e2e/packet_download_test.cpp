@@ -41,8 +41,7 @@ class PacketDownload : public ::testing::Test {
     o.graphics = false;  // plain texts, so the test can look for the questions whole
     run = std::make_unique<DoorRun>(o);
     // A small packet limit, so that one call takes two packets.
-    board.MapDrive('C', run->layout.driveC);
-    board.SetCurrentFromHost(run->layout.nodeDir);
+    board = BoardFiles(run->layout);
     HostUserData user;
     ASSERT_FALSE(ReadUserFile(board, run->layout.nodeDosDir, user));
     user.tpa.SetMsgsPerPacket(10);

@@ -77,9 +77,7 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
   const std::string reps = run.tmp.Path("reps");
   fs::create_directories(reps);
   ASSERT_EQ(CheckDuplicatesIn(layout, {kConferences[0], kConferences[1]}, 30), "");
-  DosFileSystem board;
-  board.MapDrive('C', layout.driveC);
-  board.SetCurrentFromHost(layout.nodeDir);
+  DosFileSystem board = BoardFiles(layout);
   HostConfig host;
   ASSERT_FALSE(ReadHostConfig(board, host));
   DoorConfig config;

@@ -61,8 +61,7 @@ class ReplyUpload : public ::testing::Test {
     // A small limit, so that a packet of many small files passes it.
     std::string cfg = run->layout.boardIdentity;
     WriteAll(cfg, ReadHostFile(cfg) + "REPLYLIMIT = 262144\n");
-    board.MapDrive('C', run->layout.driveC);
-    board.SetCurrentFromHost(run->layout.nodeDir);
+    board = BoardFiles(run->layout);
     PtySession& door = run->Start();
     ASSERT_TRUE(door.WaitFor(kPause)) << door.Output();
     ASSERT_TRUE(run->Type("\r", kPrompt));

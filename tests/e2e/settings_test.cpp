@@ -29,8 +29,7 @@ class SettingsCall : public ::testing::Test {
     o.graphics = graphics;
     run = std::make_unique<DoorRun>(o);
     if (pointersAtZero) {
-      DosFileSystem board;
-      board.MapDrive('C', run->layout.driveC);
+      DosFileSystem board = BoardFiles(run->layout);
       HostUserData user;
       ASSERT_TRUE(run->ReadStoredUser(user));
       for (int c = 0; c < user.header.conferenceAreas; ++c) user.SetPointer(c, 0);

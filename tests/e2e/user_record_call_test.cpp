@@ -32,9 +32,7 @@ TEST(UserRecordNextCall, TheDoorFollowsTheEditedRecord) {
   o.graphics = false;
   o.selection = {"A", "S", "-", "-", "S"};
   DoorRun run(o);
-  DosFileSystem fs;
-  fs.MapDrive('C', run.layout.driveC);
-  fs.SetCurrentFromHost(run.layout.nodeDir);
+  DosFileSystem fs = BoardFiles(run.layout);
 
   // The sysop's edit in sysman's user editor: the caller found by name, at
   // most 3 messages per conference, conference 3 selected and 4 dropped.
