@@ -9,6 +9,7 @@
 #include "door/fatal_exit.h"
 #include "door/line_input.h"
 #include "door/output.h"
+#include "door/transfer_line.h"
 #include "door/work_dir.h"
 #include "shared/crc16.h"
 #include "shared/format.h"
@@ -71,21 +72,6 @@ uint16_t NameCheckCode(const DoorCall& call) {
   std::string name = call.user.user.Name();
   name.resize(25, '\0');
   return Crc16(name.data(), 25, 0);
-}
-
-void OpenSerialPort(DoorCall& call) {
-  CallState& st = call.state;
-  if (st.local) return;
-  DoorServices& sv = call.services;
-  if (!sv.line)
-    sv.line = MakeCallerLine(sv.portSetting.empty() ? nullptr : sv.portSetting.c_str(), call.drop.ComPort());
-  int r = sv.line ? sv.line->PortOpen(st.params.portSettings) : -1;
-  if (r != 0) {
-    call.console().ShowStartupMessage(Format("Error Opening Com Port - Error: %d\nReturning to BBS...\n\n", r));
-    FatalExit(call);
-  }
-  sv.line->PortRequireCts();
-  st.portOpen = true;
 }
 
 void DoorMain(DoorCall& call) {

@@ -13,8 +13,6 @@ struct DoorCall;
 // Reads PCBOARD.DAT, USERS.SYS, TARNWICK.DAT, TARNWICK.CFG and PCBOARD.SYS
 // from the start directory and sets up the call from them; a failure ends the run.
 void ReadCallFiles(DoorCall& call);
-// Opens the caller's line for a remote call (again after a transfer).
-void OpenSerialPort(DoorCall& call);
 // The CRC-16 name code of a network sysop, two blanks for everyone else.
 uint16_t NameCheckCode(const DoorCall& call);
 

@@ -2,10 +2,26 @@
 
 #include "door/door_call.h"
 #include "door/external_command.h"
+#include "door/fatal_exit.h"
 #include "door/output.h"
-#include "door/startup.h"
+#include "shared/format.h"
 
 namespace tw {
+
+void OpenSerialPort(DoorCall& call) {
+  CallState& st = call.state;
+  if (st.local) return;
+  DoorServices& sv = call.services;
+  if (!sv.line)
+    sv.line = MakeCallerLine(sv.portSetting.empty() ? nullptr : sv.portSetting.c_str(), call.drop.ComPort());
+  int r = sv.line ? sv.line->PortOpen(st.params.portSettings) : -1;
+  if (r != 0) {
+    call.console().ShowStartupMessage(Format("Error Opening Com Port - Error: %d\nReturning to BBS...\n\n", r));
+    FatalExit(call);
+  }
+  sv.line->PortRequireCts();
+  st.portOpen = true;
+}
 
 int RunTransferProtocol(DoorCall& call, std::string_view commandLine, std::string_view title, WorkDirLimit* limit) {
   DrainOutput(call);
