@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "door/caller_log.h"
 #include "door/door_call.h"
 #include "door/logoff.h"
 #include "door/output.h"

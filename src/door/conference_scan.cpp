@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/caller_log.h"
 #include "door/door_call.h"
 #include "door/logoff.h"
 #include "door/new_files_scan.h"

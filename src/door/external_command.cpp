@@ -1,9 +1,9 @@
 #include "door/external_command.h"
 
 #include "door/call_monitor.h"
+#include "door/caller_log.h"
 #include "door/child_output_window.h"
 #include "door/door_call.h"
-#include "door/logoff.h"
 #include "door/output.h"
 #include "door/work_dir.h"
 #include "platform/signals.h"

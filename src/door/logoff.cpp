@@ -4,6 +4,7 @@
 
 #include "door/call_end.h"
 #include "door/call_monitor.h"
+#include "door/caller_log.h"
 #include "door/display_file.h"
 #include "door/door_call.h"
 #include "door/output.h"
@@ -18,20 +19,11 @@ namespace tw {
 
 namespace {
 
-std::string CallerName(DoorCall& call) { return TrimTrailingBlanks(call.user.user.Name()); }
-
 // JOHN SMITH becomes John smith.
 std::string GreetingName(std::string name) {
   for (size_t i = 1; i < name.size(); ++i)
     name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
   return name;
-}
-
-void AppendToCallerLog(DoorCall& call, std::string_view bytes) {
-  // One write on a descriptor opened for appending: two nodes logging at once
-  // never overwrite each other. The log is never created here.
-  DosFile log = DosFile::Open(call.fs(), call.host.callerLogName, kOpenReadWrite | kOpenAppend);
-  if (log) log.Write(bytes);
 }
 
 void HangUp(DoorCall& call) {
@@ -78,28 +70,6 @@ void RunPendingEvent(DoorCall& call) {
 }
 
 }  // namespace
-
-std::string FormatLogLine(std::string_view text) { return Format("      %-56.56s\r\n", std::string(text).c_str()); }
-
-std::string FormatLogoffText(DoorCall& call) {
-  LocalTime t = call.clock().LocalNow();
-  std::string name =
-      (call.state.sysopCaller && !(call.host.flags & HostConfig::kUseRealSysopName)) ? "SYSOP" : CallerName(call);
-  if (call.host.flags & HostConfig::kMultiNode) {
-    return Format("%02d-%02d-%02d (%02d:%02d) (%d) %s Off Thru Tarnwick Door", t.month, t.day, t.year % 100, t.hour,
-                  t.minute, call.host.nodeNumber, name.c_str());
-  }
-  return Format("%02d-%02d-%02d (%02d:%02d)  %s Off Thru Tarnwick Door", t.month, t.day, t.year % 100, t.hour, t.minute,
-                name.c_str());
-}
-
-void LogLine(DoorCall& call, std::string_view text) { AppendToCallerLog(call, FormatLogLine(text)); }
-
-void LogLogoff(DoorCall& call) {
-  std::string lines = Format("%-62.62s\r\n", FormatLogoffText(call).c_str());
-  lines += std::string(62, '*') + "\r\n";
-  AppendToCallerLog(call, lines);
-}
 
 void Logoff(DoorCall& call, LogoffMode mode) {
   CallState& st = call.state;

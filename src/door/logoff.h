@@ -1,8 +1,5 @@
-// Every normal way out of the door, and the door's lines in the host's caller log.
+// Every normal way out of the door.
 #pragma once
-
-#include <string>
-#include <string_view>
 
 namespace tw {
 
@@ -16,12 +13,5 @@ enum class LogoffMode {
 [[noreturn]] void Logoff(DoorCall& call, LogoffMode mode);
 // The ten-second countdown after a download; returns only when cancelled.
 void GoodbyeCountdown(DoorCall& call);
-// Appends "      %-56s\r\n"; the text is cut to 56 characters.
-void LogLine(DoorCall& call, std::string_view text);
-void LogLogoff(DoorCall& call);
-
-// The 64-byte lines as they go into the log.
-std::string FormatLogLine(std::string_view text);
-std::string FormatLogoffText(DoorCall& call);
 
 }  // namespace tw

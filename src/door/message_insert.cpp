@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "door/caller_log.h"
 #include "door/door_call.h"
-#include "door/logoff.h"
 #include "door/output.h"
 #include "shared/day_number.h"
 #include "shared/format.h"

@@ -4,9 +4,9 @@
 #include <cstdarg>
 
 #include "door/call_monitor.h"
+#include "door/caller_log.h"
 #include "door/colour_codes.h"
 #include "door/door_call.h"
-#include "door/logoff.h"
 #include "door/status_line.h"
 #include "shared/format.h"
 
@@ -109,9 +109,7 @@ void PutChar(DoorCall& call, uint8_t c) {
 void PrintText(DoorCall& call, std::string_view text) {
   std::string run;
   size_t plainStart = 0;
-  auto flushPlain = [&](size_t end) {
-    PrintPlain(call, text.substr(plainStart, end - plainStart), run);
-  };
+  auto flushPlain = [&](size_t end) { PrintPlain(call, text.substr(plainStart, end - plainStart), run); };
   for (size_t i = 0; i < text.size();) {
     if (text.compare(i, kClearScreenCode.size(), kClearScreenCode) == 0) {
       flushPlain(i);

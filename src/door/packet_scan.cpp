@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "door/call_monitor.h"
+#include "door/caller_log.h"
 #include "door/conference_scan.h"
 #include "door/door_call.h"
 #include "door/external_command.h"

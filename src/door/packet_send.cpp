@@ -1,11 +1,11 @@
 #include "door/packet_send.h"
 
 #include "door/call_monitor.h"
+#include "door/caller_log.h"
 #include "door/door_call.h"
 #include "door/external_command.h"
 #include "door/file_copy.h"
 #include "door/line_input.h"
-#include "door/logoff.h"
 #include "door/output.h"
 #include "door/pointer_file.h"
 #include "door/protocol_choice.h"

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "door/caller_log.h"
 #include "door/control_message.h"
 #include "door/door_call.h"
-#include "door/logoff.h"
 #include "door/message_insert.h"
 #include "door/output.h"
 #include "door/reply_header.h"

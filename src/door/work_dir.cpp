@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
+#include "door/caller_log.h"
 #include "door/door_call.h"
 #include "door/fatal_exit.h"
-#include "door/logoff.h"
 #include "door/output.h"
 #include "door/received_marks.h"
 #include "platform/work_directory.h"

@@ -1,4 +1,5 @@
 #include "door/logoff.h"
+#include "door/caller_log.h"
 
 #include <gtest/gtest.h>
 
@@ -130,11 +131,6 @@ TEST_F(LogoffTest, EventDueRenamesEventFileAfterGoodbye) {
   EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, LogoffMode::kGoodbye); }), 0);
   EXPECT_TRUE(f.tmp.Exists("c/PCB/NODE1/EVENT.BAT"));
   EXPECT_NE(f.CallerLog().find("Scheduled Event ran at 12:01"), std::string::npos);
-}
-
-TEST(LogLine, CutsLongTextsTo56Characters) {
-  std::string seventy(70, 'x');
-  EXPECT_EQ(FormatLogLine(seventy), "      " + std::string(56, 'x') + "\r\n");
 }
 
 }  // namespace
