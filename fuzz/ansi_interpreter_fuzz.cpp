@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/ansi_interpreter.h"
-#include "door/child_output_window.h"
+#include "door/screen/ansi_interpreter.h"
+#include "door/screen/child_output_window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tw::ScreenModel screen;

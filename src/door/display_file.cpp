@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "door/call_monitor.h"
-#include "door/colour_codes.h"
 #include "door/door_call.h"
 #include "door/output.h"
+#include "door/screen/colour_codes.h"
 #include "platform/dos_file.h"
 #include "shared/line_reader.h"
 

@@ -2,9 +2,9 @@
 
 #include "door/call_monitor.h"
 #include "door/caller_log.h"
-#include "door/child_output_window.h"
 #include "door/door_call.h"
 #include "door/output.h"
+#include "door/screen/child_output_window.h"
 #include "door/work_dir.h"
 #include "platform/signals.h"
 #include "platform/work_directory.h"

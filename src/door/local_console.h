@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/ansi_interpreter.h"
+#include "door/screen/ansi_interpreter.h"
 #include "platform/local_keyboard.h"
 #include "platform/screen_model.h"
 #include "platform/terminal_display.h"

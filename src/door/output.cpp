@@ -5,8 +5,8 @@
 
 #include "door/call_monitor.h"
 #include "door/caller_log.h"
-#include "door/colour_codes.h"
 #include "door/door_call.h"
+#include "door/screen/colour_codes.h"
 #include "door/status_line.h"
 #include "shared/format.h"
 

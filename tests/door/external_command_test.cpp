@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "door/child_output_window.h"
+#include "door/screen/child_output_window.h"
 #include "door/work_dir.h"
 #include "platform/signals.h"
 #include "platform/work_directory.h"

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "door/child_output_window.h"
 #include "door/external_command.h"
 #include "door/packet_scan.h"
 #include "door/packet_send.h"
+#include "door/screen/child_output_window.h"
 #include "platform/dos_file.h"
 #include "platform/work_directory.h"
 #include "test_support/door_fixture.h"

@@ -1,6 +1,6 @@
 #include "test_support/child_window_probe.h"
 
-#include "door/child_output_window.h"
+#include "door/screen/child_output_window.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "door/child_output_window.h"
+#include "door/screen/child_output_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "door/colour_codes.h"
+#include "door/screen/colour_codes.h"
 
 namespace tw {
 
