@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "door/door_call.h"
-#include "door/local_console.h"
+#include "door/call/door_call.h"
+#include "door/call/local_console.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
 #include "platform/dos_path.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "door/display_file.h"
-#include "door/door_call.h"
+#include "door/call/display_file.h"
+#include "door/call/door_call.h"
 #include "fuzz_support.h"
 #include "platform/local_keyboard.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "door/door_call.h"
+#include "door/call/door_call.h"
 #include "door/reply_import.h"
 #include "fuzz_support.h"
 #include "platform/child_process.h"

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "door/door_call.h"
+#include "door/call/caller_records.h"
+#include "door/call/door_call.h"
+#include "door/call/line_input.h"
+#include "door/call/output.h"
 #include "door/external_command.h"
-#include "door/line_input.h"
-#include "door/output.h"
-#include "door/user_data.h"
 
 namespace tw {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "door/caller_log.h"
-#include "door/door_call.h"
-#include "door/logoff.h"
+#include "door/call/caller_log.h"
+#include "door/call/door_call.h"
+#include "door/call/logoff.h"
+#include "door/call/output.h"
 #include "door/new_files_scan.h"
-#include "door/output.h"
 #include "door/qwk_packet_files.h"
 #include "shared/format.h"
 #include "shared/message_base.h"

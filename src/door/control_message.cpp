@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "door/door_call.h"
-#include "door/output.h"
+#include "door/call/door_call.h"
+#include "door/call/output.h"
 #include "door/reply_header.h"
 #include "platform/dos_path.h"
 #include "shared/message_base.h"

@@ -2,8 +2,8 @@
 // arguments and returns the exit code of the call.
 #include <cstdlib>
 
-#include "door/call_end.h"
-#include "door/door_call.h"
+#include "door/call/call_end.h"
+#include "door/call/door_call.h"
 #include "door/startup.h"
 #include "platform/signals.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "door/caller_log.h"
-#include "door/door_call.h"
-#include "door/output.h"
+#include "door/call/caller_log.h"
+#include "door/call/door_call.h"
+#include "door/call/output.h"
 #include "shared/day_number.h"
 #include "shared/format.h"
 #include "shared/le.h"

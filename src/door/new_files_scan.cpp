@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "door/display_file.h"
-#include "door/door_call.h"
-#include "door/output.h"
+#include "door/call/display_file.h"
+#include "door/call/door_call.h"
+#include "door/call/output.h"
 #include "shared/day_number.h"
 #include "shared/format.h"
 #include "shared/le.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "door/door_call.h"
+#include "door/call/door_call.h"
 #include "platform/dos_file.h"
 #include "shared/le.h"
 

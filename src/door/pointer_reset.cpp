@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "door/door_call.h"
-#include "door/line_input.h"
-#include "door/output.h"
+#include "door/call/caller_records.h"
+#include "door/call/door_call.h"
+#include "door/call/line_input.h"
+#include "door/call/output.h"
 #include "door/packet_scan.h"
-#include "door/user_data.h"
 #include "shared/message_base.h"
 
 namespace tw {

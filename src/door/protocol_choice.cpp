@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "door/door_call.h"
-#include "door/line_input.h"
-#include "door/output.h"
-#include "door/user_data.h"
+#include "door/call/caller_records.h"
+#include "door/call/door_call.h"
+#include "door/call/line_input.h"
+#include "door/call/output.h"
 
 namespace tw {
 

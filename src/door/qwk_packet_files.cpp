@@ -8,10 +8,10 @@
 #include <string_view>
 #include <utility>
 
-#include "door/call_monitor.h"
-#include "door/display_file.h"
-#include "door/door_call.h"
-#include "door/output.h"
+#include "door/call/call_monitor.h"
+#include "door/call/display_file.h"
+#include "door/call/door_call.h"
+#include "door/call/output.h"
 #include "platform/dos_file.h"
 #include "shared/day_number.h"
 #include "shared/format.h"

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "door/caller_log.h"
+#include "door/call/caller_log.h"
+#include "door/call/door_call.h"
+#include "door/call/output.h"
 #include "door/control_message.h"
-#include "door/door_call.h"
 #include "door/message_insert.h"
-#include "door/output.h"
 #include "door/reply_header.h"
 #include "platform/dos_path.h"
 #include "shared/format.h"

@@ -4,20 +4,20 @@
 #include <string>
 #include <vector>
 
-#include "door/call_monitor.h"
-#include "door/caller_log.h"
-#include "door/door_call.h"
+#include "door/call/call_monitor.h"
+#include "door/call/caller_log.h"
+#include "door/call/caller_records.h"
+#include "door/call/door_call.h"
+#include "door/call/line_input.h"
+#include "door/call/output.h"
+#include "door/call/status_line.h"
+#include "door/call/work_dir.h"
 #include "door/external_command.h"
 #include "door/file_copy.h"
-#include "door/line_input.h"
-#include "door/output.h"
 #include "door/pointer_file.h"
 #include "door/protocol_choice.h"
 #include "door/reply_import.h"
-#include "door/status_line.h"
 #include "door/transfer_line.h"
-#include "door/user_data.h"
-#include "door/work_dir.h"
 #include "platform/work_directory.h"
 #include "shared/format.h"
 

@@ -1,9 +1,9 @@
 #include "door/scan_toggles.h"
 
-#include "door/door_call.h"
-#include "door/output.h"
+#include "door/call/caller_records.h"
+#include "door/call/door_call.h"
+#include "door/call/output.h"
 #include "door/packet_scan.h"
-#include "door/user_data.h"
 
 namespace tw {
 

@@ -1,8 +1,8 @@
 #include "door/status_display.h"
 
-#include "door/door_call.h"
+#include "door/call/door_call.h"
+#include "door/call/output.h"
 #include "door/external_command.h"
-#include "door/output.h"
 #include "door/protocol_choice.h"
 
 namespace tw {

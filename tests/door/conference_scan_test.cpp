@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "door/output.h"
+#include "door/call/output.h"
+#include "door/call/received_marks.h"
 #include "door/qwk_packet_files.h"
-#include "door/received_marks.h"
 #include "shared/format.h"
 #include "shared/mbf.h"
 #include "shared/message_base.h"

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "door/call/work_dir.h"
 #include "door/screen/child_output_window.h"
-#include "door/work_dir.h"
 #include "platform/signals.h"
 #include "platform/work_directory.h"
 #include "test_support/child_window_probe.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "door/output.h"
+#include "door/call/output.h"
 #include "shared/day_number.h"
 #include "shared/format.h"
 #include "test_support/door_fixture.h"

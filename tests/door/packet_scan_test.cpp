@@ -5,7 +5,7 @@
 #include <fstream>
 #include <functional>
 
-#include "door/call_end.h"
+#include "door/call/call_end.h"
 #include "door/qwk_packet_files.h"
 #include "platform/key_decoder.h"
 #include "shared/user_file.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "door/call/work_dir.h"
 #include "door/pointer_file.h"
-#include "door/work_dir.h"
 #include "test_support/door_fixture.h"
 
 namespace tw {

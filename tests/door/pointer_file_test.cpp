@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "door/work_dir.h"
+#include "door/call/work_dir.h"
 #include "test_support/door_fixture.h"
 
 namespace tw {

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "board/board_builder.h"
-#include "door/call_end.h"
-#include "door/door_call.h"
+#include "door/call/call_end.h"
+#include "door/call/door_call.h"
 #include "door/startup.h"
 #include "e2e/door_run.h"
 #include "platform/key_decoder.h"

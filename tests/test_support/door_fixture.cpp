@@ -1,6 +1,6 @@
 #include "test_support/door_fixture.h"
 
-#include "door/call_end.h"
+#include "door/call/call_end.h"
 #include "shared/drop_file.h"
 
 namespace tw {

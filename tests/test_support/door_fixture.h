@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "door/door_call.h"
+#include "door/call/door_call.h"
 #include "platform/caller_line.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "door/call/work_dir.h"
 #include "door/qwk_packet_files.h"
-#include "door/work_dir.h"
 #include "shared/record_file.h"
 
 namespace tw {

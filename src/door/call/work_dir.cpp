@@ -1,12 +1,12 @@
-#include "door/work_dir.h"
+#include "door/call/work_dir.h"
 
 #include <sys/stat.h>
 
-#include "door/caller_log.h"
-#include "door/door_call.h"
-#include "door/fatal_exit.h"
-#include "door/output.h"
-#include "door/received_marks.h"
+#include "door/call/caller_log.h"
+#include "door/call/door_call.h"
+#include "door/call/fatal_exit.h"
+#include "door/call/output.h"
+#include "door/call/received_marks.h"
 #include "platform/work_directory.h"
 #include "shared/format.h"
 

@@ -1,9 +1,9 @@
-#include "door/sysop_functions.h"
+#include "door/call/sysop_functions.h"
 
-#include "door/call_monitor.h"
-#include "door/door_call.h"
-#include "door/output.h"
-#include "door/work_dir.h"
+#include "door/call/call_monitor.h"
+#include "door/call/door_call.h"
+#include "door/call/output.h"
+#include "door/call/work_dir.h"
 #include "platform/work_directory.h"
 
 namespace tw {

@@ -1,16 +1,16 @@
-#include "door/call_monitor.h"
+#include "door/call/call_monitor.h"
 
 #include <poll.h>
 
 #include <csignal>
 
-#include "door/caller_log.h"
-#include "door/door_call.h"
-#include "door/logoff.h"
-#include "door/output.h"
-#include "door/status_line.h"
-#include "door/sysop_functions.h"
-#include "door/user_data.h"
+#include "door/call/caller_log.h"
+#include "door/call/caller_records.h"
+#include "door/call/door_call.h"
+#include "door/call/logoff.h"
+#include "door/call/output.h"
+#include "door/call/status_line.h"
+#include "door/call/sysop_functions.h"
 #include "platform/key_decoder.h"
 #include "platform/signals.h"
 

@@ -1,8 +1,8 @@
-#include "door/status_line.h"
+#include "door/call/status_line.h"
 
-#include "door/call_monitor.h"
-#include "door/door_call.h"
-#include "door/output.h"
+#include "door/call/call_monitor.h"
+#include "door/call/door_call.h"
+#include "door/call/output.h"
 #include "shared/day_number.h"
 #include "shared/format.h"
 #include "shared/version.h"

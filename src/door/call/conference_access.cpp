@@ -1,6 +1,6 @@
-#include "door/conference_access.h"
+#include "door/call/conference_access.h"
 
-#include "door/door_call.h"
+#include "door/call/door_call.h"
 
 namespace tw {
 

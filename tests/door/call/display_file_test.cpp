@@ -1,4 +1,4 @@
-#include "door/display_file.h"
+#include "door/call/display_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
-#include "door/line_input.h"
+#include "door/call/line_input.h"
 
 #include <algorithm>
 
-#include "door/call_monitor.h"
-#include "door/door_call.h"
-#include "door/output.h"
+#include "door/call/call_monitor.h"
+#include "door/call/door_call.h"
+#include "door/call/output.h"
 
 namespace tw {
 

@@ -1,7 +1,7 @@
-#include "door/received_marks.h"
+#include "door/call/received_marks.h"
 
-#include "door/caller_log.h"
-#include "door/door_call.h"
+#include "door/call/caller_log.h"
+#include "door/call/door_call.h"
 #include "shared/format.h"
 #include "shared/message_base_lock.h"
 

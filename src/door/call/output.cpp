@@ -1,13 +1,13 @@
-#include "door/output.h"
+#include "door/call/output.h"
 
 #include <algorithm>
 #include <cstdarg>
 
-#include "door/call_monitor.h"
-#include "door/caller_log.h"
-#include "door/door_call.h"
+#include "door/call/call_monitor.h"
+#include "door/call/caller_log.h"
+#include "door/call/door_call.h"
+#include "door/call/status_line.h"
 #include "door/screen/colour_codes.h"
-#include "door/status_line.h"
 #include "shared/format.h"
 
 namespace tw {

@@ -1,9 +1,9 @@
-#include "door/output.h"
+#include "door/call/output.h"
 
 #include <gtest/gtest.h>
 
-#include "door/line_input.h"
-#include "door/logoff.h"
+#include "door/call/line_input.h"
+#include "door/call/logoff.h"
 #include "test_support/door_fixture.h"
 
 namespace tw {

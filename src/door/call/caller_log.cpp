@@ -1,6 +1,6 @@
-#include "door/caller_log.h"
+#include "door/call/caller_log.h"
 
-#include "door/door_call.h"
+#include "door/call/door_call.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "shared/format.h"

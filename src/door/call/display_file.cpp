@@ -1,4 +1,4 @@
-#include "door/display_file.h"
+#include "door/call/display_file.h"
 
 #include <sys/stat.h>
 
@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "door/call_monitor.h"
-#include "door/door_call.h"
-#include "door/output.h"
+#include "door/call/call_monitor.h"
+#include "door/call/door_call.h"
+#include "door/call/output.h"
 #include "door/screen/colour_codes.h"
 #include "platform/dos_file.h"
 #include "shared/line_reader.h"

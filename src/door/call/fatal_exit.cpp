@@ -1,7 +1,7 @@
-#include "door/fatal_exit.h"
+#include "door/call/fatal_exit.h"
 
-#include "door/call_end.h"
-#include "door/door_call.h"
+#include "door/call/call_end.h"
+#include "door/call/door_call.h"
 
 namespace tw {
 

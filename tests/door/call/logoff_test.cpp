@@ -1,13 +1,13 @@
-#include "door/logoff.h"
-#include "door/caller_log.h"
+#include "door/call/caller_log.h"
+#include "door/call/logoff.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "door/call_monitor.h"
-#include "door/fatal_exit.h"
-#include "door/work_dir.h"
+#include "door/call/call_monitor.h"
+#include "door/call/fatal_exit.h"
+#include "door/call/work_dir.h"
 #include "shared/day_number.h"
 #include "shared/user_file.h"
 #include "test_support/door_fixture.h"

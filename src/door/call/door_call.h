@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "door/call_state.h"
-#include "door/local_console.h"
-#include "door/packet_state.h"
+#include "door/call/call_state.h"
+#include "door/call/local_console.h"
+#include "door/call/packet_state.h"
 #include "platform/caller_line.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"

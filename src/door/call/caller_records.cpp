@@ -1,7 +1,7 @@
-#include "door/user_data.h"
+#include "door/call/caller_records.h"
 
-#include "door/door_call.h"
-#include "door/fatal_exit.h"
+#include "door/call/door_call.h"
+#include "door/call/fatal_exit.h"
 
 namespace tw {
 

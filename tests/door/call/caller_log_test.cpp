@@ -1,4 +1,4 @@
-#include "door/caller_log.h"
+#include "door/call/caller_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "door/call_monitor.h"
+#include "door/call/call_monitor.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <csignal>
 #include <string>
 
-#include "door/output.h"
-#include "door/status_line.h"
+#include "door/call/output.h"
+#include "door/call/status_line.h"
 #include "platform/key_decoder.h"
 #include "platform/signals.h"
 #include "test_support/door_fixture.h"

@@ -1,4 +1,4 @@
-#include "door/local_console.h"
+#include "door/call/local_console.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

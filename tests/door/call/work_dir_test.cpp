@@ -1,4 +1,4 @@
-#include "door/work_dir.h"
+#include "door/call/work_dir.h"
 
 #include <gtest/gtest.h>
 
