@@ -6,7 +6,7 @@
 #include "door/call/door_call.h"
 #include "door/call/line_input.h"
 #include "door/call/output.h"
-#include "door/external_command.h"
+#include "door/external/external_command.h"
 
 namespace tw {
 

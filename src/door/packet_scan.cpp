@@ -14,7 +14,7 @@
 #include "door/call/received_marks.h"
 #include "door/call/work_dir.h"
 #include "door/conference_scan.h"
-#include "door/external_command.h"
+#include "door/external/external_command.h"
 #include "door/packet_send.h"
 #include "door/pointer_file.h"
 #include "door/qwk_packet_files.h"

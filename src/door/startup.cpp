@@ -10,7 +10,7 @@
 #include "door/call/output.h"
 #include "door/call/work_dir.h"
 #include "door/command_loop.h"
-#include "door/transfer_line.h"
+#include "door/external/transfer_line.h"
 #include "shared/crc16.h"
 #include "shared/format.h"
 #include "shared/version.h"

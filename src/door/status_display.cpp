@@ -2,8 +2,8 @@
 
 #include "door/call/door_call.h"
 #include "door/call/output.h"
-#include "door/external_command.h"
-#include "door/protocol_choice.h"
+#include "door/external/external_command.h"
+#include "door/external/protocol_choice.h"
 
 namespace tw {
 

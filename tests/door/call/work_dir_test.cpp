@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "door/external_command.h"
+#include "door/external/external_command.h"
 #include "door/packet_scan.h"
 #include "door/packet_send.h"
 #include "door/screen/child_output_window.h"

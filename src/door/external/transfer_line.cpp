@@ -1,9 +1,9 @@
-#include "door/transfer_line.h"
+#include "door/external/transfer_line.h"
 
 #include "door/call/door_call.h"
 #include "door/call/fatal_exit.h"
 #include "door/call/output.h"
-#include "door/external_command.h"
+#include "door/external/external_command.h"
 #include "shared/format.h"
 
 namespace tw {

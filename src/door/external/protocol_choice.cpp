@@ -1,4 +1,4 @@
-#include "door/protocol_choice.h"
+#include "door/external/protocol_choice.h"
 
 #include <string>
 

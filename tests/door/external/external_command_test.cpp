@@ -1,4 +1,4 @@
-#include "door/external_command.h"
+#include "door/external/external_command.h"
 
 #include <gtest/gtest.h>
 

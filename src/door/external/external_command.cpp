@@ -1,4 +1,4 @@
-#include "door/external_command.h"
+#include "door/external/external_command.h"
 
 #include "door/call/call_monitor.h"
 #include "door/call/caller_log.h"

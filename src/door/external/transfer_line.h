@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "door/external_command.h"
+#include "door/external/external_command.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "door/file_copy.h"
+#include "door/external/file_copy.h"
 
 #include <sys/stat.h>
 
