@@ -8,7 +8,7 @@
 #include "door/call/door_call.h"
 #include "door/call/line_input.h"
 #include "door/call/output.h"
-#include "door/packet_scan.h"
+#include "door/download/packet_scan.h"
 #include "shared/format.h"
 
 namespace tw {

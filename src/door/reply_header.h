@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/qwk_packet_files.h"
+#include "door/download/qwk_packet_files.h"
 
 namespace tw {
 

@@ -3,7 +3,7 @@
 #include "door/call/caller_records.h"
 #include "door/call/door_call.h"
 #include "door/call/output.h"
-#include "door/packet_scan.h"
+#include "door/download/packet_scan.h"
 
 namespace tw {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "door/pointer_file.h"
+#include "door/download/pointer_file.h"
 #include "platform/signals.h"
 #include "test_support/reply_board.h"
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "door/call/work_dir.h"
-#include "door/qwk_packet_files.h"
+#include "door/download/qwk_packet_files.h"
 #include "shared/record_file.h"
 
 namespace tw {

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "door/download/packet_scan.h"
+#include "door/download/packet_send.h"
 #include "door/external/external_command.h"
-#include "door/packet_scan.h"
-#include "door/packet_send.h"
 #include "door/screen/child_output_window.h"
 #include "platform/dos_file.h"
 #include "platform/work_directory.h"

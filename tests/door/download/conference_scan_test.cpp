@@ -1,4 +1,4 @@
-#include "door/conference_scan.h"
+#include "door/download/conference_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "door/call/output.h"
 #include "door/call/received_marks.h"
-#include "door/qwk_packet_files.h"
+#include "door/download/qwk_packet_files.h"
 #include "shared/format.h"
 #include "shared/mbf.h"
 #include "shared/message_base.h"

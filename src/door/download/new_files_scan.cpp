@@ -1,4 +1,4 @@
-#include "door/new_files_scan.h"
+#include "door/download/new_files_scan.h"
 
 #include <algorithm>
 #include <optional>

@@ -4,7 +4,7 @@
 // permanent when the transfer succeeds.
 #pragma once
 
-#include "door/packet_send.h"
+#include "door/download/packet_send.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "door/packet_send.h"
+#include "door/download/packet_send.h"
 
 #include "door/call/call_monitor.h"
 #include "door/call/caller_log.h"
@@ -8,11 +8,11 @@
 #include "door/call/output.h"
 #include "door/call/received_marks.h"
 #include "door/call/status_line.h"
+#include "door/download/pointer_file.h"
 #include "door/external/external_command.h"
 #include "door/external/file_copy.h"
 #include "door/external/protocol_choice.h"
 #include "door/external/transfer_line.h"
-#include "door/pointer_file.h"
 #include "shared/format.h"
 
 namespace tw {

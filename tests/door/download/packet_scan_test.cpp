@@ -1,4 +1,4 @@
-#include "door/packet_scan.h"
+#include "door/download/packet_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "door/call/call_end.h"
-#include "door/qwk_packet_files.h"
+#include "door/download/qwk_packet_files.h"
 #include "platform/key_decoder.h"
 #include "shared/user_file.h"
 #include "test_support/file_size_limit.h"

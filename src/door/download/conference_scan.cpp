@@ -1,4 +1,4 @@
-#include "door/conference_scan.h"
+#include "door/download/conference_scan.h"
 
 #include <cstring>
 #include <optional>
@@ -9,8 +9,8 @@
 #include "door/call/door_call.h"
 #include "door/call/logoff.h"
 #include "door/call/output.h"
-#include "door/new_files_scan.h"
-#include "door/qwk_packet_files.h"
+#include "door/download/new_files_scan.h"
+#include "door/download/qwk_packet_files.h"
 #include "shared/format.h"
 #include "shared/message_base.h"
 #include "shared/text_numbers.h"

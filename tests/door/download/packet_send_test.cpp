@@ -1,4 +1,4 @@
-#include "door/packet_send.h"
+#include "door/download/packet_send.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "door/call/work_dir.h"
-#include "door/pointer_file.h"
+#include "door/download/pointer_file.h"
 #include "test_support/door_fixture.h"
 
 namespace tw {

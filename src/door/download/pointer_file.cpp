@@ -1,4 +1,4 @@
-#include "door/pointer_file.h"
+#include "door/download/pointer_file.h"
 
 #include <vector>
 

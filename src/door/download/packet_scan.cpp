@@ -1,4 +1,4 @@
-#include "door/packet_scan.h"
+#include "door/download/packet_scan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,11 +13,11 @@
 #include "door/call/output.h"
 #include "door/call/received_marks.h"
 #include "door/call/work_dir.h"
-#include "door/conference_scan.h"
+#include "door/download/conference_scan.h"
+#include "door/download/packet_send.h"
+#include "door/download/pointer_file.h"
+#include "door/download/qwk_packet_files.h"
 #include "door/external/external_command.h"
-#include "door/packet_send.h"
-#include "door/pointer_file.h"
-#include "door/qwk_packet_files.h"
 #include "platform/work_directory.h"
 #include "shared/format.h"
 

@@ -1,4 +1,4 @@
-#include "door/qwk_packet_files.h"
+#include "door/download/qwk_packet_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/time.h>
