@@ -17,7 +17,7 @@
 #include "door/call/conference_access.h"
 #include "door/call/door_call.h"
 #include "door/call/work_dir.h"
-#include "door/reply_import.h"
+#include "door/reply/reply_import.h"
 #include "door/startup.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "door/call/door_call.h"
-#include "door/reply_import.h"
+#include "door/reply/reply_import.h"
 #include "fuzz_support.h"
 #include "platform/child_process.h"
 #include "shared/conference_table.h"

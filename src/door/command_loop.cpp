@@ -14,7 +14,7 @@
 #include "door/external/protocol_choice.h"
 #include "door/options_editor.h"
 #include "door/pointer_reset.h"
-#include "door/reply_upload.h"
+#include "door/reply/reply_upload.h"
 #include "door/scan_toggles.h"
 #include "door/status_display.h"
 #include "shared/format.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "door/reply_import.h"
+#include "door/reply/reply_import.h"
 #include "test_support/base_check.h"
 #include "test_support/reply_board.h"
 

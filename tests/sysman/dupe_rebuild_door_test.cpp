@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "door/reply_import.h"
+#include "door/reply/reply_import.h"
 #include "sysman/dupe_rebuild.h"
 #include "test_support/reply_board.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "door/reply_header.h"
+#include "door/reply/reply_header.h"
 #include "shared/day_number.h"
 #include "shared/le.h"
 #include "shared/mbf.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "board/reply_packet.h"
-#include "door/message_insert.h"
-#include "door/reply_header.h"
+#include "door/reply/message_insert.h"
+#include "door/reply/reply_header.h"
 #include "shared/dupe_index.h"
 #include "shared/message_base.h"
 #include "test_support/scan_board.h"

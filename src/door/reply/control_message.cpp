@@ -1,4 +1,4 @@
-#include "door/control_message.h"
+#include "door/reply/control_message.h"
 
 #include <cctype>
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include "door/call/door_call.h"
 #include "door/call/output.h"
-#include "door/reply_header.h"
+#include "door/reply/reply_header.h"
 #include "platform/dos_path.h"
 #include "shared/message_base.h"
 #include "shared/text_numbers.h"

@@ -1,4 +1,4 @@
-#include "door/reply_upload.h"
+#include "door/reply/reply_upload.h"
 
 #include <optional>
 #include <string>
@@ -17,7 +17,7 @@
 #include "door/external/file_copy.h"
 #include "door/external/protocol_choice.h"
 #include "door/external/transfer_line.h"
-#include "door/reply_import.h"
+#include "door/reply/reply_import.h"
 #include "platform/work_directory.h"
 #include "shared/format.h"
 

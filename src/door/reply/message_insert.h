@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "door/duplicate_check.h"
-#include "door/reply_header.h"
+#include "door/reply/duplicate_check.h"
+#include "door/reply/reply_header.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
 #include "shared/conference_table.h"

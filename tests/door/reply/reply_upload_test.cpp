@@ -1,4 +1,4 @@
-#include "door/reply_upload.h"
+#include "door/reply/reply_upload.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

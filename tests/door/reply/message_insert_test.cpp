@@ -1,11 +1,11 @@
-#include "door/message_insert.h"
+#include "door/reply/message_insert.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "door/reply_header.h"
+#include "door/reply/reply_header.h"
 #include "platform/record_lock.h"
 #include "shared/dupe_index.h"
 #include "shared/mbf.h"

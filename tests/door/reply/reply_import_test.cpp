@@ -1,4 +1,4 @@
-#include "door/reply_import.h"
+#include "door/reply/reply_import.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "door/duplicate_check.h"
+#include "door/reply/duplicate_check.h"
 
-#include "door/reply_header.h"
+#include "door/reply/reply_header.h"
 
 namespace tw {
 

@@ -1,4 +1,4 @@
-#include "door/message_insert.h"
+#include "door/reply/message_insert.h"
 
 #include <cstring>
 

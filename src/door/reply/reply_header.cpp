@@ -1,4 +1,4 @@
-#include "door/reply_header.h"
+#include "door/reply/reply_header.h"
 
 #include <array>
 

@@ -1,13 +1,13 @@
-#include "door/reply_import.h"
+#include "door/reply/reply_import.h"
 
 #include <vector>
 
 #include "door/call/caller_log.h"
 #include "door/call/door_call.h"
 #include "door/call/output.h"
-#include "door/control_message.h"
-#include "door/message_insert.h"
-#include "door/reply_header.h"
+#include "door/reply/control_message.h"
+#include "door/reply/message_insert.h"
+#include "door/reply/reply_header.h"
 #include "platform/dos_path.h"
 #include "shared/format.h"
 #include "shared/record_file.h"

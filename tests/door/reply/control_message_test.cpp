@@ -1,11 +1,11 @@
-#include "door/control_message.h"
+#include "door/reply/control_message.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "door/reply_header.h"
+#include "door/reply/reply_header.h"
 #include "test_support/reply_board.h"
 
 namespace tw {

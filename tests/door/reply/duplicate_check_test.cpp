@@ -1,10 +1,10 @@
-#include "door/duplicate_check.h"
+#include "door/reply/duplicate_check.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "door/reply_header.h"
+#include "door/reply/reply_header.h"
 #include "shared/day_number.h"
 #include "test_support/reply_board.h"
 
