@@ -1,4 +1,4 @@
-#include "door/scan_toggles.h"
+#include "door/commands/scan_toggles.h"
 
 #include <gtest/gtest.h>
 

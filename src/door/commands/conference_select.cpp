@@ -1,4 +1,4 @@
-#include "door/conference_select.h"
+#include "door/commands/conference_select.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "door/status_display.h"
+#include "door/commands/status_display.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "door/options_editor.h"
+#include "door/commands/options_editor.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "door/compression_choice.h"
+#include "door/commands/compression_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "door/scan_toggles.h"
+#include "door/commands/scan_toggles.h"
 
 #include "door/call/caller_records.h"
 #include "door/call/door_call.h"
