@@ -1,7 +1,7 @@
 #include "sysman/conference_editors.h"
 
+#include "kit/kit_form.h"
 #include "platform/key_decoder.h"
-#include "platform/kit_form.h"
 #include "shared/format.h"
 #include "sysman/field_rules.h"
 #include "sysman/manager_frame.h"

@@ -1,7 +1,7 @@
 #include "sysman/config_menu.h"
 
-#include "platform/kit_form.h"
-#include "platform/kit_menu.h"
+#include "kit/kit_form.h"
+#include "kit/kit_menu.h"
 #include "sysman/conference_editors.h"
 #include "sysman/general_editors.h"
 #include "sysman/manager_frame.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/kit_form.h"
+#include "kit/kit_form.h"
 #include "shared/conference_table.h"
 #include "sysman/dupe_rebuild.h"
 #include "sysman/manager_frame.h"

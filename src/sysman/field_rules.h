@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/kit_form.h"
+#include "kit/kit_form.h"
 #include "shared/door_config.h"
 
 namespace tw {

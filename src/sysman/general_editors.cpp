@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "kit/kit_form.h"
 #include "platform/key_decoder.h"
-#include "platform/kit_form.h"
 #include "shared/format.h"
 #include "sysman/display_file_editor.h"
 #include "sysman/field_rules.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "kit/kit_terminal.h"
+#include "kit/window_kit.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
-#include "platform/kit_terminal.h"
 #include "platform/sysop_terminal.h"
 #include "platform/terminal_caps.h"
-#include "platform/window_kit.h"
 #include "sysman/manager_session.h"
 #include "sysman/manager_startup.h"
 #include "sysman/rebuild_dupes_command.h"

@@ -1,6 +1,6 @@
 #include "sysman/main_menu.h"
 
-#include "platform/kit_menu.h"
+#include "kit/kit_menu.h"
 #include "sysman/config_menu.h"
 #include "sysman/dupe_rebuild_dialog.h"
 #include "sysman/manager_frame.h"

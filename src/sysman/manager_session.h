@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/window_kit.h"
 #include "platform/child_process.h"
 #include "platform/dos_path.h"
-#include "platform/window_kit.h"
 #include "shared/door_config.h"
 #include "shared/host_config.h"
 #include "sysman/user_search.h"

@@ -1,7 +1,7 @@
 #include "sysman/network_editor.h"
 
-#include "platform/kit_form.h"
-#include "platform/kit_list.h"
+#include "kit/kit_form.h"
+#include "kit/kit_list.h"
 #include "shared/format.h"
 #include "sysman/manager_frame.h"
 

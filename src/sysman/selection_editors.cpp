@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "kit/kit_list.h"
 #include "platform/dos_file.h"
 #include "platform/key_decoder.h"
-#include "platform/kit_list.h"
 #include "shared/conference_table.h"
 #include "shared/format.h"
 #include "sysman/field_rules.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/kit_form.h"
 #include "platform/key_decoder.h"
-#include "platform/kit_form.h"
 #include "shared/format.h"
 #include "shared/host_users.h"
 #include "shared/user_info_file.h"

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "kit/kit_console.h"
+#include "kit/window_kit.h"
 #include "platform/clock.h"
-#include "platform/kit_console.h"
-#include "platform/window_kit.h"
 
 namespace tw {
 

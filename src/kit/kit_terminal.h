@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/kit_console.h"
+#include "kit/kit_console.h"
 #include "platform/local_keyboard.h"
 #include "platform/terminal_display.h"
 

@@ -1,4 +1,4 @@
-#include "platform/kit_form.h"
+#include "kit/kit_form.h"
 
 #include <gtest/gtest.h>
 

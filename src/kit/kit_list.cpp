@@ -1,4 +1,4 @@
-#include "platform/kit_list.h"
+#include "kit/kit_list.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_kit.h"
+#include "kit/window_kit.h"
 
 namespace tw {
 

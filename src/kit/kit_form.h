@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/window_kit.h"
+#include "kit/window_kit.h"
 
 namespace tw {
 

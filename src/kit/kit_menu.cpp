@@ -1,4 +1,4 @@
-#include "platform/kit_menu.h"
+#include "kit/kit_menu.h"
 
 #include <algorithm>
 

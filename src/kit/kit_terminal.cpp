@@ -1,4 +1,4 @@
-#include "platform/kit_terminal.h"
+#include "kit/kit_terminal.h"
 
 #include <fcntl.h>
 #include <linux/kd.h>

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/kit_console.h"
 #include "platform/clock.h"
-#include "platform/kit_console.h"
 #include "platform/screen_model.h"
 
 namespace tw {
