@@ -10,6 +10,7 @@
 #include <string>
 
 #include "door/reply/reply_import.h"
+#include "platform/dos_file.h"
 #include "test_support/base_check.h"
 #include "test_support/reply_board.h"
 
@@ -39,6 +40,10 @@ void KillAtWrite(int fd, const void* data, size_t size, int64_t offset) {
   raise(SIGKILL);
 }
 
+struct KillAtWriteObserver : DosWriteObserver {
+  void OnWrite(int fd, const void* data, size_t size, int64_t offset) override { KillAtWrite(fd, data, size, offset); }
+};
+
 struct CrashBoard {
   ReplyBoard b;
   std::vector<Reply> replies;
@@ -63,7 +68,8 @@ struct CrashBoard {
       killAtWrite = atWrite;
       killHalfWay = halfWay;
       writesSeen = 0;
-      SetDosFileWriteHook(KillAtWrite);
+      KillAtWriteObserver killer;
+      b.f.call.fs().SetWriteObserver(&killer);
       ImportReplies(b.f.call, "TARNWICK.MSG");
       _exit(0);
     }
