@@ -23,6 +23,7 @@
 
 #include "bench_board.h"
 #include "bench_support.h"
+#include "capture_line.h"
 #include "line_call.h"
 #include "packet_build_bench.h"
 #include "shared/user_file.h"
@@ -302,12 +303,6 @@ std::vector<CaptureCase> CaptureCases() {
   };
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
 std::string FakeTimeLibrary() {
   for (const char* p : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
                         "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1"}) {
@@ -361,34 +356,11 @@ std::string CaptureCall(const std::string& door, const CaptureCase& c, const std
   auto call = std::make_unique<PtySession>(std::vector<std::string>{door}, env, board.nodeDir);
   PtySession& d = *call;
   const char* question = c.local ? "Done?" : kPacketQuestion;
-  // Each step's file holds the line's bytes from the end of the text the
-  // step before waited for to the end of its own, so that no byte is missed
-  // or kept twice however the reads fell.
-  size_t consumed = 0;
-  auto matched = [&](std::string_view text) {
-    size_t at = d.Output().find(text, d.MarkOffset());
-    return at == std::string::npos ? d.Output().size() : at + text.size();
+  CaptureLine line(d, out, c.local);
+  auto step = [&](const std::string& file, const std::string& keys, std::vector<std::string_view> expect) {
+    return line.Step(file, keys, expect);
   };
-  auto keep = [&](const std::string& file, size_t end) {
-    WriteFile(out + "/line-" + file, d.Output().substr(consumed, end - consumed));
-    consumed = end;
-  };
-  auto step = [&](const std::string& file, const std::string& keys, std::vector<std::string_view> expect) -> int {
-    d.MarkAt(consumed);
-    if (!keys.empty()) d.Send(keys);
-    int which = WaitForAny(d, expect, 60000);
-    if (which >= 0) keep(file, matched(expect[static_cast<size_t>(which)]));
-    return which;
-  };
-  const char* prompt = c.local ? "Command?" : kCommandPrompt;
-  const char* pause = c.local ? "Continue?" : kPausePrompt;
-  auto toPrompt = [&](const std::string& file, const std::string& keys) -> bool {
-    d.MarkAt(consumed);
-    if (!keys.empty()) d.Send(keys);
-    if (!ReachCommandPrompt(d, 60000, prompt, pause)) return false;
-    keep(file, matched(prompt));
-    return true;
-  };
+  auto toPrompt = [&](const std::string& file, const std::string& keys) { return line.ToPrompt(file, keys); };
   constexpr char kTransferReady[] = "(Ctrl-X) Aborts Transfer";
 
   if (!toPrompt("1-start", "")) return "no command prompt after the start";
@@ -406,11 +378,11 @@ std::string CaptureCall(const std::string& door, const CaptureCase& c, const std
     int asked = step("5-yes", "y\r", {kTransferReady, "Protocol Type for Transfer"});
     if (asked < 0) return "no transfer";
     if (asked == 1 && step("5-protocol", "z\r", {kTransferReady}) != 0) return "no transfer after Z";
-    d.MarkAt(consumed);
+    d.MarkAt(line.consumed());
     if (d.RunPeer({"rz", "-b", "-y"}, packetDir) != 0) return "rz failed";
     // The transfer's own bytes carry the archive's time stamps: only what follows is kept.
     if (WaitForAny(d, {"Download was Successful!"}, 30000) != 0) return "no successful download";
-    consumed = d.Output().find("Download was Successful!", consumed);
+    line.Skip(d.Output().find("Download was Successful!", line.consumed()));
     if (!toPrompt("6-after-transfer", "")) return "no prompt after the download";
     // rz's last bytes may still reach the door once its input flush is over
     // and be typed at the prompt: erased, answered with a fresh prompt, and
@@ -420,17 +392,17 @@ std::string CaptureCall(const std::string& door, const CaptureCase& c, const std
     d.Send(std::string(40, '\b') + "\r");
     if (WaitForAny(d, {kCommandPrompt}, 10000) != 0) return "no prompt after the transfer's last bytes";
     d.Drain(300);
-    consumed = d.Output().size();
+    line.Skip(d.Output().size());
   }
   if (c.local) {  // the local screen's goodbye has no text that can be looked for whole
-    d.MarkAt(consumed);
+    d.MarkAt(line.consumed());
     d.Send("g\r");
   } else if (step("8-goodbye", "g\r", {"Thanks for Calling"}) != 0) {
     return "no goodbye";
   }
   if (d.Wait(15000) != 0) return "the door did not end with 0";
   d.Drain(100);
-  keep("9-end", d.Output().size());
+  line.Keep("9-end", d.Output().size());
 
   for (const auto& e : fs::directory_iterator(packetDir)) {
     std::string name = e.path().filename().string();
