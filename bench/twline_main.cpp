@@ -23,6 +23,7 @@
 
 #include "bench_board.h"
 #include "bench_support.h"
+#include "capture_calls.h"
 #include "capture_line.h"
 #include "line_call.h"
 #include "packet_build_bench.h"
@@ -276,6 +277,9 @@ struct CaptureCase {
   bool local = false;
   bool takeEverything = false;  // bench-style caller: everything selected from pointer 0
   uint16_t msgsPerPacket = 0;   // set in the caller's record when not 0
+  // A call of its own instead of the D call, and what it changes on the board first.
+  CaptureScript script = nullptr;
+  CapturePrepare prepare = nullptr;
 };
 
 std::vector<CaptureCase> CaptureCases() {
@@ -300,7 +304,18 @@ std::vector<CaptureCase> CaptureCases() {
        false, true},
       {"many-conferences", [](BoardOptions& o) { o.conferences = 300, o.messagesPerConference = 5; }, false, true},
       {"local", [&](BoardOptions& o) { small(o); }, true},
+      {"select-colour", [&](BoardOptions& o) { small(o); }, false, false, 0, SelectCall},
+      {"select-plain", [&](BoardOptions& o) { small(o), o.graphics = false; }, false, false, 0, SelectCall},
+      {"options-colour", [&](BoardOptions& o) { small(o); }, false, false, 0, OptionsCall},
+      {"options-plain", [&](BoardOptions& o) { small(o), o.graphics = false; }, false, false, 0, OptionsCall},
+      {"commands", [&](BoardOptions& o) { small(o); }, false, false, 0, CommandsCall},
   };
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
 }
 
 std::string FakeTimeLibrary() {
@@ -321,6 +336,24 @@ void CopyTree(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::create_directories(to, ec);
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+}
+
+// A scripted call: the script, then the door's end (its exit code in the
+// file exit-code) and the board's files.
+std::string ScriptedCall(PtySession& d, const CaptureCase& c, const CaptureContext& context, const std::string& out) {
+  CaptureLine line(d, out, c.local);
+  std::string error = c.script(line, context);
+  if (!error.empty()) return error;
+  const int code = d.Wait(15000);
+  d.Drain(100);
+  line.Keep(line.Next("end"), d.Output().size());
+  WriteFile(out + "/exit-code", std::to_string(code) + "\n");
+  const BoardLayout& board = context.board;
+  CopyTree(board.driveC + "/PCB/MSGS", out + "/bases");
+  std::error_code ec;
+  fs::copy_file(board.userFile, out + "/USERS.SYS", ec);
+  fs::copy_file(board.dropFile, out + "/PCBOARD.SYS", ec);
+  return "";
 }
 
 // One call: D refused, D received (with rz, or copied on a local login),
@@ -353,8 +386,14 @@ std::string CaptureCall(const std::string& door, const CaptureCase& c, const std
   if (c.local) extra.erase("TARNWICK_PORT");
   std::map<std::string, std::string> env = DoorEnvironment(board, extra);
   if (c.local) env.erase("TARNWICK_PORT");
+  const CaptureContext context{board, scratch};
+  if (c.prepare) {
+    std::string e = c.prepare(context);
+    if (!e.empty()) return e;
+  }
   auto call = std::make_unique<PtySession>(std::vector<std::string>{door}, env, board.nodeDir);
   PtySession& d = *call;
+  if (c.script) return ScriptedCall(d, c, context, out);
   const char* question = c.local ? "Done?" : kPacketQuestion;
   CaptureLine line(d, out, c.local);
   auto step = [&](const std::string& file, const std::string& keys, std::vector<std::string_view> expect) {
