@@ -1,10 +1,16 @@
 #include "capture_calls.h"
 
+#include <utime.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "board/reply_packet.h"
 #include "line_call.h"
+#include "platform/dos_path.h"
+#include "shared/board_identity.h"
 #include "shared/user_file.h"
 
 namespace tw::bench {
@@ -13,6 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr char kTransferReady[] = "(Ctrl-X) Aborts Transfer";
+constexpr char kProtocolQuestion[] = "Protocol Type for Transfer";
 constexpr char kGoodbye[] = "Thanks for Calling";
 // The prompts' last words, after their last colour code.
 constexpr char kScreenPrompt[] = "uit: ";  // the conference screen's (Q)uit
@@ -27,6 +35,9 @@ constexpr char kYesNoQuestion[] = "no Change: ";
 constexpr char kNoChange[] = "=no change? ";  // C and T
 constexpr char kResetQuestion[] = "to Abort: ";
 constexpr char kHelpQuestion[] = "=none? ";
+// Readers address control messages to the door by one of these names.
+constexpr char kControlName[] = "TARNWICK";
+constexpr char kOtherControlName[] = "QMAIL";
 
 std::vector<int> UsableConferences(const BoardLayout& board) {
   std::vector<int> out;
@@ -176,4 +187,143 @@ std::string CommandsCall(CaptureLine& line, const CaptureContext&) {
   return "";
 }
 
+// ---------------------------------------------------------------------------
+// U
+
+namespace {
+
+struct ReplyNames {
+  std::string packet, message, boardId;
+};
+
+std::string LoadNames(const BoardLayout& board, ReplyNames& names) {
+  DosFileSystem dos;
+  dos.MapDrive('C', board.driveC);
+  BoardIdentity identity;
+  if (LoadBoardIdentity(dos, board.homeDosDir, identity)) return "cannot read the board's identity";
+  names = {identity.ReplyPacketName(), identity.ReplyMessageName(), identity.ReplyBoardId()};
+  return "";
+}
+
+// Text of exactly blocks - 1 blocks: two lines of 63 characters and their ends to a block.
+std::vector<std::string> LinesFilling(int blocks) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2 * (blocks - 1); ++i) {
+    std::string text = "Line " + std::to_string(i + 1) + " of a long reply ";
+    text.resize(63, static_cast<char>('a' + i % 26));
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+std::string PacketDir(const CaptureContext& context) {
+  return context.board.driveC + "/PCB/LOCALUP";  // a local login's; the remote call's sz sends from the same place
+}
+
+}  // namespace
+
+std::string PrepareReplyPacket(const CaptureContext& context) {
+  const BoardLayout& board = context.board;
+  ReplyNames names;
+  if (std::string e = LoadNames(board, names); !e.empty()) return e;
+  const std::vector<int> usable = UsableConferences(board);
+  auto conf = [&](size_t i) { return usable[i % usable.size()]; };
+  auto selected = [&](int c) { return (board.conferences[static_cast<size_t>(c)].callerFlags & kConfSelected) != 0; };
+  int unselected = conf(2), chosen = conf(1);
+  for (int c : usable) {
+    if (!selected(c)) unselected = c;
+    if (selected(c) && c != usable[0]) chosen = c;
+  }
+
+  auto reply = [&](int conference, const std::string& to, const std::string& subject, std::vector<std::string> lines) {
+    Reply r;
+    r.conference = conference;
+    r.to = to;
+    r.from = board.callerName;
+    r.subject = subject;
+    r.lines = std::move(lines);
+    return r;
+  };
+  auto control = [&](int conference, const std::string& subject, const char* to = kControlName) {
+    return reply(conference, to, subject, {});
+  };
+  const Reply twice = reply(conf(1), "ALL", "Said twice", {"The same words,", "sent twice."});
+  const std::vector<Reply> replies = {
+      reply(conf(0), "ALL", "A plain reply", {"Hello from the capture.", "", "A blank line above."}),
+      reply(conf(0), "SYSOP", "Exactly 255 blocks", LinesFilling(255)),
+      reply(conf(0), "SYSOP", "One block too many", LinesFilling(256)),
+      twice,
+      twice,
+      control(unselected, "ADD -4"),
+      control(chosen, "DROP"),
+      control(conf(3), "DELETE"),
+      control(conf(4), "A"),
+      control(conf(2), "YA 3"),
+      control(conf(0), "BULL ON"),
+      control(conf(0), "FROB ON"),
+      control(conf(1), "DROP", kOtherControlName),
+      control(9999, "ADD"),  // no such conference
+      reply(conf(2), "ALL", "After the controls", {"Posted after the control messages."}),
+  };
+  if (std::string e = CheckDuplicatesIn(board, {conf(1)}, 30); !e.empty()) return e;
+
+  const std::string src = context.scratch + "/reply-src";
+  const std::string dir = PacketDir(context);
+  fs::create_directories(src);
+  fs::create_directories(dir);
+  const std::vector<uint8_t> bytes = ReplyMessageFile(names.boardId, replies);
+  const std::string message = src + "/" + names.message;
+  std::ofstream(message, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  // The packet's own bytes do not count, but the same ones each run make for a calmer capture.
+  const struct utimbuf stamp { 1798020000, 1798020000 };
+  utime(message.c_str(), &stamp);
+  const std::string cmd = "cd '" + src + "' && 7zz a -tzip -mx=1 -bso0 -bsp0 '" + dir + "/" + names.packet + "' '" +
+                          names.message + "' >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) return "cannot pack the reply packet (7zz)";
+  return "";
+}
+
+std::string UploadCall(CaptureLine& line, const CaptureContext& context) {
+  PtySession& d = line.door();
+  if (!line.ToPrompt(line.Next("start"), "")) return "no command prompt after the start";
+  ReplyNames names;
+  if (std::string e = LoadNames(context.board, names); !e.empty()) return e;
+  if (line.local()) {
+    // The local screen's waits settle (see CaptureLine::Settle).
+    auto settle = [&](const std::string& label, const std::string& keys, std::string_view text) {
+      return line.Settle(line.Next(label), keys, {text}) == 0;
+    };
+    if (!settle("u", "u\r", "Where")) return "no upload directory question";
+    if (!settle("imported", "\r", "Killed")) return "no end of the import";
+    if (!settle("to-prompt", "\r", "Command?")) return "no prompt after the upload";
+    if (!settle("v", "v\r", "Continue?")) return "no pause after V";
+    if (!settle("to-prompt", "\r", "Command?")) return "no prompt after V";
+    if (!settle("u-nowhere", "u\r", "Where")) return "no second upload directory question";
+    if (!settle("not-found", "C:\\NOWHERE\r", "Continue?")) return "no pause after a missing directory";
+    if (!settle("to-prompt", "\r", "Command?")) return "no prompt after a missing directory";
+    return Goodbye(line);
+  } else {
+    int asked = line.Step(line.Next("u"), "u\r", {kTransferReady, kProtocolQuestion});
+    if (asked < 0) return "no transfer";
+    if (asked == 1 && line.Step(line.Next("protocol"), "z\r", {kTransferReady}) != 0) return "no transfer after Z";
+    d.MarkAt(line.consumed());
+    if (d.RunPeer({"sz", "-b", names.packet}, PacketDir(context)) != 0) return "sz failed";
+    // The transfer's own bytes depend on its timing: only what follows is kept.
+    constexpr char kReceived[] = "Packet Received Successfully";
+    if (WaitForAny(d, {kReceived}, 30000) != 0) return "no packet received";
+    line.Skip(d.Output().find(kReceived, line.consumed()));
+    if (!line.ToPrompt(line.Next("imported"), "")) return "no prompt after the upload";
+    // The end of sz's session may still reach the door after its input
+    // flush: erased, answered with a fresh prompt, left out.
+    d.Drain(2000);
+    d.MarkAt(d.Output().size());
+    d.Send(std::string(40, '\b') + "\r");
+    if (WaitForAny(d, {kCommandPrompt}, 10000) != 0) return "no prompt after the transfer's last bytes";
+    d.Drain(300);
+    line.Skip(d.Output().size());
+  }
+  if (!line.ToPrompt(line.Next("v"), "v\r")) return "no prompt after V";
+  return Goodbye(line);
+}
 }  // namespace tw::bench

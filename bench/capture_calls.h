@@ -35,4 +35,12 @@ std::string OptionsCall(CaptureLine& line, const CaptureContext& context);
 // ?, an unknown letter and an empty line, then Q.
 std::string CommandsCall(CaptureLine& line, const CaptureContext& context);
 
+// The reply packet U takes (see capture_calls.cpp), in the local uploads
+// directory on a local login and in the scratch directory for sz otherwise;
+// duplicate checking on in the conference that gets a reply twice.
+std::string PrepareReplyPacket(const CaptureContext& context);
+// U with that packet, received over ZMODEM or copied on a local login; V;
+// on a local login another U from a directory that does not exist; goodbye.
+std::string UploadCall(CaptureLine& line, const CaptureContext& context);
+
 }  // namespace tw::bench

@@ -309,6 +309,9 @@ std::vector<CaptureCase> CaptureCases() {
       {"options-colour", [&](BoardOptions& o) { small(o); }, false, false, 0, OptionsCall},
       {"options-plain", [&](BoardOptions& o) { small(o), o.graphics = false; }, false, false, 0, OptionsCall},
       {"commands", [&](BoardOptions& o) { small(o); }, false, false, 0, CommandsCall},
+      {"upload-remote", [&](BoardOptions& o) { small(o), o.graphics = false; }, false, false, 0, UploadCall,
+       PrepareReplyPacket},
+      {"upload-local", [&](BoardOptions& o) { small(o); }, true, false, 0, UploadCall, PrepareReplyPacket},
   };
 }
 
