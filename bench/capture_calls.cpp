@@ -326,4 +326,7 @@ std::string UploadCall(CaptureLine& line, const CaptureContext& context) {
   if (!line.ToPrompt(line.Next("v"), "v\r")) return "no prompt after V";
   return Goodbye(line);
 }
+
+std::string StartupFailureCall(CaptureLine&, const CaptureContext&) { return ""; }
+
 }  // namespace tw::bench

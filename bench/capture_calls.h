@@ -43,4 +43,7 @@ std::string PrepareReplyPacket(const CaptureContext& context);
 // on a local login another U from a directory that does not exist; goodbye.
 std::string UploadCall(CaptureLine& line, const CaptureContext& context);
 
+// A start-up that fails: nothing is typed.
+std::string StartupFailureCall(CaptureLine& line, const CaptureContext& context);
+
 }  // namespace tw::bench

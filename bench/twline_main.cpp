@@ -282,6 +282,14 @@ struct CaptureCase {
   CapturePrepare prepare = nullptr;
 };
 
+// A start-up that fails: one of the board's files taken away.
+CapturePrepare Without(std::string BoardLayout::*file) {
+  return [file](const CaptureContext& context) {
+    std::error_code ec;
+    return fs::remove(context.board.*file, ec) ? std::string() : "cannot remove " + context.board.*file;
+  };
+}
+
 std::vector<CaptureCase> CaptureCases() {
   auto small = [](BoardOptions& o) {
     o.conferences = 5;
@@ -312,6 +320,14 @@ std::vector<CaptureCase> CaptureCases() {
       {"upload-remote", [&](BoardOptions& o) { small(o), o.graphics = false; }, false, false, 0, UploadCall,
        PrepareReplyPacket},
       {"upload-local", [&](BoardOptions& o) { small(o); }, true, false, 0, UploadCall, PrepareReplyPacket},
+      {"no-pcboard-dat", [&](BoardOptions& o) { small(o); }, false, false, 0, StartupFailureCall,
+       Without(&BoardLayout::hostConfig)},
+      {"no-users-sys", [&](BoardOptions& o) { small(o); }, false, false, 0, StartupFailureCall,
+       Without(&BoardLayout::userFile)},
+      {"no-drop-file", [&](BoardOptions& o) { small(o); }, false, false, 0, StartupFailureCall,
+       Without(&BoardLayout::dropFile)},
+      {"no-door-config-local", [&](BoardOptions& o) { small(o); }, true, false, 0, StartupFailureCall,
+       Without(&BoardLayout::doorConfig)},
   };
 }
 
