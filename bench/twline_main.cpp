@@ -4,10 +4,12 @@
 //                   read, against cat of the same message bases and indexes,
 //                   in alternating pairs; the door's peak memory; the time to
 //                   its first prompt and from a key typed to its echo.
-//   twline capture  fixed calls on small boards like the test suite's, with
-//                   every file they leave and every byte the line carried
-//                   kept in a directory, so that two builds of the door can
-//                   be compared byte for byte (bench/compare.sh).
+//   twline capture  fixed calls on small boards like the test suite's (D on
+//                   many boards; S, W, U, every other command and failed
+//                   start-ups: capture_calls.h), with every file they leave,
+//                   every byte the line carried and the exit code kept in a
+//                   directory, so that two builds of the door can be
+//                   compared byte for byte (bench/compare.sh).
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
