@@ -508,7 +508,7 @@ int RunCapture(int argc, char** argv) {
     std::string caseScratch = scratch.path + "/" + c.name;
     fs::create_directories(caseScratch);
     std::string error = CaptureCall(door, c, caseScratch, out);
-    std::printf("%-18s %s\n", c.name, error.empty() ? "captured" : error.c_str());
+    std::printf("%-20s %s\n", c.name, error.empty() ? "captured" : error.c_str());
     std::fflush(stdout);
     if (!error.empty()) ++failed;
   }
