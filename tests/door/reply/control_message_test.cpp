@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -86,6 +87,18 @@ TEST(HandleControlMessageTest, OneTableOfCommands) {
       EXPECT_EQ(user.tpa.NewFilesScan(), (c.options & 2) != 0);
       EXPECT_EQ(user.tpa.OwnMessages(), (c.options & 4) != 0);
     }
+  }
+}
+
+// DOOR.ID tells readers these words: each must reach its own row, in any case.
+TEST(HandleControlMessageTest, EveryAdvertisedWordNamesItsOwnCommand) {
+  for (const ControlCommand& command : kControlCommands) {
+    if (command.advertised == nullptr) continue;
+    SCOPED_TRACE(command.advertised);
+    EXPECT_EQ(FindControlCommand(command.advertised), &command);
+    std::string lower = command.advertised;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(FindControlCommand(lower), &command);
   }
 }
 
