@@ -162,6 +162,11 @@ void ListOptions(DoorCall& call, const SpeedLimits& limits) {
   for (int n = 1; n <= kOptionCount; ++n) PrintText(call, OptionLine(call, n, limits));
 }
 
+void ClearRow(DoorCall& call, int row) {
+  MoveCursor(call, row, 0);
+  ClearToLineEnd(call);
+}
+
 // After an answer: the value rewritten in place on an ANSI terminal; on
 // others the whole line again, when the answer changed it.
 void ShowChange(DoorCall& call, int n, const SpeedLimits& limits, const std::vector<uint8_t>& before) {
@@ -169,8 +174,8 @@ void ShowChange(DoorCall& call, int n, const SpeedLimits& limits, const std::vec
     if (call.user.tpa.bytes != before) PrintText(call, OptionLine(call, n, limits));
     return;
   }
-  PrintFormat(call, "\x1b[%d;%dH@X0A", kFirstOptionRow + n - 1, kValueColumn);
-  PrintText(call, kOptions[n - 1].value(call.user.tpa, limits, true));
+  MoveCursor(call, kFirstOptionRow + n - 1, kValueColumn);
+  PrintText(call, "@X0A" + kOptions[n - 1].value(call.user.tpa, limits, true));
   PrintTextColour(call);
 }
 
@@ -190,7 +195,7 @@ void EditOptions(DoorCall& call) {
   ListOptions(call, limits);
   for (;;) {
     if (ansiTerminal) {
-      for (int row = kLastPromptRow; row >= kAnswerRow; --row) PrintFormat(call, "\x1b[%d;0H\x1b[K", row);
+      for (int row = kLastPromptRow; row >= kAnswerRow; --row) ClearRow(call, row);
     } else {
       PrintText(call, "\n\n");
     }
@@ -204,7 +209,11 @@ void EditOptions(DoorCall& call) {
       continue;
     }
     if (k < '0' || k > '9') continue;
-    PrintText(call, ansiTerminal ? "\x1b[16;0H\x1b[K" : "\n\n");
+    if (ansiTerminal) {
+      ClearRow(call, kAnswerRow);
+    } else {
+      PrintText(call, "\n\n");
+    }
     const int option = k - '0';
     if (option < 1 || option > kOptionCount) continue;
     const std::vector<uint8_t> beforeAnswer = call.user.tpa.bytes;
