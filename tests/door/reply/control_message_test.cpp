@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -160,6 +161,18 @@ TEST(HandleControlMessageTest, SubjectLettersToTheirCommand) {
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.subject + "\"");
     EXPECT_EQ(ControlEffect(c.subject), c.effect);
+  }
+}
+
+// DOOR.ID tells readers these words: each must reach its own row, in any case.
+TEST(HandleControlMessageTest, EveryAdvertisedWordNamesItsOwnCommand) {
+  for (const ControlCommand& command : kControlCommands) {
+    if (command.advertised == nullptr) continue;
+    SCOPED_TRACE(command.advertised);
+    EXPECT_EQ(FindControlCommand(command.advertised), &command);
+    std::string lower = command.advertised;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(FindControlCommand(lower), &command);
   }
 }
 
