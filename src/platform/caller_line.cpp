@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/text.h"
 
 namespace tw {
 
@@ -91,7 +92,7 @@ std::optional<LineSettings> ParseLineSettings(std::string_view text) {
   if (i == 0 || text.size() - i != 3) return std::nullopt;
   LineSettings s;
   s.speed = static_cast<int>(speed);
-  char parity = static_cast<char>(text[i] >= 'a' && text[i] <= 'z' ? text[i] - 32 : text[i]);
+  const char parity = UpperAscii(text[i]);
   if (parity != 'N' && parity != 'E' && parity != 'O') return std::nullopt;
   s.parity = parity;
   s.dataBits = text[i + 1] - '0';

@@ -9,6 +9,7 @@
 #include "door/call/line_input.h"
 #include "door/call/output.h"
 #include "door/download/packet_scan.h"
+#include "platform/text.h"
 #include "shared/format.h"
 #include "shared/message_base.h"
 
@@ -28,7 +29,6 @@ const char kClearDetailRows[] = "\x1b[20;0H\x1b[K\x1b[21;0H\x1b[K\x1b[22;0H\x1b[
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Above any conference or network number.
 constexpr uint32_t kNumberCeiling = 1u << 20;
@@ -225,8 +225,8 @@ void ConferenceScreen::Dialog(size_t position) {
     }
     std::string answer = ReadLine(call_, 2);
     EndAnswer();
-    first = answer.empty() ? '\0' : Upper(answer[0]);
-    const char second = answer.size() > 1 ? Upper(answer[1]) : '\0';
+    first = answer.empty() ? '\0' : UpperAscii(answer[0]);
+    const char second = answer.size() > 1 ? UpperAscii(answer[1]) : '\0';
     const uint8_t before = user.ConferenceFlags(c);
     uint8_t flags = before;
     constexpr uint8_t kMailBits = kConfSelected | kConfOnlyToYou | kConfToAll;

@@ -8,6 +8,7 @@
 #include "door/call/output.h"
 #include "door/reply/reply_header.h"
 #include "platform/dos_path.h"
+#include "platform/text.h"
 #include "shared/message_base.h"
 #include "shared/text_numbers.h"
 
@@ -17,9 +18,7 @@ namespace {
 
 constexpr uint8_t kSelectionBits = kConfSelected | kConfOnlyToYou | kConfToAll;
 
-char UpperAt(const std::string& word, size_t i) {
-  return i < word.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(word[i]))) : '\0';
-}
+char UpperAt(const std::string& word, size_t i) { return i < word.size() ? UpperAscii(word[i]) : '\0'; }
 
 // "%s %s" of the subject cut at 25 characters: the command word and its argument.
 void SplitSubject(std::string_view subject, std::string& word, std::string& argument) {
