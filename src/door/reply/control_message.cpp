@@ -23,7 +23,7 @@ char UpperAt(const std::string& word, size_t i) { return i < word.size() ? Upper
 // "%s %s" of the subject cut at 25 characters: the command word and its argument.
 void SplitSubject(std::string_view subject, std::string& word, std::string& argument) {
   std::string text(subject.substr(0, qwk_field::kNameSize));
-  if (size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+  text.resize(CutAtNul(text).size());
   auto next = [&](size_t& i) {
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     size_t start = i;

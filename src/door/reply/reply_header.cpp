@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/dos_path.h"
+#include "platform/text.h"
 #include "shared/text_numbers.h"
 
 namespace tw {
@@ -27,7 +28,7 @@ bool ReplyHeader::IsControlMessage() const {
 
 std::string PrintableField(std::string_view field, size_t size) {
   std::string out(field.substr(0, std::min(size, field.size())));
-  if (size_t nul = out.find('\0'); nul != std::string::npos) out.resize(nul);
+  out.resize(CutAtNul(out).size());
   for (char& c : out) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F) c = ' ';
