@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/dos_path.h"
 #include "platform/key_decoder.h"
 #include "platform/text.h"
 

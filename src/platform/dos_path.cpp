@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/text.h"
 #include "platform/work_directory.h"
 
 namespace tw {

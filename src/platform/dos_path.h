@@ -23,8 +23,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text.h"
-
 namespace tw {
 
 class WorkDirectory;

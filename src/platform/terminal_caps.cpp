@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/dos_path.h"
 #include "platform/text.h"
 
 namespace tw {

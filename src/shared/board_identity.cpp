@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/dos_file.h"
+#include "platform/text.h"
 #include "shared/config_lookup.h"
 
 namespace tw {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "door/reply/reply_import.h"
+#include "platform/text.h"
 #include "test_support/base_check.h"
 #include "test_support/reply_board.h"
 

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/text.h"
 #include "shared/host_config.h"
 #include "shared/le.h"
 #include "sysman/user_search.h"

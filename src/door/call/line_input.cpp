@@ -5,6 +5,7 @@
 #include "door/call/call_monitor.h"
 #include "door/call/door_call.h"
 #include "door/call/output.h"
+#include "platform/text.h"
 
 namespace tw {
 

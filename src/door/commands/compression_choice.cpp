@@ -7,6 +7,7 @@
 #include "door/call/line_input.h"
 #include "door/call/output.h"
 #include "door/external/external_command.h"
+#include "platform/text.h"
 
 namespace tw {
 

@@ -13,6 +13,7 @@
 #include "door/call/door_call.h"
 #include "door/call/output.h"
 #include "platform/dos_file.h"
+#include "platform/text.h"
 #include "shared/day_number.h"
 #include "shared/format.h"
 #include "shared/le.h"

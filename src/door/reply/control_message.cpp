@@ -7,7 +7,6 @@
 #include "door/call/door_call.h"
 #include "door/call/output.h"
 #include "door/reply/reply_header.h"
-#include "platform/dos_path.h"
 #include "platform/text.h"
 #include "shared/message_base.h"
 #include "shared/text_numbers.h"

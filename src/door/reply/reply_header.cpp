@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "platform/dos_path.h"
 #include "platform/text.h"
 #include "shared/text_numbers.h"
 
