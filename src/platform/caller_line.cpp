@@ -138,15 +138,9 @@ std::unique_ptr<CallerLine> MakeCallerLine(const char* portEnv, char dropFileCom
   if (name.empty()) return SystemCallerLine::Unusable(kPortUnknownLine);
   if (name == "stdio") return SystemCallerLine::ForStreams(STDIN_FILENO, STDOUT_FILENO);
   if (name.substr(0, 3) == "fd:") {
-    std::string_view digits = name.substr(3);
-    long fd = 0;
-    bool ok = !digits.empty() && digits.size() <= 7;
-    for (char c : digits) {
-      if (c < '0' || c > '9') ok = false;
-      fd = fd * 10 + (c - '0');
-    }
-    if (!ok) return SystemCallerLine::Unusable(kPortUnknownLine);
-    return SystemCallerLine::ForDescriptor(static_cast<int>(fd));
+    const std::optional<int64_t> fd = ReadPlainDigits(name.substr(3), 7);
+    if (!fd) return SystemCallerLine::Unusable(kPortUnknownLine);
+    return SystemCallerLine::ForDescriptor(static_cast<int>(*fd));
   }
   if (name.front() == '/') return SystemCallerLine::ForDevice(std::string(name));
   return SystemCallerLine::Unusable(kPortUnknownLine);

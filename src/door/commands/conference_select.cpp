@@ -27,23 +27,10 @@ constexpr size_t kNameLength = 13;
 const std::string kRule(78, '-');
 const char kClearDetailRows[] = "\x1b[20;0H\x1b[K\x1b[21;0H\x1b[K\x1b[22;0H\x1b[K\x1b[23;0H\x1b[K\x1b[20;0H";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Above any conference or network number.
 constexpr uint32_t kNumberCeiling = 1u << 20;
-
-// A pointer as "%6ld" scans it: blanks, a sign, digits.
-std::optional<int32_t> ScanPointer(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = i < text.size() && text[i] == '-';
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  if (i >= text.size() || !IsDigit(text[i])) return std::nullopt;
-  int64_t n = 0;
-  for (; i < text.size() && IsDigit(text[i]); ++i) n = std::min<int64_t>(n * 10 + (text[i] - '0'), INT32_MAX);
-  return static_cast<int32_t>(negative ? -n : n);
-}
 
 class ConferenceScreen {
  public:
@@ -256,7 +243,7 @@ void ConferenceScreen::Dialog(size_t position) {
       PrintText(call_, "@X0EInput New Pointer\n");
     }
     PrintText(call_, "or [@X0CEnter@X0E] for no change? ");
-    std::optional<int32_t> pointer = ScanPointer(ReadLine(call_, 6));
+    std::optional<int32_t> pointer = ReadClampedSigned(ReadLine(call_, 6));  // as "%6ld" scans it
     EndAnswer();
     // A negative pointer is refused; any other number is stored, even above the high number.
     const bool changed = pointer && *pointer >= 0 && *pointer != user.Pointer(c);

@@ -9,7 +9,6 @@
 #include "door/reply/reply_header.h"
 #include "platform/text.h"
 #include "shared/message_base.h"
-#include "shared/text_numbers.h"
 
 namespace tw {
 
@@ -34,12 +33,7 @@ void SplitSubject(std::string_view subject, std::string& word, std::string& argu
   argument = next(i);
 }
 
-std::optional<int> SignedNumber(const std::string& argument) {
-  if (argument.empty()) return std::nullopt;
-  int value = 0;
-  if (ReadSeparatedNumbers(argument, ' ', std::span<int>(&value, 1)) != 1) return std::nullopt;
-  return value;
-}
+std::optional<int> SignedNumber(const std::string& argument) { return ReadClampedSigned(argument); }
 
 // ON or YES: on; OFF or NO: off; anything else: no change.
 std::optional<bool> Switch(const std::string& argument) {

@@ -3,15 +3,12 @@
 #include <array>
 
 #include "platform/text.h"
-#include "shared/text_numbers.h"
 
 namespace tw {
 
 std::optional<int> ScanNumberField(const QwkBlock& block, size_t offset, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(block.data()) + offset, size);
-  int value = 0;
-  if (ReadSeparatedNumbers(text, ' ', std::span<int>(&value, 1)) != 1) return std::nullopt;
-  return value;
+  return ReadClampedSigned(text);
 }
 
 bool ReplyHeader::IsControlMessage() const {
