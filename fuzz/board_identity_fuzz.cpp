@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "platform/text.h"
 #include "shared/board_identity.h"
 
 namespace {

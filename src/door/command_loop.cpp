@@ -17,13 +17,12 @@
 #include "door/download/packet_scan.h"
 #include "door/external/protocol_choice.h"
 #include "door/reply/reply_upload.h"
+#include "platform/text.h"
 #include "shared/format.h"
 
 namespace tw {
 
 namespace {
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void ToggleGraphics(DoorCall& call) {
   if (call.state.ansi) {
@@ -101,8 +100,8 @@ void CommandLoop(DoorCall& call, bool newsShown) {
     int m = MinutesLeft(call, TimeWarnings::kShow);
     PrintFormat(call, "\n@X0E(@X0C%d @X0Emin. left) Tarnwick Command?%s ", m, call.host.textColour.c_str());
     std::string input = ReadLine(call, 2);
-    char c = input.size() > 0 ? Upper(input[0]) : '\0';
-    char c2 = input.size() > 1 ? Upper(input[1]) : ' ';
+    char c = input.size() > 0 ? UpperAscii(input[0]) : '\0';
+    char c2 = input.size() > 1 ? UpperAscii(input[1]) : ' ';
     if (!RunCommand(call, c, c2)) quiet = true;
   }
 }

@@ -11,6 +11,7 @@
 #include "door/call/work_dir.h"
 #include "door/command_loop.h"
 #include "door/external/transfer_line.h"
+#include "platform/text.h"
 #include "shared/crc16.h"
 #include "shared/format.h"
 #include "shared/version.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/key_decoder.h"
+#include "platform/text.h"
 
 namespace tw {
 namespace {
@@ -10,7 +11,6 @@ namespace {
 constexpr std::string_view kNotInFileNames = "*?;,=+<>|/[]\"";
 
 bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
 bool IsCharacterKey(uint16_t key) { return key >= 0x20 && key < 0x100 && key != 0x7F; }
 
@@ -68,10 +68,10 @@ uint8_t FitToMask(const MaskPosition& p, uint8_t c) {
       fits = c == ' ' || IsLetter(c);
       break;
     case 'U':
-      if (c == ' ' || IsLetter(c)) return Upper(c);
+      if (c == ' ' || IsLetter(c)) return UpperAscii(c);
       break;
     case 'Y':
-      fits = Upper(c) == 'Y' || Upper(c) == 'N';
+      fits = UpperAscii(c) == 'Y' || UpperAscii(c) == 'N';
       break;
     case 'F':
       fits = c >= 0x20 && c < 0x7F && kNotInFileNames.find(static_cast<char>(c)) == std::string_view::npos;
@@ -146,7 +146,7 @@ bool KitForm::Leave() {
 
 void KitForm::Type(uint8_t ch) {
   Field& f = fields_[static_cast<size_t>(current_)];
-  if (f.conversion == 'U') ch = Upper(ch);
+  if (f.conversion == 'U') ch = UpperAscii(ch);
   bool replace = fresh_ && f.mode == kFieldShowReplace;
   int at = replace ? 0 : pos_;
   uint8_t fitted = FitToMask(f.mask[static_cast<size_t>(at)], ch);

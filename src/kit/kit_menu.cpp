@@ -2,15 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/dos_path.h"
 #include "platform/key_decoder.h"
+#include "platform/text.h"
 
 namespace tw {
-namespace {
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
 
 void KitMenu::AddMenuItem(int row, int col, std::string text, char hotKey, int tag, bool notSelectable) {
   items_.push_back(Item{row, col, std::move(text), hotKey, tag, notSelectable});
@@ -44,7 +39,7 @@ void KitMenu::Draw(size_t index, bool bar) {
                      text.substr(item.text.size()));
   if (!bar && !item.notSelectable && item.hotKey != 0) {
     size_t at = item.text.find(item.hotKey);
-    if (at == std::string::npos) at = UpperAscii(item.text).find(Upper(item.hotKey));
+    if (at == std::string::npos) at = UpperAscii(item.text).find(UpperAscii(item.hotKey));
     if (at != std::string::npos) {
       kit_.PrintInWindow(item.row, item.col + static_cast<int>(at), hotKeyAttr_, item.text.substr(at, 1));
     }
@@ -87,9 +82,9 @@ int KitMenu::RunMenu() {
         return items_[current_].tag;
       default:
         if (key > 0 && key < 0x100) {
-          char typed = Upper(static_cast<char>(key));
+          char typed = UpperAscii(static_cast<char>(key));
           for (const Item& item : items_) {
-            if (!item.notSelectable && item.hotKey != 0 && Upper(item.hotKey) == typed) return item.tag;
+            if (!item.notSelectable && item.hotKey != 0 && UpperAscii(item.hotKey) == typed) return item.tag;
           }
         }
         continue;

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/text.h"
 
 namespace tw {
 
@@ -91,7 +92,7 @@ std::optional<LineSettings> ParseLineSettings(std::string_view text) {
   if (i == 0 || text.size() - i != 3) return std::nullopt;
   LineSettings s;
   s.speed = static_cast<int>(speed);
-  char parity = static_cast<char>(text[i] >= 'a' && text[i] <= 'z' ? text[i] - 32 : text[i]);
+  const char parity = UpperAscii(text[i]);
   if (parity != 'N' && parity != 'E' && parity != 'O') return std::nullopt;
   s.parity = parity;
   s.dataBits = text[i + 1] - '0';
@@ -137,15 +138,9 @@ std::unique_ptr<CallerLine> MakeCallerLine(const char* portEnv, char dropFileCom
   if (name.empty()) return SystemCallerLine::Unusable(kPortUnknownLine);
   if (name == "stdio") return SystemCallerLine::ForStreams(STDIN_FILENO, STDOUT_FILENO);
   if (name.substr(0, 3) == "fd:") {
-    std::string_view digits = name.substr(3);
-    long fd = 0;
-    bool ok = !digits.empty() && digits.size() <= 7;
-    for (char c : digits) {
-      if (c < '0' || c > '9') ok = false;
-      fd = fd * 10 + (c - '0');
-    }
-    if (!ok) return SystemCallerLine::Unusable(kPortUnknownLine);
-    return SystemCallerLine::ForDescriptor(static_cast<int>(fd));
+    const std::optional<int64_t> fd = ReadPlainDigits(name.substr(3), 7);
+    if (!fd) return SystemCallerLine::Unusable(kPortUnknownLine);
+    return SystemCallerLine::ForDescriptor(static_cast<int>(*fd));
   }
   if (name.front() == '/') return SystemCallerLine::ForDevice(std::string(name));
   return SystemCallerLine::Unusable(kPortUnknownLine);

@@ -124,12 +124,4 @@ class DosFileSystem {
 // DOS wildcard match without regard to case ("*.*" matches names without a dot too).
 bool DosWildcardMatch(std::string_view pattern, std::string_view name);
 
-// Fixed DOS fields are blank-padded: the text without its trailing blanks
-// (a text of blanks only becomes empty).
-std::string TrimTrailingBlanks(std::string_view text);
-
-// Upper-cases ASCII letters.
-std::string UpperAscii(std::string_view s);
-bool EqualsIgnoreCase(std::string_view a, std::string_view b);
-
 }  // namespace tw

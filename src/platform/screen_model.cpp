@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/text.h"
+
 namespace tw {
 
 namespace {
@@ -105,11 +107,7 @@ std::string ScreenModel::RowText(int row) const {
 
 std::vector<std::string> ScreenModel::Rows() const {
   std::vector<std::string> rows;
-  for (int row = 0; row < kScreenRows; ++row) {
-    std::string text = RowText(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    rows.push_back(std::move(text));
-  }
+  for (int row = 0; row < kScreenRows; ++row) rows.push_back(TrimTrailingBlanks(RowText(row)));
   return rows;
 }
 

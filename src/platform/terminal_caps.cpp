@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/dos_path.h"
+#include "platform/text.h"
 
 namespace tw {
 namespace {
@@ -60,7 +60,7 @@ std::optional<TerminalCaps> ParseTerminfo(std::string_view b) {
     int offset = Short(b, strings + index * 2);
     if (offset < 0 || offset >= tableSize) return "";
     std::string_view rest = b.substr(table + static_cast<size_t>(offset), static_cast<size_t>(tableSize - offset));
-    return std::string(rest.substr(0, rest.find('\0')));
+    return std::string(CutAtNul(rest));
   };
   caps.lineDrawingOn = text(kEnterAcsString);
   caps.lineDrawingOff = text(kExitAcsString);

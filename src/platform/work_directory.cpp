@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
+
+#include "platform/text.h"
 
 namespace tw {
 
@@ -23,13 +24,6 @@ void CloseQuietly(int fd) {
 bool ValidName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
          name.find('\0') == std::string_view::npos;
-}
-
-// Letter case folded as EqualsIgnoreCase compares it.
-std::string Folded(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 WorkDirectory::EntryType TypeOf(mode_t mode) {
@@ -223,7 +217,7 @@ std::optional<std::string> WorkDirectory::Lookup(std::string_view wanted) const 
   struct stat st;
   if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
   const std::vector<ListedName>& listing = Listing();
-  const std::string folded = Folded(name);
+  const std::string folded = UpperAscii(name);
   auto at = std::lower_bound(listing.begin(), listing.end(), folded,
                              [](const ListedName& e, const std::string& key) { return e.folded < key; });
   if (at != listing.end() && at->folded == folded) return at->name;
@@ -250,7 +244,7 @@ const std::vector<WorkDirectory::ListedName>& WorkDirectory::Listing() const {
   if (listing_ && SameTime(st.st_mtim, listedModified_) && SameTime(st.st_ctim, listedChanged_)) return *listing_;
   // The times are taken before the listing: a change while it is read shows as a new time next time.
   listing_.emplace();
-  for (std::string& n : NamesIn(fd_)) listing_->push_back(ListedName{Folded(n), std::move(n)});
+  for (std::string& n : NamesIn(fd_)) listing_->push_back(ListedName{UpperAscii(n), std::move(n)});
   std::sort(listing_->begin(), listing_->end(), ListedBefore);
   listedModified_ = st.st_mtim;
   listedChanged_ = st.st_ctim;
@@ -259,7 +253,7 @@ const std::vector<WorkDirectory::ListedName>& WorkDirectory::Listing() const {
 
 void WorkDirectory::Changed(const std::string& name, bool added) const {
   if (!listing_) return;
-  ListedName entry{Folded(name), name};
+  ListedName entry{UpperAscii(name), name};
   auto at = std::lower_bound(listing_->begin(), listing_->end(), entry, ListedBefore);
   const bool listed = at != listing_->end() && at->name == name;
   if (added && !listed) listing_->insert(at, std::move(entry));

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/dos_file.h"
+#include "platform/text.h"
 #include "shared/config_lookup.h"
 
 namespace tw {
@@ -195,18 +196,13 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
                     auto& into) {
     if (!o) return;
     const std::string& v = o->value;
-    int64_t n = 0;
-    bool digits = !v.empty() && v.size() <= 15;
-    for (char c : v) {
-      if (c < '0' || c > '9') digits = false;
-      if (digits) n = n * 10 + (c - '0');
-    }
-    if (!digits || n < low || n > high) {
+    const std::optional<int64_t> n = ReadPlainDigits(v, 15);
+    if (!n || *n < low || *n > high) {
       result.notes.push_back(LinePrefix(o->line) + key + " must be a number of " + unit + " from " +
                              std::to_string(low) + " to " + std::to_string(high) + "; " + std::to_string(into) +
                              " kept");
     } else {
-      into = static_cast<std::remove_reference_t<decltype(into)>>(n);
+      into = static_cast<std::remove_reference_t<decltype(into)>>(*n);
     }
   };
   number(replyLimit, "REPLYLIMIT", "bytes", kMinReplyLimitBytes, kMaxReplyLimitBytes, result.replyLimitBytes);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/file_replace.h"
+#include "platform/text.h"
 #include "shared/config_lookup.h"
 #include "shared/le.h"
 

@@ -1,10 +1,10 @@
 #include "shared/drop_file.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/dos_file.h"
+#include "platform/text.h"
 #include "shared/le.h"
 
 namespace tw {
@@ -83,8 +83,7 @@ CallParameters DeriveCallParameters(const HostDropFile& drop, const std::array<u
     p.local = true;
   } else {
     // The field holds at most five digits, so the value cannot overflow.
-    char* end = nullptr;
-    long v = std::strtol(p.connectSpeed.c_str(), &end, 10);
+    const int v = ReadClampedSigned(p.connectSpeed).value_or(0);
     speed = v > 0 ? static_cast<unsigned long>(v) : 0;
     p.portSettings = TrimTrailingBlanks(drop.PortSpeed()) + "N81";
     if (drop.ErrorCorrected()) p.connectSpeed += "E";

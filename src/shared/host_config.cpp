@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/dos_file.h"
+#include "platform/text.h"
 #include "shared/line_reader.h"
 
 namespace tw {
@@ -44,7 +45,7 @@ bool LineIsTrue(const std::string& line) { return line.size() >= 2 && line[1] ==
 
 // Values are NUL-terminated texts of a fixed capacity, terminator included.
 std::string Cut(std::string text, size_t capacity) {
-  if (size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+  text.resize(CutAtNul(text).size());
   if (text.size() > capacity - 1) text.resize(capacity - 1);
   return text;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/dos_file.h"
+#include "platform/text.h"
 #include "shared/le.h"
 
 namespace tw {

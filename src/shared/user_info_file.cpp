@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/record_lock.h"
+#include "platform/text.h"
 #include "shared/le.h"
 
 namespace tw {

@@ -2,6 +2,7 @@
 
 #include "kit/kit_form.h"
 #include "kit/kit_menu.h"
+#include "platform/text.h"
 #include "sysman/conference_editors.h"
 #include "sysman/general_editors.h"
 #include "sysman/manager_frame.h"

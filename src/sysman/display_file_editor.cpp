@@ -1,6 +1,7 @@
 #include "sysman/display_file_editor.h"
 
 #include "platform/child_process.h"
+#include "platform/text.h"
 
 namespace tw {
 
@@ -16,8 +17,7 @@ DisplayFileTarget FindDisplayFile(const DosFileSystem& fs, std::string_view fiel
   if (name.empty()) return {"", "No file name in this field"};
   if (graphics) name += 'G';
   if (name.size() >= 2 && name[1] == ':') {
-    char letter = name[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    const char letter = UpperAscii(name[0]);
     if (letter < 'A' || letter > 'Z' || !fs.IsMapped(letter - 'A' + 1)) {
       return {"", std::string("Drive ") + letter + ": is not mapped (TARNWICK_DRIVE_" + letter + ")"};
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/text.h"
 #include "shared/day_number.h"
 #include "shared/dupe_index.h"
 #include "shared/format.h"

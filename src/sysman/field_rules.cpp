@@ -1,6 +1,6 @@
 #include "sysman/field_rules.h"
 
-#include <cctype>
+#include "platform/text.h"
 
 namespace tw {
 namespace {
@@ -26,18 +26,7 @@ ConferenceConfig& ConferenceEntry(DoorConfig& config, int n) {
   return config.conferences[static_cast<size_t>(n)];
 }
 
-std::optional<long> ScanNumber(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
-  long value = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-    if (value < 100000000) value = value * 10 + (text[i] - '0');
-  }
-  return negative ? -value : value;
-}
+std::optional<long> ScanNumber(std::string_view text) { return ReadFrozenSigned(text, 100000000); }
 
 KitForm::Validate NumberUpTo(WindowKit& kit, long max) {
   return [&kit, max](std::string& text) {

@@ -4,6 +4,7 @@
 
 #include "kit/kit_form.h"
 #include "platform/key_decoder.h"
+#include "platform/text.h"
 #include "shared/format.h"
 #include "sysman/display_file_editor.h"
 #include "sysman/field_rules.h"

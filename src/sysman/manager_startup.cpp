@@ -4,6 +4,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/key_decoder.h"
+#include "platform/text.h"
 #include "shared/board_identity.h"
 #include "shared/conference_table.h"
 #include "sysman/display_file_editor.h"

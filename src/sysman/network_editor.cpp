@@ -2,6 +2,7 @@
 
 #include "kit/kit_form.h"
 #include "kit/kit_list.h"
+#include "platform/text.h"
 #include "shared/format.h"
 #include "sysman/manager_frame.h"
 

@@ -5,6 +5,7 @@
 #include "kit/kit_list.h"
 #include "platform/dos_file.h"
 #include "platform/key_decoder.h"
+#include "platform/text.h"
 #include "shared/conference_table.h"
 #include "shared/format.h"
 #include "sysman/field_rules.h"
@@ -100,8 +101,7 @@ bool ReadItems(ManagerSession& s, SelectionKind kind, int c, Items& items) {
       items.names.emplace_back(r, 30);
       items.descriptions.emplace_back(r + 60, 35);
     } else {
-      std::string name(r, 30);
-      items.names.push_back(name.substr(0, name.find('\0')));
+      items.names.emplace_back(CutAtNul(std::string_view(r, 30)));
     }
   }
   return true;

@@ -6,6 +6,7 @@
 
 #include "kit/kit_form.h"
 #include "platform/key_decoder.h"
+#include "platform/text.h"
 #include "shared/format.h"
 #include "shared/host_users.h"
 #include "shared/user_info_file.h"

@@ -1,5 +1,7 @@
 #include "sysman/user_search.h"
 
+#include "platform/text.h"
+
 namespace tw {
 
 namespace {
@@ -48,8 +50,7 @@ bool InRange(const NameIndexEntry& e, uint64_t recordCount) { return e.userRecor
 int SoundAlikeCode(std::string_view text) {
   int value = 0, weight = 100, previous = 0;
   for (size_t i = 1; i < text.size() && weight > 0; ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const char c = UpperAscii(text[i]);
     if (c < 'A' || c > 'Z') continue;
     const int digit = SoundDigit(c);
     if (digit == 0 || digit == previous) continue;

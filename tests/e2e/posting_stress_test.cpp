@@ -15,6 +15,7 @@
 
 #include "board/reply_packet.h"
 #include "e2e/door_run.h"
+#include "platform/text.h"
 #include "shared/door_config.h"
 #include "shared/dupe_index.h"
 #include "shared/host_config.h"

@@ -13,6 +13,7 @@
 
 #include "board/reply_packet.h"
 #include "e2e/door_run.h"
+#include "platform/text.h"
 #include "shared/dupe_index.h"
 #include "shared/mbf.h"
 #include "shared/message_base.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/door_run.h"
+#include "platform/text.h"
 #include "shared/message_header.h"
 #include "shared/user_file.h"
 #include "test_support/base_check.h"

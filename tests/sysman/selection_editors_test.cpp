@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos_file.h"
+#include "platform/text.h"
 #include "shared/format.h"
 #include "sysman/field_rules.h"
 #include "test_support/manager_fixture.h"

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/text.h"
 #include "shared/host_config.h"
 #include "shared/le.h"
 #include "sysman/user_search.h"

@@ -13,6 +13,7 @@
 
 #include "board/board_text.h"
 #include "platform/dos_file.h"
+#include "platform/text.h"
 #include "shared/day_number.h"
 #include "shared/door_config.h"
 #include "shared/user_file.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos_file.h"
+#include "platform/text.h"
 #include "shared/board_identity.h"
 #include "shared/conference_table.h"
 #include "shared/day_number.h"

@@ -2,7 +2,7 @@
 
 #include "door/call/door_call.h"
 #include "platform/dos_file.h"
-#include "platform/dos_path.h"
+#include "platform/text.h"
 #include "shared/format.h"
 
 namespace tw {

@@ -12,6 +12,7 @@
 #include "door/call/output.h"
 #include "door/screen/colour_codes.h"
 #include "platform/dos_file.h"
+#include "platform/text.h"
 #include "shared/line_reader.h"
 
 namespace tw {

@@ -1,19 +1,14 @@
 #include "door/call/line_input.h"
 
-#include <algorithm>
-
 #include "door/call/call_monitor.h"
 #include "door/call/door_call.h"
 #include "door/call/output.h"
+#include "platform/text.h"
 
 namespace tw {
 
 std::optional<uint32_t> LeadingNumber(std::string_view answer, uint32_t ceiling) {
-  if (answer.empty() || answer[0] < '0' || answer[0] > '9') return std::nullopt;
-  uint64_t n = 0;
-  for (size_t i = 0; i < answer.size() && answer[i] >= '0' && answer[i] <= '9'; ++i)
-    n = std::min<uint64_t>(n * 10 + static_cast<uint64_t>(answer[i] - '0'), ceiling);
-  return static_cast<uint32_t>(n);
+  return ReadDigitsHeldAt(answer, ceiling);
 }
 
 std::string PrepareField(int n) { return std::string(n > 0 ? static_cast<size_t>(n) : 0, ' '); }

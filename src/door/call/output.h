@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_path.h"  // TrimTrailingBlanks
-
 namespace tw {
 
 struct DoorCall;

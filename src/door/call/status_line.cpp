@@ -3,6 +3,7 @@
 #include "door/call/call_monitor.h"
 #include "door/call/door_call.h"
 #include "door/call/output.h"
+#include "platform/text.h"
 #include "shared/day_number.h"
 #include "shared/format.h"
 #include "shared/version.h"

@@ -1,12 +1,11 @@
 #include "door/commands/compression_choice.h"
 
-#include <cstdio>
-
 #include "door/call/caller_records.h"
 #include "door/call/door_call.h"
 #include "door/call/line_input.h"
 #include "door/call/output.h"
 #include "door/external/external_command.h"
+#include "platform/text.h"
 
 namespace tw {
 
@@ -27,8 +26,7 @@ void ChooseCompression(DoorCall& call) {
   answer = TrimTrailingBlanks(answer);
   if (answer.empty()) return;
 
-  int number = 0;
-  if (std::sscanf(answer.c_str(), "%d", &number) != 1) number = current + 1;  // no number: the choice stands
+  const int number = ReadClampedSigned(answer).value_or(current + 1);  // no number: the choice stands
   if (number >= 1 && number <= static_cast<int>(kArchiverSlots) && !ArchiverName(call, number - 1).empty()) {
     tpa.SetCompressionMethod(number - 1);
   }

@@ -9,6 +9,7 @@
 #include "door/call/line_input.h"
 #include "door/call/output.h"
 #include "door/download/packet_scan.h"
+#include "platform/text.h"
 #include "shared/format.h"
 #include "shared/message_base.h"
 
@@ -32,24 +33,10 @@ constexpr int kQuestionColumn = 38;
 
 const std::string kRule(78, '-');
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Above any conference or network number.
 constexpr uint32_t kNumberCeiling = 1u << 20;
-
-// A pointer as "%6ld" scans it: blanks, a sign, digits.
-std::optional<int32_t> ScanPointer(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = i < text.size() && text[i] == '-';
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  if (i >= text.size() || !IsDigit(text[i])) return std::nullopt;
-  int64_t n = 0;
-  for (; i < text.size() && IsDigit(text[i]); ++i) n = std::min<int64_t>(n * 10 + (text[i] - '0'), INT32_MAX);
-  return static_cast<int32_t>(negative ? -n : n);
-}
 
 class ConferenceScreen {
  public:
@@ -244,8 +231,8 @@ void ConferenceScreen::Dialog(size_t position) {
     }
     std::string answer = ReadLine(call_, 2);
     EndAnswer();
-    first = answer.empty() ? '\0' : Upper(answer[0]);
-    const char second = answer.size() > 1 ? Upper(answer[1]) : '\0';
+    first = answer.empty() ? '\0' : UpperAscii(answer[0]);
+    const char second = answer.size() > 1 ? UpperAscii(answer[1]) : '\0';
     const uint8_t before = user.ConferenceFlags(c);
     uint8_t flags = before;
     constexpr uint8_t kMailBits = kConfSelected | kConfOnlyToYou | kConfToAll;
@@ -284,7 +271,7 @@ void ConferenceScreen::Dialog(size_t position) {
       PrintText(call_, "@X0EInput New Pointer\n");
     }
     PrintText(call_, "or [@X0CEnter@X0E] for no change? ");
-    std::optional<int32_t> pointer = ScanPointer(ReadLine(call_, 6));
+    std::optional<int32_t> pointer = ReadClampedSigned(ReadLine(call_, 6));  // as "%6ld" scans it
     EndAnswer();
     // A negative pointer is refused; any other number is stored, even above the high number.
     const bool changed = pointer && *pointer >= 0 && *pointer != user.Pointer(c);

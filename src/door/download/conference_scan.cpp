@@ -11,6 +11,7 @@
 #include "door/call/output.h"
 #include "door/download/new_files_scan.h"
 #include "door/download/qwk_packet_files.h"
+#include "platform/text.h"
 #include "shared/format.h"
 #include "shared/message_base.h"
 #include "shared/text_numbers.h"
@@ -21,8 +22,6 @@ namespace {
 
 constexpr size_t kNameCompare = HostUserData::kPaddedNameLength;
 constexpr size_t kSysopCompare = 5;
-
-char UpperAscii(uint8_t c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c); }
 
 // The field equals text (blank-padded to n) over n characters, letter case aside.
 bool FieldMatches(const MessageHeader& header, size_t offset, std::string_view text, size_t n) {

@@ -7,6 +7,7 @@
 #include "door/call/display_file.h"
 #include "door/call/door_call.h"
 #include "door/call/output.h"
+#include "platform/text.h"
 #include "shared/day_number.h"
 #include "shared/format.h"
 #include "shared/le.h"

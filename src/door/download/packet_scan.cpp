@@ -1,7 +1,6 @@
 #include "door/download/packet_scan.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 #include "door/call/call_monitor.h"
@@ -18,6 +17,7 @@
 #include "door/download/pointer_file.h"
 #include "door/download/qwk_packet_files.h"
 #include "door/external/external_command.h"
+#include "platform/text.h"
 #include "platform/work_directory.h"
 #include "shared/format.h"
 
@@ -151,7 +151,7 @@ char AskForPacket(DoorCall& call) {
               "\n@X0EDo you want to Receive this Packet,\n[@X0CY@X0E]es, [@X0CN@X0E]o, [@X0CG@X0E]oodbye When Done? ");
     PrintTextColour(call);
     std::string answer = ReadLine(call, 1);
-    char c = answer.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(answer[0])));
+    char c = answer.empty() ? ' ' : UpperAscii(answer[0]);
     if (c == 'Y' || c == 'N' || c == 'G') return c;
   }
 }

@@ -14,6 +14,7 @@
 #include "door/call/output.h"
 #include "door/download/control_commands.h"
 #include "platform/dos_file.h"
+#include "platform/text.h"
 #include "shared/day_number.h"
 #include "shared/format.h"
 #include "shared/le.h"

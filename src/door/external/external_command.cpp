@@ -7,6 +7,7 @@
 #include "door/call/work_dir.h"
 #include "door/screen/child_output_window.h"
 #include "platform/signals.h"
+#include "platform/text.h"
 #include "platform/work_directory.h"
 #include "shared/format.h"
 

@@ -6,6 +6,7 @@
 #include "door/call/door_call.h"
 #include "door/call/line_input.h"
 #include "door/call/output.h"
+#include "platform/text.h"
 
 namespace tw {
 
@@ -26,8 +27,6 @@ int LastEntryWith(const DoorCall& call, char letter) {
 bool Hidden(const DoorCall& call, const ProtocolEntry& entry) {
   return entry.NeedsArq() && !call.drop.ErrorCorrected();
 }
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -65,7 +64,7 @@ char ChooseProtocol(DoorCall& call, ProtocolPurpose purpose) {
   std::string answer = ReadLine(call, 1);
   PrintText(call, "\n");
 
-  char letter = answer.empty() ? ' ' : Upper(answer[0]);
+  char letter = answer.empty() ? ' ' : UpperAscii(answer[0]);
   size_t position = letter == '.' ? std::string::npos : valid.find(letter);
   if (position == std::string::npos) letter = ' ';
 

@@ -7,9 +7,8 @@
 #include "door/call/door_call.h"
 #include "door/call/output.h"
 #include "door/reply/reply_header.h"
-#include "platform/dos_path.h"
+#include "platform/text.h"
 #include "shared/message_base.h"
-#include "shared/text_numbers.h"
 
 namespace tw {
 
@@ -17,14 +16,12 @@ namespace {
 
 constexpr uint8_t kSelectionBits = kConfSelected | kConfOnlyToYou | kConfToAll;
 
-char UpperAt(const std::string& word, size_t i) {
-  return i < word.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(word[i]))) : '\0';
-}
+char UpperAt(const std::string& word, size_t i) { return i < word.size() ? UpperAscii(word[i]) : '\0'; }
 
 // "%s %s" of the subject cut at 25 characters: the command word and its argument.
 void SplitSubject(std::string_view subject, std::string& word, std::string& argument) {
   std::string text(subject.substr(0, qwk_field::kNameSize));
-  if (size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+  text.resize(CutAtNul(text).size());
   auto next = [&](size_t& i) {
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     size_t start = i;
@@ -36,12 +33,7 @@ void SplitSubject(std::string_view subject, std::string& word, std::string& argu
   argument = next(i);
 }
 
-std::optional<int> SignedNumber(const std::string& argument) {
-  if (argument.empty()) return std::nullopt;
-  int value = 0;
-  if (ReadSeparatedNumbers(argument, ' ', std::span<int>(&value, 1)) != 1) return std::nullopt;
-  return value;
-}
+std::optional<int> SignedNumber(const std::string& argument) { return ReadClampedSigned(argument); }
 
 // ON or YES: on; OFF or NO: off; anything else: no change.
 std::optional<bool> Switch(const std::string& argument) {

@@ -5,6 +5,7 @@
 #include "door/call/caller_log.h"
 #include "door/call/door_call.h"
 #include "door/call/output.h"
+#include "platform/text.h"
 #include "shared/day_number.h"
 #include "shared/format.h"
 #include "shared/le.h"
@@ -31,11 +32,7 @@ bool NoEchoSubject(std::string_view subject) {
   return EqualsIgnoreCase(subject.substr(0, kNoEchoPrefixSize), kNoEchoPrefix);
 }
 
-std::string TrimName(std::string_view name) {
-  if (size_t nul = name.find('\0'); nul != std::string_view::npos) name = name.substr(0, nul);
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  return std::string(name);
-}
+std::string TrimName(std::string_view name) { return TrimTrailingBlanks(CutAtNul(name)); }
 
 // What happened to a reply under the lock, told once the lock is gone.
 enum class Outcome { kPosted, kDuplicate, kShortFile, kWriteFailed, kNotCounted };

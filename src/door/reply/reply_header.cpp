@@ -2,16 +2,13 @@
 
 #include <array>
 
-#include "platform/dos_path.h"
-#include "shared/text_numbers.h"
+#include "platform/text.h"
 
 namespace tw {
 
 std::optional<int> ScanNumberField(const QwkBlock& block, size_t offset, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(block.data()) + offset, size);
-  int value = 0;
-  if (ReadSeparatedNumbers(text, ' ', std::span<int>(&value, 1)) != 1) return std::nullopt;
-  return value;
+  return ReadClampedSigned(text);
 }
 
 bool ReplyHeader::IsControlMessage() const {
@@ -27,7 +24,7 @@ bool ReplyHeader::IsControlMessage() const {
 
 std::string PrintableField(std::string_view field, size_t size) {
   std::string out(field.substr(0, std::min(size, field.size())));
-  if (size_t nul = out.find('\0'); nul != std::string::npos) out.resize(nul);
+  out.resize(CutAtNul(out).size());
   for (char& c : out) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F) c = ' ';

@@ -8,7 +8,7 @@
 #include "door/reply/control_message.h"
 #include "door/reply/message_insert.h"
 #include "door/reply/reply_header.h"
-#include "platform/dos_path.h"
+#include "platform/text.h"
 #include "shared/format.h"
 #include "shared/record_file.h"
 

@@ -18,6 +18,7 @@
 #include "door/external/protocol_choice.h"
 #include "door/external/transfer_line.h"
 #include "door/reply/reply_import.h"
+#include "platform/text.h"
 #include "platform/work_directory.h"
 #include "shared/format.h"
 

@@ -7,6 +7,7 @@
 
 #include "door/reply/reply_header.h"
 #include "platform/record_lock.h"
+#include "platform/text.h"
 #include "shared/dupe_index.h"
 #include "shared/mbf.h"
 #include "shared/message_base_lock.h"

@@ -11,6 +11,7 @@
 
 #include "door/reply/reply_import.h"
 #include "platform/dos_file.h"
+#include "platform/text.h"
 #include "test_support/base_check.h"
 #include "test_support/reply_board.h"
 
