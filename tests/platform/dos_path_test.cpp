@@ -108,6 +108,9 @@ TEST(DosWildcard, Patterns) {
       {"BLT-?.*", "BLT-3.1", true},
       {"BLT-?.*", "BLT-12.1", false},
       {"*", "X", true},
+      // Case is ASCII's only: CP437's accented letters never fold, whatever the locale.
+      {"\x82*", "\x90X", false},
+      {"\x82*", "\x82X", true},
   };
   for (const auto& c : cases) EXPECT_EQ(DosWildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
