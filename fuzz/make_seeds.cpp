@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "board/message_base_writer.h"
 #include "board/reply_packet.h"
 #include "platform/dos_path.h"
 #include "shared/board_identity.h"
@@ -26,7 +27,6 @@
 #include "shared/host_config.h"
 #include "shared/mbf.h"
 #include "shared/message_base.h"
-#include "shared/message_base_writer.h"
 #include "shared/user_file.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "board/message_base_writer.h"
 #include "platform/record_lock.h"
 #include "shared/day_number.h"
 #include "shared/dupe_index.h"
 #include "shared/format.h"
 #include "shared/message_base_append.h"
 #include "shared/message_base_lock.h"
-#include "shared/message_base_writer.h"
 #include "test_support/temp_dir.h"
 #include "tools/built_board.h"
 
