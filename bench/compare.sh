@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Byte-for-byte comparison of two builds of the door: the same fixed calls
-# (twline capture: D refused, D received over ZMODEM or copied on a local
-# login, goodbye) on the same boards, under one fake clock, with every packet
-# file, the message bases, USERS.SYS, PCBOARD.SYS and the line's bytes kept
-# and compared.
+# (twline capture) on the same boards, under one fake clock, with every packet
+# file, the message bases, USERS.SYS, PCBOARD.SYS, the line's bytes and (for
+# the calls after D) the door's exit code kept and compared. The calls: D
+# refused, then received over ZMODEM or copied on a local login, on thirteen
+# boards; S and W on a colour and a plain caller; every other command (V F B R
+# C T M X O H ? Q, unknown keys); U of a reply packet of every kind of reply
+# and control message, over ZMODEM and on a local login; start-ups that fail
+# (no PCBOARD.DAT, USERS.SYS, PCBOARD.SYS or TARNWICK.DAT). docs/benchmarks.md
+# lists every step.
 #
 #   bench/compare.sh [REF [NEW]]   REF (default HEAD~1) against NEW (default
 #                                  the working tree)

@@ -4,10 +4,12 @@
 //                   read, against cat of the same message bases and indexes,
 //                   in alternating pairs; the door's peak memory; the time to
 //                   its first prompt and from a key typed to its echo.
-//   twline capture  fixed calls on small boards like the test suite's, with
-//                   every file they leave and every byte the line carried
-//                   kept in a directory, so that two builds of the door can
-//                   be compared byte for byte (bench/compare.sh).
+//   twline capture  fixed calls on small boards like the test suite's (D on
+//                   many boards; S, W, U, every other command and failed
+//                   start-ups: capture_calls.h), with every file they leave,
+//                   every byte the line carried and the exit code kept in a
+//                   directory, so that two builds of the door can be
+//                   compared byte for byte (bench/compare.sh).
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +25,8 @@
 
 #include "bench_board.h"
 #include "bench_support.h"
+#include "capture_calls.h"
+#include "capture_line.h"
 #include "line_call.h"
 #include "packet_build_bench.h"
 #include "shared/user_file.h"
@@ -275,7 +279,18 @@ struct CaptureCase {
   bool local = false;
   bool takeEverything = false;  // bench-style caller: everything selected from pointer 0
   uint16_t msgsPerPacket = 0;   // set in the caller's record when not 0
+  // A call of its own instead of the D call, and what it changes on the board first.
+  CaptureScript script = nullptr;
+  CapturePrepare prepare = nullptr;
 };
+
+// A start-up that fails: one of the board's files taken away.
+CapturePrepare Without(std::string BoardLayout::*file) {
+  return [file](const CaptureContext& context) {
+    std::error_code ec;
+    return fs::remove(context.board.*file, ec) ? std::string() : "cannot remove " + context.board.*file;
+  };
+}
 
 std::vector<CaptureCase> CaptureCases() {
   auto small = [](BoardOptions& o) {
@@ -299,6 +314,22 @@ std::vector<CaptureCase> CaptureCases() {
        false, true},
       {"many-conferences", [](BoardOptions& o) { o.conferences = 300, o.messagesPerConference = 5; }, false, true},
       {"local", [&](BoardOptions& o) { small(o); }, true},
+      {"select-colour", [&](BoardOptions& o) { small(o); }, false, false, 0, SelectCall},
+      {"select-plain", [&](BoardOptions& o) { small(o), o.graphics = false; }, false, false, 0, SelectCall},
+      {"options-colour", [&](BoardOptions& o) { small(o); }, false, false, 0, OptionsCall},
+      {"options-plain", [&](BoardOptions& o) { small(o), o.graphics = false; }, false, false, 0, OptionsCall},
+      {"commands", [&](BoardOptions& o) { small(o); }, false, false, 0, CommandsCall},
+      {"upload-remote", [&](BoardOptions& o) { small(o), o.graphics = false; }, false, false, 0, UploadCall,
+       PrepareReplyPacket},
+      {"upload-local", [&](BoardOptions& o) { small(o); }, true, false, 0, UploadCall, PrepareReplyPacket},
+      {"no-pcboard-dat", [&](BoardOptions& o) { small(o); }, false, false, 0, StartupFailureCall,
+       Without(&BoardLayout::hostConfig)},
+      {"no-users-sys", [&](BoardOptions& o) { small(o); }, false, false, 0, StartupFailureCall,
+       Without(&BoardLayout::userFile)},
+      {"no-drop-file", [&](BoardOptions& o) { small(o); }, false, false, 0, StartupFailureCall,
+       Without(&BoardLayout::dropFile)},
+      {"no-door-config-local", [&](BoardOptions& o) { small(o); }, true, false, 0, StartupFailureCall,
+       Without(&BoardLayout::doorConfig)},
   };
 }
 
@@ -326,6 +357,24 @@ void CopyTree(const std::string& from, const std::string& to) {
   std::error_code ec;
   fs::create_directories(to, ec);
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+}
+
+// A scripted call: the script, then the door's end (its exit code in the
+// file exit-code) and the board's files.
+std::string ScriptedCall(PtySession& d, const CaptureCase& c, const CaptureContext& context, const std::string& out) {
+  CaptureLine line(d, out, c.local);
+  std::string error = c.script(line, context);
+  if (!error.empty()) return error;
+  const int code = d.Wait(15000);
+  d.Drain(100);
+  line.Keep(line.Next("end"), d.Output().size());
+  WriteFile(out + "/exit-code", std::to_string(code) + "\n");
+  const BoardLayout& board = context.board;
+  CopyTree(board.driveC + "/PCB/MSGS", out + "/bases");
+  std::error_code ec;
+  fs::copy_file(board.userFile, out + "/USERS.SYS", ec);
+  fs::copy_file(board.dropFile, out + "/PCBOARD.SYS", ec);
+  return "";
 }
 
 // One call: D refused, D received (with rz, or copied on a local login),
@@ -358,37 +407,20 @@ std::string CaptureCall(const std::string& door, const CaptureCase& c, const std
   if (c.local) extra.erase("TARNWICK_PORT");
   std::map<std::string, std::string> env = DoorEnvironment(board, extra);
   if (c.local) env.erase("TARNWICK_PORT");
+  const CaptureContext context{board, scratch};
+  if (c.prepare) {
+    std::string e = c.prepare(context);
+    if (!e.empty()) return e;
+  }
   auto call = std::make_unique<PtySession>(std::vector<std::string>{door}, env, board.nodeDir);
   PtySession& d = *call;
+  if (c.script) return ScriptedCall(d, c, context, out);
   const char* question = c.local ? "Done?" : kPacketQuestion;
-  // Each step's file holds the line's bytes from the end of the text the
-  // step before waited for to the end of its own, so that no byte is missed
-  // or kept twice however the reads fell.
-  size_t consumed = 0;
-  auto matched = [&](std::string_view text) {
-    size_t at = d.Output().find(text, d.MarkOffset());
-    return at == std::string::npos ? d.Output().size() : at + text.size();
+  CaptureLine line(d, out, c.local);
+  auto step = [&](const std::string& file, const std::string& keys, std::vector<std::string_view> expect) {
+    return line.Step(file, keys, expect);
   };
-  auto keep = [&](const std::string& file, size_t end) {
-    WriteFile(out + "/line-" + file, d.Output().substr(consumed, end - consumed));
-    consumed = end;
-  };
-  auto step = [&](const std::string& file, const std::string& keys, std::vector<std::string_view> expect) -> int {
-    d.MarkAt(consumed);
-    if (!keys.empty()) d.Send(keys);
-    int which = WaitForAny(d, expect, 60000);
-    if (which >= 0) keep(file, matched(expect[static_cast<size_t>(which)]));
-    return which;
-  };
-  const char* prompt = c.local ? "Command?" : kCommandPrompt;
-  const char* pause = c.local ? "Continue?" : kPausePrompt;
-  auto toPrompt = [&](const std::string& file, const std::string& keys) -> bool {
-    d.MarkAt(consumed);
-    if (!keys.empty()) d.Send(keys);
-    if (!ReachCommandPrompt(d, 60000, prompt, pause)) return false;
-    keep(file, matched(prompt));
-    return true;
-  };
+  auto toPrompt = [&](const std::string& file, const std::string& keys) { return line.ToPrompt(file, keys); };
   constexpr char kTransferReady[] = "(Ctrl-X) Aborts Transfer";
 
   if (!toPrompt("1-start", "")) return "no command prompt after the start";
@@ -406,11 +438,11 @@ std::string CaptureCall(const std::string& door, const CaptureCase& c, const std
     int asked = step("5-yes", "y\r", {kTransferReady, "Protocol Type for Transfer"});
     if (asked < 0) return "no transfer";
     if (asked == 1 && step("5-protocol", "z\r", {kTransferReady}) != 0) return "no transfer after Z";
-    d.MarkAt(consumed);
+    d.MarkAt(line.consumed());
     if (d.RunPeer({"rz", "-b", "-y"}, packetDir) != 0) return "rz failed";
     // The transfer's own bytes carry the archive's time stamps: only what follows is kept.
     if (WaitForAny(d, {"Download was Successful!"}, 30000) != 0) return "no successful download";
-    consumed = d.Output().find("Download was Successful!", consumed);
+    line.Skip(d.Output().find("Download was Successful!", line.consumed()));
     if (!toPrompt("6-after-transfer", "")) return "no prompt after the download";
     // rz's last bytes may still reach the door once its input flush is over
     // and be typed at the prompt: erased, answered with a fresh prompt, and
@@ -420,17 +452,17 @@ std::string CaptureCall(const std::string& door, const CaptureCase& c, const std
     d.Send(std::string(40, '\b') + "\r");
     if (WaitForAny(d, {kCommandPrompt}, 10000) != 0) return "no prompt after the transfer's last bytes";
     d.Drain(300);
-    consumed = d.Output().size();
+    line.Skip(d.Output().size());
   }
   if (c.local) {  // the local screen's goodbye has no text that can be looked for whole
-    d.MarkAt(consumed);
+    d.MarkAt(line.consumed());
     d.Send("g\r");
   } else if (step("8-goodbye", "g\r", {"Thanks for Calling"}) != 0) {
     return "no goodbye";
   }
   if (d.Wait(15000) != 0) return "the door did not end with 0";
   d.Drain(100);
-  keep("9-end", d.Output().size());
+  line.Keep("9-end", d.Output().size());
 
   for (const auto& e : fs::directory_iterator(packetDir)) {
     std::string name = e.path().filename().string();
@@ -476,7 +508,7 @@ int RunCapture(int argc, char** argv) {
     std::string caseScratch = scratch.path + "/" + c.name;
     fs::create_directories(caseScratch);
     std::string error = CaptureCall(door, c, caseScratch, out);
-    std::printf("%-18s %s\n", c.name, error.empty() ? "captured" : error.c_str());
+    std::printf("%-20s %s\n", c.name, error.empty() ? "captured" : error.c_str());
     std::fflush(stdout);
     if (!error.empty()) ++failed;
   }

@@ -47,60 +47,42 @@ void ToggleExpert(DoorCall& call) {
   SaveUserFile(call);
 }
 
+// One row a command letter; the second letter typed goes to the command
+// (D reads it), the others ignore it.
+struct CommandEntry {
+  char letter;
+  void (*run)(DoorCall& call, char second);
+};
+
+constexpr CommandEntry kCommands[] = {
+    {'?', [](DoorCall& call, char) { ShowHelp(call); }},
+    {'H', [](DoorCall& call, char) { ShowHelp(call); }},
+    {'G', [](DoorCall& call, char) { Logoff(call, LogoffMode::kGoodbye); }},
+    {'Q', [](DoorCall& call, char) { Logoff(call, LogoffMode::kQuit); }},
+    {'M', [](DoorCall& call, char) { ToggleGraphics(call); }},
+    {'O', [](DoorCall& call, char) { PageSysop(call); }},
+    {'X', [](DoorCall& call, char) { ToggleExpert(call); }},
+    {'C', [](DoorCall& call, char) { ChooseCompression(call); }},
+    {'T', [](DoorCall& call, char) { ChooseProtocol(call, ProtocolPurpose::kNewDefault); }},
+    {'D', [](DoorCall& call, char second) { BuildPacket(call, second); }},
+    {'B', [](DoorCall& call, char) { ToggleBulletinScan(call); }},
+    {'F', [](DoorCall& call, char) { ToggleNewFilesScan(call); }},
+    {'V', [](DoorCall& call, char) { ShowStatus(call); }},
+    {'S', [](DoorCall& call, char) { SelectConferences(call); }},
+    {'W', [](DoorCall& call, char) { EditOptions(call); }},
+    {'R', [](DoorCall& call, char) { ResetPointers(call); }},
+    {'U', [](DoorCall& call, char) { UploadReplies(call); }},
+};
+
 }  // namespace
 
 bool RunCommand(DoorCall& call, char c, char c2) {
-  switch (c) {
-    case '?':
-    case 'H':
-      ShowHelp(call);
-      return true;
-    case 'G':
-      Logoff(call, LogoffMode::kGoodbye);
-    case 'Q':
-      Logoff(call, LogoffMode::kQuit);
-    case 'M':
-      ToggleGraphics(call);
-      return true;
-    case 'O':
-      PageSysop(call);
-      return true;
-    case 'X':
-      ToggleExpert(call);
-      return true;
-    case 'C':
-      ChooseCompression(call);
-      return true;
-    case 'T':
-      ChooseProtocol(call, ProtocolPurpose::kNewDefault);
-      return true;
-    case 'D':
-      BuildPacket(call, c2);
-      return true;
-    case 'B':
-      ToggleBulletinScan(call);
-      return true;
-    case 'F':
-      ToggleNewFilesScan(call);
-      return true;
-    case 'V':
-      ShowStatus(call);
-      return true;
-    case 'S':
-      SelectConferences(call);
-      return true;
-    case 'W':
-      EditOptions(call);
-      return true;
-    case 'R':
-      ResetPointers(call);
-      return true;
-    case 'U':
-      UploadReplies(call);
-      return true;
-    default:
-      return false;
+  for (const CommandEntry& command : kCommands) {
+    if (command.letter != c) continue;
+    command.run(call, c2);
+    return true;
   }
+  return false;
 }
 
 void CommandLoop(DoorCall& call, bool newsShown) {

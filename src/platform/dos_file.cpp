@@ -31,6 +31,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     Close();
     fd_ = std::exchange(other.fd_, -1);
     failures_ = std::move(other.failures_);
+    observer_ = std::exchange(other.observer_, nullptr);
     text_ = other.text_;
     sawCtrlZ_ = other.sawCtrlZ_;
     pendingCr_ = other.pendingCr_;
@@ -69,13 +70,16 @@ DosFile DosFile::Adopt(int fd, unsigned flags) {
 }
 
 DosFile DosFile::Open(const DosFileSystem& fs, std::string_view dosPath, unsigned flags) {
+  DosFile f;
   // What lies in the work directory is opened through its descriptor.
-  if (const WorkDirectory* work = fs.workDirectory()) {
-    if (auto name = fs.WorkDirEntry(dosPath)) return work->OpenFile(*name, flags);
+  const WorkDirectory* work = fs.workDirectory();
+  if (auto name = work != nullptr ? fs.WorkDirEntry(dosPath) : std::nullopt) {
+    f = work->OpenFile(*name, flags);
+  } else if (auto host = (flags & kOpenCreate) ? fs.ResolveForCreate(dosPath) : fs.Resolve(dosPath)) {
+    f = OpenHost(*host, flags);
   }
-  auto host = (flags & kOpenCreate) ? fs.ResolveForCreate(dosPath) : fs.Resolve(dosPath);
-  if (!host) return DosFile();
-  return OpenHost(*host, flags);
+  if (f) f.observer_ = fs.writeObserver();
+  return f;
 }
 
 int64_t DosFile::Read(void* buffer, size_t size) {
@@ -142,12 +146,6 @@ int64_t DosFile::ReadFully(void* buffer, size_t size) {
   return static_cast<int64_t>(got);
 }
 
-namespace {
-DosFileWriteHook writeHook = nullptr;
-}  // namespace
-
-void SetDosFileWriteHook(DosFileWriteHook hook) { writeHook = hook; }
-
 int64_t DosFile::Write(const void* buffer, size_t size) {
   if (fd_ < 0) return -1;
   const auto* p = static_cast<const unsigned char*>(buffer);
@@ -161,7 +159,7 @@ int64_t DosFile::Write(const void* buffer, size_t size) {
     p = converted.data();
   }
   size_t total = text_ ? converted.size() : size;
-  if (writeHook != nullptr) writeHook(fd_, p, total, -1);
+  if (observer_ != nullptr) observer_->OnWrite(fd_, p, total, -1);
   size_t done = 0;
   while (done < total) {
     ssize_t n = ::write(fd_, p + done, total - done);
@@ -190,7 +188,7 @@ int64_t DosFile::WriteAt(const void* buffer, size_t size, int64_t offset) {
   if (fd_ < 0 || offset < 0) return Failed();
   if (text_) return Seek(offset) ? Write(buffer, size) : Failed();
   const auto* p = static_cast<const unsigned char*>(buffer);
-  if (writeHook != nullptr) writeHook(fd_, p, size, offset);
+  if (observer_ != nullptr) observer_->OnWrite(fd_, p, size, offset);
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::pwrite(fd_, p + done, size - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
@@ -243,6 +241,7 @@ bool DosFile::Close() {
   }
   fd_ = -1;
   failures_.reset();
+  observer_ = nullptr;
   pendingCr_ = false;
   sawCtrlZ_ = false;
   return ok;

@@ -32,12 +32,15 @@ enum OpenFlag : unsigned {
 // The open(2) flags for the DosFile flags (close-on-exec always).
 int PosixOpenFlags(unsigned flags);
 
-// A test's crash: when set, called before every write of a DosFile with what
-// is about to be written (offset -1: at the file position), so a test can
-// end its process at any write, or half way through one. The programs never
-// set it.
-using DosFileWriteHook = void (*)(int fd, const void* data, size_t size, int64_t offset);
-void SetDosFileWriteHook(DosFileWriteHook hook);
+// Told of every write of the files a DosFileSystem opens, before it is made,
+// with the bytes that go to the file (offset -1: at the file position), so
+// that a test can end its process at any write, or half way through one. The
+// programs set none: their writes pay one test of a null pointer.
+class DosWriteObserver {
+ public:
+  virtual ~DosWriteObserver() = default;
+  virtual void OnWrite(int fd, const void* data, size_t size, int64_t offset) = 0;
+};
 
 class DosFile {
  public:
@@ -48,8 +51,9 @@ class DosFile {
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;
 
+  // The file reports its writes to the file system's write observer, if any.
   static DosFile Open(const DosFileSystem& fs, std::string_view dosPath, unsigned flags);
-  // Opens a host path directly (used by tools and tests).
+  // Opens a host path directly (used by tools and tests); no observer.
   static DosFile OpenHost(const std::string& hostPath, unsigned flags);
   // Takes over a descriptor opened elsewhere (the work directory's), in the
   // mode of the flags' kOpenText.
@@ -93,6 +97,7 @@ class DosFile {
   bool sawCtrlZ_ = false;
   bool pendingCr_ = false;  // a CR at the end of the last text read, not yet given out
   std::shared_ptr<int> failures_;
+  DosWriteObserver* observer_ = nullptr;
 
   int64_t Failed();  // counts a failed write; -1
 };

@@ -25,6 +25,7 @@
 
 namespace tw {
 
+class DosWriteObserver;
 class WorkDirectory;
 
 // One entry of a directory search.
@@ -85,6 +86,11 @@ class DosFileSystem {
   // names match the DOS wildcard pattern ("*.*", "BLT-?.*"), sorted by name.
   std::vector<DirEntry> FindFiles(std::string_view dosPattern) const;
 
+  // Told of every write of the files opened through this object (see
+  // DosWriteObserver); null, as in the programs, for none. Not owned.
+  void SetWriteObserver(DosWriteObserver* observer) { writeObserver_ = observer; }
+  DosWriteObserver* writeObserver() const { return writeObserver_; }
+
   // The door's work directory once it is open. What lies directly in it is
   // then looked up, opened, listed and deleted through its descriptor, never
   // following a link: Stat, Exists and FindFiles see only its regular files
@@ -112,6 +118,7 @@ class DosFileSystem {
   std::map<int, std::vector<std::string>> cwd_;  // drive number -> components
   int currentDrive_ = kHostDrive;
   std::shared_ptr<const WorkDirectory> workDir_;
+  DosWriteObserver* writeObserver_ = nullptr;
 };
 
 // DOS wildcard match without regard to case ("*.*" matches names without a dot too).

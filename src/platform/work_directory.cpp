@@ -137,8 +137,8 @@ std::optional<WorkDirectory::Entry> StatEntry(int dirFd, const std::string& name
 
 }  // namespace
 
-WorkDirectory::WorkDirectory(int parentFd, int fd, std::string name, std::string hostPath)
-    : parentFd_(parentFd), fd_(fd), name_(std::move(name)), hostPath_(std::move(hostPath)) {
+WorkDirectory::WorkDirectory(int parentFd, int fd, std::string name, std::string hostPath, WorkDirectoryTimesHook times)
+    : parentFd_(parentFd), fd_(fd), name_(std::move(name)), hostPath_(std::move(hostPath)), times_(times) {
   struct stat st;
   if (fstat(fd_, &st) == 0) {
     dev_ = st.st_dev;
@@ -152,7 +152,7 @@ WorkDirectory::~WorkDirectory() {
 }
 
 std::unique_ptr<WorkDirectory> WorkDirectory::Open(const std::string& parentHost, const std::string& name,
-                                                   std::string& why) {
+                                                   std::string& why, WorkDirectoryTimesHook times) {
   if (!ValidName(name)) {
     why = "Has No Valid Name";
     return nullptr;
@@ -183,7 +183,7 @@ std::unique_ptr<WorkDirectory> WorkDirectory::Open(const std::string& parentHost
     return refuse("Cannot be Set to Mode 0700");
   }
   std::string host = (parentHost == "/" ? std::string() : parentHost) + "/" + name;
-  return std::unique_ptr<WorkDirectory>(new WorkDirectory(parent, fd, name, host));
+  return std::unique_ptr<WorkDirectory>(new WorkDirectory(parent, fd, name, host, times));
 }
 
 bool WorkDirectory::IsAt(const std::string& hostDir) const {
@@ -232,21 +232,17 @@ std::optional<std::string> WorkDirectory::Lookup(std::string_view wanted) const 
 
 namespace {
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
-
-WorkDirectoryTimesHook timesHook = nullptr;
-
-bool DirectoryTimes(int fd, struct stat& st) {
-  if (fstat(fd, &st) != 0) return false;
-  if (timesHook != nullptr) timesHook(st);
-  return true;
-}
 }  // namespace
 
-void SetWorkDirectoryTimesHook(WorkDirectoryTimesHook hook) { timesHook = hook; }
+bool WorkDirectory::DirectoryTimes(struct stat& st) const {
+  if (fstat(fd_, &st) != 0) return false;
+  if (times_ != nullptr) times_(st);
+  return true;
+}
 
 const std::vector<WorkDirectory::ListedName>& WorkDirectory::Listing() const {
   struct stat st;
-  if (!DirectoryTimes(fd_, st)) {
+  if (!DirectoryTimes(st)) {
     static const std::vector<ListedName> kNone;
     listing_.reset();  // nothing to check one against later: none is kept
     return kNone;
@@ -274,7 +270,7 @@ void WorkDirectory::Changed(const std::string& name, bool added) const {
 void WorkDirectory::NoteTimes() const {
   struct stat st;
   if (!listing_) return;
-  if (!DirectoryTimes(fd_, st)) {
+  if (!DirectoryTimes(st)) {
     listing_.reset();
     return;
   }

@@ -29,9 +29,8 @@ namespace tw {
 // Tests only: called with every stat of the work directory whose times the
 // kept listing is checked against, so that a test can give it the times of
 // a file system with coarse time stamps, where changes within one tick look
-// alike. The programs never set it.
+// alike. The programs give none.
 using WorkDirectoryTimesHook = void (*)(struct stat& st);
-void SetWorkDirectoryTimesHook(WorkDirectoryTimesHook hook);
 
 class WorkDirectory {
  public:
@@ -52,7 +51,8 @@ class WorkDirectory {
   // Refused, with the reason in why, when it cannot be made or opened, is a
   // symbolic link or not a directory, belongs to another user, or cannot be
   // set to 0700.
-  static std::unique_ptr<WorkDirectory> Open(const std::string& parentHost, const std::string& name, std::string& why);
+  static std::unique_ptr<WorkDirectory> Open(const std::string& parentHost, const std::string& name, std::string& why,
+                                             WorkDirectoryTimesHook times = nullptr);
 
   int fd() const { return fd_; }
   const std::string& hostPath() const { return hostPath_; }
@@ -102,7 +102,7 @@ class WorkDirectory {
   int WriteFailures() const { return *writeFailures_; }
 
  private:
-  WorkDirectory(int parentFd, int fd, std::string name, std::string hostPath);
+  WorkDirectory(int parentFd, int fd, std::string name, std::string hostPath, WorkDirectoryTimesHook times);
   std::optional<std::string> Lookup(std::string_view name) const;
   struct ListedName {
     std::string folded;  // letter case folded as names are compared
@@ -119,6 +119,7 @@ class WorkDirectory {
   // Keeps the listing true after the door's own create (added) or delete.
   void Changed(const std::string& name, bool added) const;
   void NoteTimes() const;
+  bool DirectoryTimes(struct stat& st) const;
 
   int parentFd_ = -1;
   int fd_ = -1;
@@ -126,6 +127,7 @@ class WorkDirectory {
   std::string hostPath_;  // for messages and for what children are told
   dev_t dev_ = 0;
   ino_t ino_ = 0;
+  WorkDirectoryTimesHook times_ = nullptr;
   std::shared_ptr<int> writeFailures_ = std::make_shared<int>(0);
   mutable std::optional<std::vector<ListedName>> listing_;
   mutable timespec listedModified_{};

@@ -30,5 +30,16 @@ TEST(RunCommand, EachSettingsLetterRunsItsOwnCommand) {
   }
 }
 
+TEST(RunCommand, ALetterWithNoCommandSendsNothing) {
+  // The loop upper-cases what was typed: a lower-case letter here is no command.
+  for (char letter : {'\0', 'Z', 'A', 'd', '1', ' '}) {
+    DoorFixture f;
+    FakeCallerLine& line = f.UseRemoteLine();
+    f.WriteUserFile();
+    EXPECT_FALSE(RunCommand(f.call, letter, ' ')) << int{letter};
+    EXPECT_EQ(line.output(), "") << int{letter};
+  }
+}
+
 }  // namespace
 }  // namespace tw

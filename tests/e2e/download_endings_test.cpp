@@ -286,7 +286,9 @@ TEST(CallEndsDuringDownload, StoredRecordBasesLogAndWorkDirectory) {
     for (int c = 0; c < after.header.conferenceAreas; ++c) moved += after.Pointer(c) != before.Pointer(c);
     const bool basesChanged = w.Bases() != basesBefore;
     if (e.delivered) {
-      EXPECT_GT(moved, 0);
+      // All five conferences are selected and each has mail for the caller
+      // past the pointer (Programming's stands below its low), far under the limits.
+      EXPECT_EQ(moved, 5);
       EXPECT_GT(after.user.MessagesRead(), before.user.MessagesRead());
       EXPECT_TRUE(basesChanged);  // the personal mail was marked received
     } else {

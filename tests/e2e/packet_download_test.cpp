@@ -45,6 +45,7 @@ class PacketDownload : public ::testing::Test {
     HostUserData user;
     ASSERT_FALSE(ReadUserFile(board, run->layout.nodeDosDir, user));
     user.tpa.SetMsgsPerPacket(10);
+    packetsBefore = user.tpa.PacketsReceived();  // the board's caller has had packets before
     ASSERT_FALSE(WriteUserFile(board, run->layout.nodeDosDir, user));
     storedBefore = ReadHostFile(run->layout.userFile);
     PtySession& door = run->Start();
@@ -64,6 +65,7 @@ class PacketDownload : public ::testing::Test {
   std::unique_ptr<DoorRun> run;
   DosFileSystem board;
   std::string storedBefore;
+  int packetsBefore = 0;
 };
 
 TEST_F(PacketDownload, RefusedAbortedThenTwoPacketsOverZmodem) {
@@ -125,6 +127,7 @@ TEST_F(PacketDownload, RefusedAbortedThenTwoPacketsOverZmodem) {
   HostUserData before;
   before = stored;
   EXPECT_GT(stored.tpa.LastPacketTime(), 0u);
+  EXPECT_EQ(stored.tpa.PacketsReceived(), packetsBefore + 1);  // the refused and the aborted one do not count
 
   // A second packet in the same call: the rest of the mail, named ...QW0.
   ASSERT_TRUE(run->Type("d\r", kQuestion, 15000)) << door.SinceMark();
@@ -138,7 +141,7 @@ TEST_F(PacketDownload, RefusedAbortedThenTwoPacketsOverZmodem) {
   std::string unpacked2 = Unpack(second + "/DEMOBBS.QW0", run->tmp.Path("qwk2"));
   std::string newFiles = ReadHostFile(unpacked2 + "/NEWFILES.DAT");
   EXPECT_EQ(newFiles.find("T a r n w i c k  -  The Logical Choice!"), std::string::npos);
-  EXPECT_GE(Stored().tpa.PacketsReceived(), 2);
+  EXPECT_EQ(Stored().tpa.PacketsReceived(), packetsBefore + 2);
 
   ASSERT_TRUE(run->Type("g\r", "Thanks for Calling, "));
   EXPECT_EQ(door.Wait(), 0);

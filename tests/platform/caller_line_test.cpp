@@ -588,6 +588,47 @@ TEST(CallerLineDevice, LineSettingsAreParsed) {
   }
 }
 
+// The speed of the line settings: digits from the first character, up to
+// ten million, then exactly parity, data bits and stop bits; blanks and NULs
+// at the end are dropped.
+TEST(CallerLineDevice, LineSettingsSpeedForEveryShapeOfText) {
+  struct Case {
+    const char* text;
+    int speed;  // 0: refused
+  } cases[] = {
+      {"2400N81", 2400}, {"2400N81  ", 2400},   {" 2400N81", 0}, {"+2400N81", 0},
+      {"-2400N81", 0},   {"2400 N81", 0},       {"2400N81x", 0}, {"N81", 0},
+      {"", 0},           {"99999999999N81", 0}, {"24 00N81", 0}, {"02400N81", 2400},
+      {"2401N81", 0},    {"921600N81", 921600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    std::optional<LineSettings> s = ParseLineSettings(c.text);
+    EXPECT_EQ(s ? s->speed : 0, c.speed);
+  }
+}
+
+// TARNWICK_PORT=fd:N: one to seven plain digits, else no line; descriptor
+// 987 is not open, so a number read shows as a bad descriptor.
+TEST(CallerLineChoice, DescriptorNumberForEveryShapeOfText) {
+  struct Case {
+    const char* env;
+    int openResult;
+  } cases[] = {
+      {"fd:987", kPortBadDescriptor},       {"fd: 987", kPortUnknownLine},
+      {"fd:987 ", kPortUnknownLine},        {"fd:+987", kPortUnknownLine},
+      {"fd:-987", kPortUnknownLine},        {"fd:987x", kPortUnknownLine},
+      {"fd:abc", kPortUnknownLine},         {"fd:", kPortUnknownLine},
+      {"fd:0000987", kPortBadDescriptor},   {"fd:00000987", kPortUnknownLine},
+      {"fd:99999999999", kPortUnknownLine}, {"fd:9 87", kPortUnknownLine},
+      {"FD:987", kPortUnknownLine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env);
+    EXPECT_EQ(MakeCallerLine(c.env, '1')->PortOpen("38400N81"), c.openResult);
+  }
+}
+
 TEST(CallerLineDevice, ModeFollowsTheLineSettings) {
   struct Case {
     const char* settings;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/work_directory.h"
 #include "test_support/temp_dir.h"
 
 namespace tw {
@@ -99,6 +101,62 @@ TEST(DosFileOpen, AppendWritesGoToTheEnd) {
 TEST(DosFileOpen, MissingFileWithoutCreateFails) {
   TempDir tmp;
   EXPECT_FALSE(DosFile::OpenHost(tmp.Path("NONE"), kOpenRead));
+}
+
+struct SeenWrite {
+  std::string bytes;
+  int64_t offset;
+  bool operator==(const SeenWrite&) const = default;
+};
+
+struct RecordingObserver : DosWriteObserver {
+  std::vector<SeenWrite> seen;
+  void OnWrite(int, const void* data, size_t size, int64_t offset) override {
+    seen.push_back({std::string(static_cast<const char*>(data), size), offset});
+  }
+};
+
+// The crash tests stop a program at any write through the observer: it must
+// see every write of the files the file system opens, with the bytes as they
+// go to the file, and nothing of files opened otherwise.
+TEST(DosFileObserver, SeesEveryWriteOfTheFilesItsFileSystemOpens) {
+  TempDir tmp;
+  tmp.MakeDir("c");
+  DosFileSystem fs;
+  fs.MapDrive('C', tmp.Path("c"));
+  std::string why;
+  std::shared_ptr<WorkDirectory> work = WorkDirectory::Open(tmp.Path("c"), "TWORK", why);
+  ASSERT_NE(work, nullptr) << why;
+  fs.SetWorkDirectory(work);
+  RecordingObserver observer;
+  fs.SetWriteObserver(&observer);
+
+  struct Case {
+    const char* path;
+    unsigned flags;
+    std::vector<SeenWrite> seen;  // after Write("a\nb") and WriteAt("xy", 1)
+  } cases[] = {
+      {"C:\\BIN", kOpenReadWrite | kOpenCreate, {{"a\nb", -1}, {"xy", 1}}},
+      {"C:\\TEXT", kOpenReadWrite | kOpenCreate | kOpenText, {{"a\r\nb", -1}, {"xy", -1}}},  // text: seek, then write
+      {"C:\\TWORK\\WORK", kOpenReadWrite | kOpenCreate, {{"a\nb", -1}, {"xy", 1}}},
+  };
+  for (const Case& c : cases) {
+    observer.seen.clear();
+    DosFile opened = DosFile::Open(fs, c.path, c.flags);
+    ASSERT_TRUE(opened) << c.path;
+    DosFile f = std::move(opened);  // the observer goes with the file
+    EXPECT_EQ(f.Write("a\nb"), 3) << c.path;
+    EXPECT_EQ(f.WriteAt("xy", 2, 1), 2) << c.path;
+    EXPECT_EQ(observer.seen, c.seen) << c.path;
+  }
+
+  observer.seen.clear();
+  DosFile host = DosFile::OpenHost(tmp.Path("c/HOST"), kOpenReadWrite | kOpenCreate);
+  EXPECT_EQ(host.Write("unseen"), 6);
+  fs.SetWriteObserver(nullptr);
+  DosFile after = DosFile::Open(fs, "C:\\AFTER", kOpenReadWrite | kOpenCreate);
+  EXPECT_EQ(after.Write("unseen"), 6);
+  EXPECT_EQ(observer.seen, std::vector<SeenWrite>{});
 }
 
 }  // namespace

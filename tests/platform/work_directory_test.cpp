@@ -197,6 +197,20 @@ TEST_F(WorkDirectoryTest, LookupsOfMissingNamesKeepTheirListingTrue) {
   EXPECT_FALSE(dir->Find("child.rep"));
 }
 
+// Where time stamps are coarse another's change can leave the directory's
+// times as they were noted: the listing then stays until it is dropped.
+TEST_F(WorkDirectoryTest, TheTimesGivenAtOpenAreThoseTheListingIsCheckedAgainst) {
+  auto dir = WorkDirectory::Open(tmp.Path("c"), "TWORK", why, [](struct stat& st) {
+    st.st_mtim = st.st_ctim = timespec{1798027200, 0};
+  });
+  ASSERT_NE(dir, nullptr) << why;
+  EXPECT_FALSE(dir->Find("child.rep"));  // listed here, then kept
+  tmp.WriteFile("c/TWORK/Child.Rep", "x");
+  EXPECT_FALSE(dir->Find("CHILD.REP"));
+  dir->ForgetListing();
+  EXPECT_EQ(dir->Find("CHILD.REP")->name, "Child.Rep");
+}
+
 TEST_F(WorkDirectoryTest, CreatesExclusivelyAndNeverWritesThroughAPlantedName) {
   auto dir = Open();
   ASSERT_NE(dir, nullptr) << why;

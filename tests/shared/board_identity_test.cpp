@@ -229,5 +229,35 @@ TEST_F(BoardIdentityFileTest, OversizedOrBadFileIsRefused) {
   EXPECT_NE(s->text.find("BOARDID"), std::string::npos);
 }
 
+// A number setting is plain digits (at most 15, no sign, no blank inside)
+// within its range; anything else keeps the default with a note.
+TEST(BoardIdentity, NumberSettingsForEveryShapeOfText) {
+  struct Case {
+    const char* value;
+    int minutes;
+  } cases[] = {
+      {"42", 42},
+      {"  42  ", 42},  // the blanks around a value are not part of it
+      {"+42", kDefaultChildLimitMinutes},
+      {"-42", kDefaultChildLimitMinutes},
+      {"42abc", kDefaultChildLimitMinutes},
+      {"abc", kDefaultChildLimitMinutes},
+      {"", kDefaultChildLimitMinutes},
+      {"0042", 42},
+      {"1440", 1440},
+      {"1441", kDefaultChildLimitMinutes},
+      {"99999999999", kDefaultChildLimitMinutes},
+      {"000000000000042", 42},
+      {"0000000000000042", kDefaultChildLimitMinutes},  // 16 digits
+      {"4 2", kDefaultChildLimitMinutes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.value + "\"");
+    BoardIdentity id = Parse(std::string("BOARDID = NIGHT1\nCHILDLIMIT = ") + c.value + "\n");
+    EXPECT_EQ(id.childLimitMinutes, c.minutes);
+    EXPECT_EQ(id.notes.empty(), c.minutes != kDefaultChildLimitMinutes);
+  }
+}
+
 }  // namespace
 }  // namespace tw

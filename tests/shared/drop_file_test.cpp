@@ -203,5 +203,29 @@ TEST(HostDropFileWrite, NeverCreatesTheFile) {
   EXPECT_FALSE(WriteHostDropFile(node.fs, "C:\\NOSUCHDIR", d));
 }
 
+// The connect speed is read as strtol reads it, and only its class is used:
+// a blank or sign before it, and anything after the digits, are taken; a
+// speed of 0 or below is the slowest class. Only an upper-case L is local.
+TEST(CallParameters, ConnectSpeedForEveryShapeOfText) {
+  struct Case {
+    const char* connect;  // the 5-byte field
+    uint16_t wantClass;
+    bool wantLocal;
+  } cases[] = {
+      {"2400 ", 4, false}, {" 2400", 4, false}, {"+2400", 4, false}, {"-2400", 1, false}, {"2400x", 4, false},
+      {"24 00", 1, false}, {"abc  ", 1, false}, {"     ", 1, false}, {"99999", 5, false}, {" 300 ", 2, false},
+      {"0x300", 1, false}, {"L    ", 1, true},  {"Lxyz ", 1, true},  {"local", 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.connect + "\"");
+    HostDropFile d;
+    d.SetText(13, 5, "38400");
+    d.SetText(18, 5, c.connect);
+    CallParameters p = DeriveCallParameters(d, {11, 22, 33, 44}, {111, 222, 333, 444}, 0, 0);
+    EXPECT_EQ(p.speedClass, c.wantClass);
+    EXPECT_EQ(p.local, c.wantLocal);
+  }
+}
+
 }  // namespace
 }  // namespace tw

@@ -279,5 +279,46 @@ TEST(HostConfigWriter, WritesTheChosenLinesThatTheReaderFinds) {
   EXPECT_EQ(c.portAddress, 0x2F8);
 }
 
+// The numbers of PCBOARD.DAT are read as "%d" and "%x" read them and cut to
+// the host's 16 bits: a signed line (the comment level), an unsigned one (the
+// highest conference) and the hexadecimal port address, for every shape of text.
+TEST(HostConfigRead, NumberLinesForEveryShapeOfText) {
+  struct Case {
+    const char* text;
+    int16_t signedLine;
+    uint16_t unsignedLine;
+    uint16_t hexLine;
+  } cases[] = {
+      {"42", 42, 42, 0x42},
+      {" 42", 42, 42, 0x42},
+      {"\t42", 42, 42, 0x42},
+      {"42 ", 42, 42, 0x42},
+      {"+42", 42, 42, 0x42},
+      {"-42", -42, 65494, 65470},  // -0x42 cut to 16 bits
+      {"- 42", 0, 0, 0},
+      {"42abc", 42, 42, 0x2ABC},  // 0x42ABC cut to 16 bits
+      {"abc", 0, 0, 0xABC},
+      {"xyz", 0, 0, 0},
+      {"", 0, 0, 0},
+      {"0x42", 0, 0, 0x42},
+      {"40000", -25536, 40000, 0},                   // hexadecimal 0x40000 cut to 16 bits
+      {"99999999999", -6145, 59391, 0x9999},         // each cut to 16 bits
+      {"99999999999999999999", -1, 0xFFFF, 0xFFFF},  // past a long: LONG_MAX, cut
+      {"4 2", 4, 4, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    NodeDir node;
+    HostConfigFile f;
+    f[host_line::kCommentReadLevel] = c.text;
+    f[host_line::kHighestConference] = c.text;
+    f[host_line::kPortAddress] = c.text;
+    HostConfig cfg = ReadFrom(node, f);
+    EXPECT_EQ(cfg.commentReadLevel, c.signedLine);
+    EXPECT_EQ(cfg.highestConference, c.unsignedLine);
+    EXPECT_EQ(cfg.portAddress, c.hexLine);
+  }
+}
+
 }  // namespace
 }  // namespace tw

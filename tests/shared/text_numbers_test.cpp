@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace tw {
@@ -33,6 +36,36 @@ TEST(ReadSeparatedNumbers, ReadsLikeScanfWithDefinedOverflow) {
     int n = ReadSeparatedNumbers(c.text, c.separator, out);
     out.resize(static_cast<size_t>(n));
     EXPECT_EQ(out, c.read) << c.text;
+  }
+}
+
+// One number alone, for the shapes of text every reader of numbers meets.
+TEST(ReadSeparatedNumbers, OneNumberFromEveryShapeOfText) {
+  struct Case {
+    const char* text;
+    std::optional<int> read;
+  } cases[] = {
+      {"42", 42},
+      {" 42", 42},
+      {"\t\n42", 42},  // any blank before it
+      {"42 ", 42},
+      {"+42", 42},
+      {"-42", -42},
+      {"- 42", std::nullopt},  // no blank between the sign and the digits
+      {"42abc", 42},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {"99999999999", INT_MAX},
+      {"-99999999999", INT_MIN},
+      {"4 2", 4},
+      {"0x1F", 0},  // decimal only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    int value = -999;
+    const int n = ReadSeparatedNumbers(c.text, '-', std::span<int>(&value, 1));
+    EXPECT_EQ(n == 1 ? std::optional<int>(value) : std::nullopt, c.read);
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace tw {
 namespace {
 
@@ -100,6 +103,35 @@ TEST(FlagLetters, RangeActions) {
     conf.flagsAndDays = c.before;
     ApplyRangeFlags(c.action, c.letters, conf);
     EXPECT_EQ(conf.flagsAndDays, c.after);
+  }
+}
+
+// The manager's number fields: blanks, a sign and digits, the rest ignored;
+// digits past nine stop counting, so a long number stays large.
+TEST(NumberFields, ScanNumberReadsEveryShapeOfText) {
+  struct Case {
+    const char* text;
+    std::optional<long> read;
+  } cases[] = {
+      {"42", 42},
+      {" 42", 42},
+      {"\t42", 42},
+      {"42 ", 42},
+      {"+42", 42},
+      {"-42", -42},
+      {"- 42", std::nullopt},
+      {"42abc", 42},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"99999999999", 999999999},
+      {"-99999999999", -999999999},
+      {"123456789012", 123456789},
+      {"4 2", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    EXPECT_EQ(ScanNumber(c.text), c.read);
   }
 }
 

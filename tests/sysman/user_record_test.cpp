@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "shared/host_config.h"
@@ -282,6 +283,68 @@ TEST(UserSearchTest, FindsByLevelTextAndName) {
   ASSERT_EQ(like.size(), 1u);
   EXPECT_EQ(like[0].userRecord, 7);
   EXPECT_TRUE(NameIndexFor(b.board.fs, b.host.userIndexDir, "QUENTIN").empty());  // no index for Q
+}
+
+// The record number typed to jump to: blanks around it, digits only, from 1
+// to the last record + 1; the index is one less.
+TEST(UserRecordMoveTest, JumpTargetReadsOnlyPlainDigits) {
+  struct Case {
+    const char* typed;
+    std::optional<uint64_t> index;
+  } cases[] = {
+      {"42", 41},
+      {" 42", 41},
+      {"42 ", 41},
+      {"+42", std::nullopt},
+      {"-42", std::nullopt},
+      {"42abc", std::nullopt},
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"0", std::nullopt},
+      {"100", 99},
+      {"101", std::nullopt},  // past the last record
+      {"99999999999", std::nullopt},
+      {"99999999999999999999999", std::nullopt},  // no wrap however long
+      {"4 2", std::nullopt},
+      {"\t42", std::nullopt},  // only spaces are blanks
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.typed + "\"");
+    EXPECT_EQ(JumpTarget(c.typed, 99), c.index);
+  }
+}
+
+// A 16-bit field of the fixed view: spaces around, digits only, up to 65535.
+// The check gives the column of the first wrong character (1 for a number too
+// large); an empty field passes and stores 0.
+TEST(FixedViewTest, U16FieldsReadEveryShapeOfText) {
+  struct Case {
+    const char* text;
+    int column;
+    std::optional<uint16_t> read;
+  } cases[] = {
+      {"42", 0, 42},
+      {" 42", 0, 42},
+      {"42 ", 0, 42},
+      {"+42", 1, std::nullopt},
+      {"-42", 1, std::nullopt},
+      {"42abc", 3, std::nullopt},
+      {"abc", 1, std::nullopt},
+      {"", 0, 0},
+      {"     ", 0, 0},
+      {"65535", 0, 65535},
+      {"65536", 1, std::nullopt},
+      {"99999999999", 1, std::nullopt},
+      {"4 2", 2, std::nullopt},
+      {" 4 2 ", 3, std::nullopt},
+      {"\t42", 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    EXPECT_EQ(ValidateU16Field(c.text), c.column);
+    EXPECT_EQ(ParseU16Field(c.text), c.read);
+  }
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 //   waits for room on the line), and LogLine's callers that print;
 // - KeyboardTimeout, CarrierLost, ForcedLogoff (call_monitor.h);
 // - FatalExit and FailStartup (fatal_exit.h), and through them ReloadUserFile
-//   and SaveUserFile (user_data.h) when USERS.SYS cannot be read or written,
+//   and SaveUserFile (caller_records.h) when USERS.SYS cannot be read or written,
 //   EnterWorkDir, OpenSerialPort and the start-up's file reading;
 // - the scan's "Memory Error" exits (packet_scan, conference_scan).
 // LogLine itself only appends to the caller log and never ends the call.

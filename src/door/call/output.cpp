@@ -170,6 +170,10 @@ void ClearPage(DoorCall& call) {
   if (call.drop.AnsiTerminal()) PrintText(call, "\x1b[H");
 }
 
+void MoveCursor(DoorCall& call, int row, int column) { PrintFormat(call, "\x1b[%d;%dH", row, column); }
+
+void ClearToLineEnd(DoorCall& call) { PrintText(call, "\x1b[K"); }
+
 void DrainOutput(DoorCall& call) {
   CallerLine* line = call.line();
   if (call.state.local || line == nullptr) return;

@@ -36,6 +36,12 @@ void ClearScreen(DoorCall& call);
 // terminals leave the cursor where it was on ESC[2J, so an ANSI terminal
 // also gets ESC[H.
 void ClearPage(DoorCall& call);
+// Cursor control for an ANSI terminal, sent through PrintText; the caller
+// decides whether the terminal takes it and what a plain one gets instead.
+// MoveCursor sends ESC[row;columnH with the numbers as given (a 0 too, which
+// terminals take as 1); ClearToLineEnd sends ESC[K.
+void MoveCursor(DoorCall& call, int row, int column);
+void ClearToLineEnd(DoorCall& call);
 // Waits until everything queued for the line has been sent (or the line is
 // given up as above).
 void DrainOutput(DoorCall& call);

@@ -22,9 +22,15 @@ constexpr int kFirstEntryRow = 4;
 constexpr int kPointerColumn = 24;  // in the left half; the right half is 40 further
 constexpr int kFlagsColumn = 32;
 constexpr size_t kNameLength = 13;
+// The dialog's rows under the page: the conference and its state, its
+// network, then the counts with the questions right of them.
+constexpr int kStateRow = 20, kNetworkRow = 21, kFirstQuestionRow = 22, kLastQuestionRow = 23;
+constexpr int kStateColumn = 50;      // after "Currently: "
+constexpr int kMoreStateColumn = 53;  // the rest of a long state, right of the network's name
+constexpr int kLastColumn = 78;
+constexpr int kQuestionColumn = 38;
 
 const std::string kRule(78, '-');
-const char kClearDetailRows[] = "\x1b[20;0H\x1b[K\x1b[21;0H\x1b[K\x1b[22;0H\x1b[K\x1b[23;0H\x1b[K\x1b[20;0H";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -66,6 +72,7 @@ class ConferenceScreen {
   void DrawPage(size_t page);
   void Dialog(size_t position);
   void PrintState(uint8_t flags, bool rewrite);
+  void ClearDetailRows();  // leaves the cursor at the first
   void Rewrite(int row, int column, const std::string& text);
   // After a read: the plain form goes on on a line of its own.
   void EndAnswer() {
@@ -185,13 +192,21 @@ void ConferenceScreen::PrintState(uint8_t flags, bool rewrite) {
   PrintText(call_, "Mail to You ");
   if (!(flags & kConfToAll)) return;
   // Row 20 has no room left: the rest goes on row 21, right of the network name.
-  if (ansi_) PrintText(call_, "\x1b[21;53H");
+  if (ansi_) MoveCursor(call_, kNetworkRow, kMoreStateColumn);
   PrintText(call_, rewrite ? "and Mail TO: ALL  " : "and Mail TO: ALL ");
-  if (ansi_) PrintText(call_, "\x1b[20;78H");
+  if (ansi_) MoveCursor(call_, kStateRow, kLastColumn);
+}
+
+void ConferenceScreen::ClearDetailRows() {
+  for (int row = kStateRow; row <= kLastQuestionRow; ++row) {
+    MoveCursor(call_, row, 0);
+    ClearToLineEnd(call_);
+  }
+  MoveCursor(call_, kStateRow, 0);
 }
 
 void ConferenceScreen::Rewrite(int row, int column, const std::string& text) {
-  PrintFormat(call_, "\x1b[%d;%dH", row, column);
+  MoveCursor(call_, row, column);
   PrintText(call_, text);
 }
 
@@ -215,12 +230,16 @@ void ConferenceScreen::Dialog(size_t position) {
   if (!Forced(c)) {
     const bool shortQuestion = netSysop_ || !cc.YourMailAllowed();
     if (shortQuestion) {
-      PrintText(call_, ansi_ ? "\x1b[23;38H" : "");
+      if (ansi_) MoveCursor(call_, kLastQuestionRow, kQuestionColumn);
       PrintText(call_, "@X0ESelect [@X0CN@X0E]one, or [@X0CA@X0E]ll? ");
     } else {
-      PrintText(call_, ansi_ ? "\x1b[22;38H" : "");
+      if (ansi_) MoveCursor(call_, kFirstQuestionRow, kQuestionColumn);
       PrintText(call_, "@X0ESelect [@X0CN@X0E]one, [@X0CA@X0E]ll, [@X0CY@X0E]our, ");
-      PrintText(call_, ansi_ ? "\x1b[23;38H" : "\n");
+      if (ansi_) {
+        MoveCursor(call_, kLastQuestionRow, kQuestionColumn);
+      } else {
+        PrintText(call_, "\n");
+      }
       PrintText(call_, "or [@X0CYA@X0E] for Yours and TO: ALL ? ");
     }
     std::string answer = ReadLine(call_, 2);
@@ -241,7 +260,10 @@ void ConferenceScreen::Dialog(size_t position) {
     flagTexts_[c] = ConferenceFlagText(flags, false);
     if (ansi_) {
       Rewrite(EntryRow(position), HalfOffset(position) + kFlagsColumn, Format("@X0F%-6s%s", flagTexts_[c].c_str(), tc));
-      PrintText(call_, "\x1b[21;53H\x1b[K\x1b[20;50H\x1b[K");
+      MoveCursor(call_, kNetworkRow, kMoreStateColumn);
+      ClearToLineEnd(call_);
+      MoveCursor(call_, kStateRow, kStateColumn);
+      ClearToLineEnd(call_);
       PrintState(flags, true);
     } else if (flags != before) {
       PrintText(call_, Entry(position) + "\n");
@@ -251,7 +273,13 @@ void ConferenceScreen::Dialog(size_t position) {
   // The pointer is asked unless the answer only marked the conference priority.
   if ((user.ConferenceFlags(c) & kConfSelected) && first != 'P') {
     if (ansi_) {
-      PrintText(call_, "\x1b[22;38H\x1b[K\x1b[23;38H\x1b[K\x1b[22;38H@X0EInput New Pointer\x1b[23;38H");
+      for (int row = kFirstQuestionRow; row <= kLastQuestionRow; ++row) {
+        MoveCursor(call_, row, kQuestionColumn);
+        ClearToLineEnd(call_);
+      }
+      MoveCursor(call_, kFirstQuestionRow, kQuestionColumn);
+      PrintText(call_, "@X0EInput New Pointer");
+      MoveCursor(call_, kLastQuestionRow, kQuestionColumn);
     } else {
       PrintText(call_, "@X0EInput New Pointer\n");
     }
@@ -294,9 +322,9 @@ void ConferenceScreen::Run() {
       DrawPage(page);
       drawn = page;
     }
-    if (ansi_) PrintText(call_, kClearDetailRows);
+    if (ansi_) ClearDetailRows();
     if (chosen != kNone) Dialog(chosen);
-    if (ansi_) PrintText(call_, kClearDetailRows);
+    if (ansi_) ClearDetailRows();
     PrintTextColour(call_);
     PrintText(call_, netSysop_ ? "Flags: (S)elected, (P)riority Conference"
                                : "Flags: (S)elected, (Y)our Mail, (A)LL Included, (P)riority Conference");
@@ -359,9 +387,7 @@ void SortConferenceList(std::vector<uint16_t>& shown, const std::vector<std::str
   }
 }
 
-std::string ConferenceFlagText(uint8_t flags, bool forced) {
-  return forced ? "FORCE" : ConferenceFlagLetters(flags);
-}
+std::string ConferenceFlagText(uint8_t flags, bool forced) { return forced ? "FORCE" : ConferenceFlagLetters(flags); }
 
 void SelectConferences(DoorCall& call) { ConferenceScreen(call).Run(); }
 

@@ -1,5 +1,6 @@
 #include "door/commands/options_editor.h"
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,37 +36,135 @@ std::string SizeValue(uint16_t kb, const char* format) { return kb == 0 ? "Unlim
 std::string LimitValue(uint16_t n, const char* fallback) { return n == 0 ? fallback : Format("%-12d", n); }
 const char* YesNo(bool on, const char* no) { return on ? "Yes" : no; }
 
+// What follows the value of a message limit in the list: the speed's default.
+std::string SpeedDefault(int32_t messages) {
+  return Format("@X07Default= %-5d for your Baud Rate.", static_cast<int>(messages));
+}
+
+// A limit of messages the caller may set below the speed's maximum; 0 means
+// the speed's default.
+struct MessageLimit {
+  const char* scope;  // ends the explanation's second line
+  int32_t SpeedLimits::*fallback;
+  int32_t SpeedLimits::*maximum;
+  void (UserTpaRecord::*store)(uint16_t);
+  int32_t CallParameters::*effective;  // the limit the rest of the call uses
+};
+constexpr MessageLimit kPerConference = {"each conference.", &SpeedLimits::defaultPerConf, &SpeedLimits::maxPerConf,
+                                         &UserTpaRecord::SetMsgsPerConf, &CallParameters::maxMsgsPerConf};
+constexpr MessageLimit kPerPacket = {"each Packet.", &SpeedLimits::defaultPerPacket, &SpeedLimits::maxPerPacket,
+                                     &UserTpaRecord::SetMsgsPerPacket, &CallParameters::maxMsgsPerPacket};
+
+// The editors: each explains its option, asks and stores the answer. False
+// when the answer was refused: the value is not shown again.
+bool PacketSizeOption(DoorCall& call) {
+  PrintText(call, "This option will allow you to limit the size of your packet\n");
+  PrintText(call, "by setting a Maximum size of the MESSAGES.DAT file.\n");
+  PrintText(call, "Input is in K-Bytes and '0' will set 'Unlimited' size.\n\n");
+  PrintText(call, "@X0E(@X0C#@X0E) K-Bytes or (@X0CEnter@X0E) alone for no change: ");
+  std::optional<uint16_t> n = NumberAnswer(ReadLine(call, 5));
+  if (!n) return false;
+  call.user.tpa.SetPacketSizeLimit(*n);
+  return true;
+}
+
+bool MessageLimitOption(DoorCall& call, const SpeedLimits& limits, const MessageLimit& limit) {
+  const int32_t fallback = limits.*limit.fallback;
+  const int32_t maximum = limits.*limit.maximum;
+  PrintText(call, "This option will adjust the Maximum number of Messages you receive in\n");
+  PrintFormat(call, "%s  '0' will enable the 'Default' number of Messages.\n\n", limit.scope);
+  PrintFormat(call, "Default: @X0A%d\n%sMaximum: @X0A%d\n\n", static_cast<int>(fallback), call.host.textColour.c_str(),
+              static_cast<int>(maximum));
+  PrintText(call, kNumberPrompt);
+  std::optional<uint16_t> n = NumberAnswer(ReadLine(call, 5));
+  if (!n || *n > maximum) return false;
+  (call.user.tpa.*limit.store)(*n);
+  call.state.params.*limit.effective = *n != 0 ? *n : fallback;
+  return true;
+}
+
+// A yes-or-no flag: any other answer leaves it, and its value is shown again all the same.
+bool FlagOption(DoorCall& call, const char* explanation, void (UserTpaRecord::*store)(bool)) {
+  PrintText(call, explanation);
+  PrintText(call, kYesNoPrompt);
+  std::string answer = ReadLine(call, 1);
+  char k = answer.empty() ? '\0' : answer[0];
+  if (k == 'Y' || k == 'y' || k == 'N' || k == 'n') (call.user.tpa.*store)(k == 'Y' || k == 'y');
+  return true;
+}
+
+// One row per option, numbered in this order.
+struct Option {
+  const char* label;
+  // The value at kValueColumn: as the list shows it, with the rest of its
+  // line; or as rewritten in place, covering the longest text it replaces.
+  std::string (*value)(const UserTpaRecord& tpa, const SpeedLimits& limits, bool inPlace);
+  bool (*edit)(DoorCall& call, const SpeedLimits& limits);
+};
+
+constexpr int kLabelWidth = 27;
+static_assert(kValueColumn == 1 + 3 + kLabelWidth + 2, "\"n. \", the label, \": \"");
+
+const Option kOptions[] = {
+    {"Max Size of MESSAGES.DAT",
+     [](const UserTpaRecord& tpa, const SpeedLimits&, bool inPlace) {
+       return SizeValue(tpa.PacketSizeLimit(), inPlace ? "%d K       " : "%d K");
+     },
+     [](DoorCall& call, const SpeedLimits&) { return PacketSizeOption(call); }},
+    {"Max Messages/Conference",
+     [](const UserTpaRecord& tpa, const SpeedLimits& limits, bool inPlace) {
+       if (inPlace) return LimitValue(tpa.MsgsPerConf(), "Default");
+       return LimitValue(tpa.MsgsPerConf(), "Default     ") + SpeedDefault(limits.defaultPerConf);
+     },
+     [](DoorCall& call, const SpeedLimits& limits) { return MessageLimitOption(call, limits, kPerConference); }},
+    {"Max Messages/Packet",
+     [](const UserTpaRecord& tpa, const SpeedLimits& limits, bool inPlace) {
+       if (inPlace) return LimitValue(tpa.MsgsPerPacket(), "Default");
+       return LimitValue(tpa.MsgsPerPacket(), "Default     ") + SpeedDefault(limits.defaultPerPacket);
+     },
+     [](DoorCall& call, const SpeedLimits& limits) { return MessageLimitOption(call, limits, kPerPacket); }},
+    {"Receive Messages YOU Posted",
+     [](const UserTpaRecord& tpa, const SpeedLimits&, bool inPlace) {
+       return std::string(YesNo(tpa.OwnMessages(), inPlace ? "No " : "No"));
+     },
+     [](DoorCall& call, const SpeedLimits&) {
+       return FlagOption(call,
+                         "This option will cause Tarnwick to send messages you have uploaded\n"
+                         "into the system back to you in your QWK packet.\n\n",
+                         &UserTpaRecord::SetOwnMessages);
+     }},
+    {"Receive Pkts with No Msgs",
+     [](const UserTpaRecord& tpa, const SpeedLimits&, bool inPlace) {
+       return std::string(YesNo(tpa.EmptyPackets(), inPlace ? "No " : "No"));
+     },
+     [](DoorCall& call, const SpeedLimits&) {
+       return FlagOption(call,
+                         "This option will cause Tarnwick to send you packets that do not have\n"
+                         "any messages.  This will allow you to pick up newfiles and bulletins\n"
+                         "even if you have no messages to download.\n\n",
+                         &UserTpaRecord::SetEmptyPackets);
+     }},
+};
+constexpr int kOptionCount = static_cast<int>(std::size(kOptions));
+static_assert(kOptionCount <= 9, "one digit chooses an option");
+
 // Option n's line of the list, from the line feed before it to the text colour after it.
 std::string OptionLine(DoorCall& call, int n, const SpeedLimits& limits) {
-  const UserTpaRecord& tpa = call.user.tpa;
-  std::string line;
-  switch (n) {
-    case 1:
-      line = "\n1. Max Size of MESSAGES.DAT   : @X0A" + SizeValue(tpa.PacketSizeLimit(), "%d K");
-      break;
-    case 2:
-      line = "\n2. Max Messages/Conference    : @X0A" + LimitValue(tpa.MsgsPerConf(), "Default     ") +
-             Format("@X07Default= %-5d for your Baud Rate.", static_cast<int>(limits.defaultPerConf));
-      break;
-    case 3:
-      line = "\n3. Max Messages/Packet        : @X0A" + LimitValue(tpa.MsgsPerPacket(), "Default     ") +
-             Format("@X07Default= %-5d for your Baud Rate.", static_cast<int>(limits.defaultPerPacket));
-      break;
-    case 4:
-      line = std::string("\n4. Receive Messages YOU Posted: @X0A") + YesNo(tpa.OwnMessages(), "No");
-      break;
-    case 5:
-      line = std::string("\n5. Receive Pkts with No Msgs  : @X0A") + YesNo(tpa.EmptyPackets(), "No");
-      break;
-  }
-  return line + call.host.textColour;
+  const Option& option = kOptions[n - 1];
+  return Format("\n%d. %-*s: @X0A", n, kLabelWidth, option.label) + option.value(call.user.tpa, limits, false) +
+         call.host.textColour;
 }
 
 void ListOptions(DoorCall& call, const SpeedLimits& limits) {
   ClearPage(call);
   PrintText(call, "@X0F                          Write Tarnwick Options\n");
   PrintTextColour(call);
-  for (int n = 1; n <= 5; ++n) PrintText(call, OptionLine(call, n, limits));
+  for (int n = 1; n <= kOptionCount; ++n) PrintText(call, OptionLine(call, n, limits));
+}
+
+void ClearRow(DoorCall& call, int row) {
+  MoveCursor(call, row, 0);
+  ClearToLineEnd(call);
 }
 
 // After an answer: the value rewritten in place on an ANSI terminal; on
@@ -75,92 +174,9 @@ void ShowChange(DoorCall& call, int n, const SpeedLimits& limits, const std::vec
     if (call.user.tpa.bytes != before) PrintText(call, OptionLine(call, n, limits));
     return;
   }
-  const UserTpaRecord& tpa = call.user.tpa;
-  std::string value;
-  switch (n) {
-    case 1:
-      value = SizeValue(tpa.PacketSizeLimit(), "%d K       ");
-      break;
-    case 2:
-      value = LimitValue(tpa.MsgsPerConf(), "Default");
-      break;
-    case 3:
-      value = LimitValue(tpa.MsgsPerPacket(), "Default");
-      break;
-    case 4:
-      value = YesNo(tpa.OwnMessages(), "No ");
-      break;
-    case 5:
-      value = YesNo(tpa.EmptyPackets(), "No ");
-      break;
-  }
-  PrintFormat(call, "\x1b[%d;%dH@X0A", kFirstOptionRow + n - 1, kValueColumn);
-  PrintText(call, value);
+  MoveCursor(call, kFirstOptionRow + n - 1, kValueColumn);
+  PrintText(call, "@X0A" + kOptions[n - 1].value(call.user.tpa, limits, true));
   PrintTextColour(call);
-}
-
-void PacketSizeOption(DoorCall& call, const SpeedLimits& limits) {
-  PrintText(call, "This option will allow you to limit the size of your packet\n");
-  PrintText(call, "by setting a Maximum size of the MESSAGES.DAT file.\n");
-  PrintText(call, "Input is in K-Bytes and '0' will set 'Unlimited' size.\n\n");
-  PrintText(call, "@X0E(@X0C#@X0E) K-Bytes or (@X0CEnter@X0E) alone for no change: ");
-  std::optional<uint16_t> n = NumberAnswer(ReadLine(call, 5));
-  if (!n) return;
-  const std::vector<uint8_t> before = call.user.tpa.bytes;
-  call.user.tpa.SetPacketSizeLimit(*n);
-  ShowChange(call, 1, limits, before);
-}
-
-// Options 2 and 3: the caller's own limit, and the one the call uses from now on.
-void MessageLimitOption(DoorCall& call, int option, const SpeedLimits& limits) {
-  const bool perConf = option == 2;
-  const int32_t fallback = perConf ? limits.defaultPerConf : limits.defaultPerPacket;
-  const int32_t maximum = perConf ? limits.maxPerConf : limits.maxPerPacket;
-  PrintText(call, "This option will adjust the Maximum number of Messages you receive in\n");
-  PrintText(call, perConf ? "each conference.  '0' will enable the 'Default' number of Messages.\n\n"
-                          : "each Packet.  '0' will enable the 'Default' number of Messages.\n\n");
-  PrintFormat(call, "Default: @X0A%d\n%sMaximum: @X0A%d\n\n", static_cast<int>(fallback), call.host.textColour.c_str(),
-              static_cast<int>(maximum));
-  PrintText(call, kNumberPrompt);
-  std::optional<uint16_t> n = NumberAnswer(ReadLine(call, 5));
-  if (!n || *n > maximum) return;
-  UserTpaRecord& tpa = call.user.tpa;
-  const std::vector<uint8_t> before = tpa.bytes;
-  CallParameters& p = call.state.params;
-  if (perConf) {
-    tpa.SetMsgsPerConf(*n);
-    p.maxMsgsPerConf = *n != 0 ? *n : fallback;
-  } else {
-    tpa.SetMsgsPerPacket(*n);
-    p.maxMsgsPerPacket = *n != 0 ? *n : fallback;
-  }
-  ShowChange(call, option, limits, before);
-}
-
-// Options 4 and 5: a yes-or-no flag.
-void FlagOption(DoorCall& call, int option, const SpeedLimits& limits) {
-  if (option == 4) {
-    PrintText(call, "This option will cause Tarnwick to send messages you have uploaded\n");
-    PrintText(call, "into the system back to you in your QWK packet.\n\n");
-  } else {
-    PrintText(call, "This option will cause Tarnwick to send you packets that do not have\n");
-    PrintText(call, "any messages.  This will allow you to pick up newfiles and bulletins\n");
-    PrintText(call, "even if you have no messages to download.\n\n");
-  }
-  PrintText(call, kYesNoPrompt);
-  std::string answer = ReadLine(call, 1);
-  char k = answer.empty() ? '\0' : answer[0];
-  UserTpaRecord& tpa = call.user.tpa;
-  const std::vector<uint8_t> before = tpa.bytes;
-  if (k == 'Y' || k == 'y' || k == 'N' || k == 'n') {
-    const bool on = k == 'Y' || k == 'y';
-    if (option == 4) {
-      tpa.SetOwnMessages(on);
-    } else {
-      tpa.SetEmptyPackets(on);
-    }
-  }
-  ShowChange(call, option, limits, before);
 }
 
 }  // namespace
@@ -179,7 +195,7 @@ void EditOptions(DoorCall& call) {
   ListOptions(call, limits);
   for (;;) {
     if (ansiTerminal) {
-      for (int row = kLastPromptRow; row >= kAnswerRow; --row) PrintFormat(call, "\x1b[%d;0H\x1b[K", row);
+      for (int row = kLastPromptRow; row >= kAnswerRow; --row) ClearRow(call, row);
     } else {
       PrintText(call, "\n\n");
     }
@@ -193,11 +209,15 @@ void EditOptions(DoorCall& call) {
       continue;
     }
     if (k < '0' || k > '9') continue;
-    PrintText(call, ansiTerminal ? "\x1b[16;0H\x1b[K" : "\n\n");
-    int option = k - '0';
-    if (option == 1) PacketSizeOption(call, limits);
-    if (option == 2 || option == 3) MessageLimitOption(call, option, limits);
-    if (option == 4 || option == 5) FlagOption(call, option, limits);
+    if (ansiTerminal) {
+      ClearRow(call, kAnswerRow);
+    } else {
+      PrintText(call, "\n\n");
+    }
+    const int option = k - '0';
+    if (option < 1 || option > kOptionCount) continue;
+    const std::vector<uint8_t> beforeAnswer = call.user.tpa.bytes;
+    if (kOptions[option - 1].edit(call, limits)) ShowChange(call, option, limits, beforeAnswer);
   }
   // A packet built with the old options would be offered again by the next D.
   if (call.user.tpa.bytes != before) DiscardWaitingPacket(call);

@@ -12,6 +12,7 @@
 #include "door/call/display_file.h"
 #include "door/call/door_call.h"
 #include "door/call/output.h"
+#include "door/download/control_commands.h"
 #include "platform/dos_file.h"
 #include "shared/day_number.h"
 #include "shared/format.h"
@@ -219,10 +220,12 @@ void WriteControlFile(DoorCall& call) {
 void WriteDoorId(DoorCall& call) {
   DosFile f = DosFile::Open(call.fs(), "DOOR.ID", kOpenWrite | kOpenCreate | kOpenTruncate | kOpenText);
   if (!f) return;
-  f.Write(
-      Format("DOOR = Tarnwick\nVERSION = %s\nSYSTEM = %s\nCONTROLNAME = TARNWICK\nCONTROLTYPE = ADD\n"
-             "CONTROLTYPE = DROP\n",
-             kDoorIdVersion, call.identity.IdentityLine(1).c_str()));
+  std::string text = Format("DOOR = Tarnwick\nVERSION = %s\nSYSTEM = %s\nCONTROLNAME = TARNWICK\n", kDoorIdVersion,
+                            call.identity.IdentityLine(1).c_str());
+  for (const ControlCommand& command : kControlCommands) {
+    if (command.advertised != nullptr) text += Format("CONTROLTYPE = %s\n", command.advertised);
+  }
+  f.Write(text);
 }
 
 }  // namespace tw

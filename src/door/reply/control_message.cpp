@@ -68,6 +68,15 @@ void SetPointer(DoorCall& call, int conference, const ConferenceInfo& info, int 
 
 }  // namespace
 
+const ControlCommand* FindControlCommand(const std::string& word) {
+  for (const ControlCommand& command : kControlCommands) {
+    if (UpperAt(word, 0) == command.letter && (command.second == '\0' || UpperAt(word, 1) == command.second)) {
+      return &command;
+    }
+  }
+  return nullptr;
+}
+
 void HandleControlMessage(DoorCall& call, const ReplyHeader& reply) {
   std::optional<int> conference = reply.Conference();
   HostUserData& user = call.user;
@@ -79,42 +88,16 @@ void HandleControlMessage(DoorCall& call, const ReplyHeader& reply) {
   std::string word, argument;
   SplitSubject(reply.Subject(), word, argument);
   const std::optional<int> number = SignedNumber(argument);
-  UserTpaRecord& tpa = user.tpa;
-  uint8_t flags = user.ConferenceFlags(conf);
-  bool selects = false;
-
-  switch (UpperAt(word, 0)) {
-    case 'A':
-      user.SetConferenceFlags(conf, static_cast<uint8_t>((flags & ~kSelectionBits) | kConfSelected));
-      PrintFormat(call, "%-15s Added...\n", name.c_str());
-      selects = true;
-      break;
-    case 'Y': {
-      const bool all = UpperAt(word, 1) == 'A';
-      flags = static_cast<uint8_t>((flags & ~kSelectionBits) | kConfSelected | kConfOnlyToYou);
-      if (all) flags |= kConfToAll;
-      user.SetConferenceFlags(conf, flags);
-      PrintFormat(call, "%-15s Added for Yours%s...\n", name.c_str(), all ? " and All" : "");
-      selects = true;
-      break;
-    }
-    case 'D':
-      user.SetConferenceFlags(conf, static_cast<uint8_t>(flags & ~kSelectionBits));
-      PrintFormat(call, "%-15s Dropped...\n", name.c_str());
-      break;
-    case 'B':
-      if (auto on = Switch(argument)) tpa.SetBulletinScan(*on);
-      break;
-    case 'F':
-      if (auto on = Switch(argument)) tpa.SetNewFilesScan(*on);
-      break;
-    case 'O':
-      if (auto on = Switch(argument)) tpa.SetOwnMessages(*on);
-      break;
-    default:
-      break;
+  const ControlCommand* command = FindControlCommand(word);
+  if (command == nullptr) return;
+  if (command->option != nullptr) {
+    if (auto on = Switch(argument)) (user.tpa.*command->option)(*on);
+    return;
   }
-  if (selects && number) SetPointer(call, conf, info, *number);
+  const uint8_t flags = user.ConferenceFlags(conf);
+  user.SetConferenceFlags(conf, static_cast<uint8_t>((flags & ~kSelectionBits) | command->selection));
+  PrintFormat(call, "%-15s %s...\n", name.c_str(), command->notice);
+  if (command->takesPointer && number) SetPointer(call, conf, info, *number);
 }
 
 }  // namespace tw

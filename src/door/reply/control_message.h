@@ -5,10 +5,17 @@
 // changes stay in memory; the upload saves them with the caller's record.
 #pragma once
 
+#include <string>
+
+#include "door/download/control_commands.h"
+
 namespace tw {
 
 struct DoorCall;
 struct ReplyHeader;
+
+// The row of kControlCommands a subject's first word names, or nullptr.
+const ControlCommand* FindControlCommand(const std::string& word);
 
 void HandleControlMessage(DoorCall& call, const ReplyHeader& reply);
 

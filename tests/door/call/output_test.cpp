@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "door/call/line_input.h"
 #include "door/call/logoff.h"
 #include "test_support/door_fixture.h"
@@ -31,6 +34,39 @@ TEST(PrintText, ColourCodesBecomeAnsiOnlyInGraphicsMode) {
     PrintText(f.call, c.text);
     EXPECT_EQ(line.output(), c.sent) << c.text;
   }
+}
+
+// The bytes as given, 0 included, whatever the graphics mode: the callers
+// decide whether the terminal takes them. The local screen follows them too.
+TEST(MoveCursor, SendsTheRowAndColumnAsGivenAndClearToLineEndItsCode) {
+  struct Case {
+    const char* name;
+    std::function<void(DoorCall&)> send;
+    const char* sent;
+  } cases[] = {
+      {"a row and column", [](DoorCall& call) { MoveCursor(call, 3, 33); }, "\x1b[3;33H"},
+      {"column 0", [](DoorCall& call) { MoveCursor(call, 16, 0); }, "\x1b[16;0H"},
+      {"both 0", [](DoorCall& call) { MoveCursor(call, 0, 0); }, "\x1b[0;0H"},
+      {"three digits", [](DoorCall& call) { MoveCursor(call, 100, 132); }, "\x1b[100;132H"},
+      {"clear to the line's end", [](DoorCall& call) { ClearToLineEnd(call); }, "\x1b[K"},
+  };
+  for (const auto& c : cases) {
+    for (bool ansi : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (ansi ? ", graphics mode" : ""));
+      DoorFixture f;
+      FakeCallerLine& line = f.UseRemoteLine();
+      f.call.state.ansi = ansi;
+      c.send(f.call);
+      EXPECT_EQ(line.output(), c.sent);
+    }
+  }
+  DoorFixture f;
+  f.UseRemoteLine();
+  PrintText(f.call, "first\nsecond line");
+  MoveCursor(f.call, 2, 3);
+  ClearToLineEnd(f.call);
+  PrintText(f.call, "X");
+  EXPECT_EQ(f.ScreenText().substr(0, 10), "first\nseX\n");
 }
 
 TEST(PrintText, GoesToTheLineInRunsAndWaitsForRoomBetweenThem) {

@@ -263,8 +263,13 @@ TEST(SelectConferences, PointerAnswers) {
     const char* typed;
     int32_t pointer;
   } cases[] = {
-      {"50", 50},   {"0", 0},   {"999999", 999999}, {" 7", 7}, {"+8", 8},
-      {"12ab", 12}, {"-5", 11}, {"abc", 11},        {"", 11},  {"- 3", 11},
+      {"50", 50},         {"0", 0},
+      {"999999", 999999}, {" 7", 7},
+      {"+8", 8},          {"12ab", 12},
+      {"-5", 11},         {"abc", 11},
+      {"", 11},           {"- 3", 11},
+      {"42 ", 42},        {"4 2", 4},
+      {"000042", 42},     {"9999999", 999999},  // the field takes six characters
   };
   for (const auto& c : cases) {
     SelectBoard b(4);

@@ -180,6 +180,103 @@ TEST(EditOptions, RewritesValuesInPlaceOnAVtTerminal) {
   EXPECT_TRUE(Contains(f.ScreenText(), "1. Max Size of MESSAGES.DAT   : 120 K\n")) << f.ScreenText();
 }
 
+// Every option's line in the list and what an answer to it sends: on an ANSI
+// terminal the value rewritten at its row, column 33 (even when unchanged, but
+// not after a refused number); on a plain one the whole line again, only when
+// the answer changed it.
+TEST(EditOptions, EachOptionsLineAndWhatAnAnswerSends) {
+  const std::string G = "\x1b[0;40;1;32m", T = "\x1b[0;40;37m";  // @X0A and the text colour @X07
+  const std::string size = "1. Max Size of MESSAGES.DAT   : ", perConf = "2. Max Messages/Conference    : ",
+                    perPacket = "3. Max Messages/Packet        : ", own = "4. Receive Messages YOU Posted: ",
+                    empty = "5. Receive Pkts with No Msgs  : ";
+  const std::string confDefault = "Default= 200   for your Baud Rate.",
+                    packetDefault = "Default= 32767 for your Baud Rate.";
+  struct Case {
+    const char* name;
+    std::function<void(UserTpaRecord&)> setUp;
+    const char* typed;    // the option's digit and the answer
+    std::string listed;   // the option's line in the list, ANSI bytes
+    std::string answer;   // the answer as echoed, after the question
+    std::string rewrite;  // ANSI: sent after the answer
+    std::string reprint;  // plain: the line sent again, or "" for none
+  } cases[] = {
+      {"size", nullptr, "1\r120\r", size + G + "Unlimited" + T, "change: 120", "\x1b[3;33H" + G + "120 K       " + T,
+       size + "120 K"},
+      {"size back to unlimited", [](UserTpaRecord& t) { t.SetPacketSizeLimit(64); }, "1\r0\r", size + G + "64 K" + T,
+       "change: 0", "\x1b[3;33H" + G + "Unlimited" + T, size + "Unlimited"},
+      {"size refused", nullptr, "1\rx\r", size + G + "Unlimited" + T, "change: x", "", ""},
+      {"per conference", nullptr, "2\r25\r", perConf + G + "Default     " + T + confDefault + T, "unchanged: 25",
+       "\x1b[4;33H" + G + "25          " + T, perConf + "25          " + confDefault},
+      {"per conference back to the default", [](UserTpaRecord& t) { t.SetMsgsPerConf(25); }, "2\r0\r",
+       perConf + G + "25          " + T + confDefault + T, "unchanged: 0", "\x1b[4;33H" + G + "Default" + T,
+       perConf + "Default     " + confDefault},
+      {"per conference above the maximum", nullptr, "2\r40000\r", perConf + G + "Default     " + T + confDefault + T,
+       "unchanged: 40000", "", ""},
+      {"per packet", nullptr, "3\r12\r", perPacket + G + "Default     " + T + packetDefault + T, "unchanged: 12",
+       "\x1b[5;33H" + G + "12          " + T, perPacket + "12          " + packetDefault},
+      {"own messages on", nullptr, "4\ry\r", own + G + "No" + T, "Change: y", "\x1b[6;33H" + G + "Yes" + T,
+       own + "Yes"},
+      {"own messages: neither yes nor no", [](UserTpaRecord& t) { t.SetOwnMessages(true); }, "4\rx\r",
+       own + G + "Yes" + T, "Change: x", "\x1b[6;33H" + G + "Yes" + T, ""},
+      {"empty packets off", [](UserTpaRecord& t) { t.SetEmptyPackets(true); }, "5\rn\r", empty + G + "Yes" + T,
+       "Change: n", "\x1b[7;33H" + G + "No " + T, empty + "No"},
+      {"empty packets: yes again", [](UserTpaRecord& t) { t.SetEmptyPackets(true); }, "5\rY\r", empty + G + "Yes" + T,
+       "Change: Y", "\x1b[7;33H" + G + "Yes" + T, ""},
+  };
+  for (const auto& c : cases) {
+    for (bool ansi : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (ansi ? ", ANSI" : ", plain"));
+      DoorFixture f;
+      f.call.drop.SetByte(drop_field::kAnsi, ansi ? 1 : 0);
+      f.call.state.ansi = ansi;
+      if (c.setUp) c.setUp(f.call.user.tpa);
+      FakeCallerLine& line = f.UseRemoteLine();
+      f.WriteUserFile();
+      line.QueueInput(std::string(c.typed) + "\r");
+
+      EditOptions(f.call);
+
+      const std::string& out = line.output();
+      if (ansi) {
+        EXPECT_TRUE(Contains(out, "\r\n" + c.listed)) << out;
+        EXPECT_TRUE(Contains(out, c.answer + c.rewrite + "\x1b[22;0H\x1b[K")) << out;
+      } else {
+        std::string reprint = c.reprint.empty() ? "" : "\r\n" + c.reprint;
+        EXPECT_TRUE(Contains(out, c.answer + reprint + "\r\n\r\n(#) to Change")) << out;
+      }
+    }
+  }
+}
+
+// Before each question the rows it uses are cleared, bottom up; the digit of
+// an option clears the first again for the explanation, any other digit too.
+TEST(EditOptions, TheQuestionRowsAreClearedBeforeEachQuestion) {
+  struct Case {
+    bool ansi;
+    const char* typed;
+    const char* sent;  // from the echoed key to the next question
+  } cases[] = {
+      {true, "7\r",
+       "7\x1b[16;0H\x1b[K\x1b[22;0H\x1b[K\x1b[21;0H\x1b[K\x1b[20;0H\x1b[K\x1b[19;0H\x1b[K\x1b[18;0H\x1b[K"
+       "\x1b[17;0H\x1b[K\x1b[16;0H\x1b[K\x1b[0;40;1;33m("},
+      {true, "z\r", "z\x1b[22;0H\x1b[K\x1b[21;0H\x1b[K"},
+      {true, "5\r\r", "5\x1b[16;0H\x1b[KThis option will cause Tarnwick to send you packets"},
+      {false, "7\r", "7\r\n\r\n\r\n\r\n(#) to Change"},
+      {false, "z\r", "z\r\n\r\n(#) to Change"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    DoorFixture f;
+    f.call.drop.SetByte(drop_field::kAnsi, c.ansi ? 1 : 0);
+    f.call.state.ansi = c.ansi;
+    FakeCallerLine& line = f.UseRemoteLine();
+    f.WriteUserFile();
+    line.QueueInput(std::string(c.typed) + "\r");
+    EditOptions(f.call);
+    EXPECT_TRUE(Contains(line.output(), c.sent)) << line.output();
+  }
+}
+
 TEST(EditOptions, PlainTerminalGetsNoEscapesAndTheChangedLineAgain) {
   DoorFixture f;  // offset 128 is 0, graphics mode off
   FakeCallerLine& line = f.UseRemoteLine();

@@ -93,6 +93,39 @@ TEST_F(BuildPacketTest, PacketLimitCutsTheLastConference) {
   EXPECT_NE(f.ScreenText().find("Scan Completed Early Due to Message Count..."), std::string::npos);
 }
 
+// The scan of a conference stops once the packet reaches its size, and the
+// scan of the packet must then end too: otherwise the next conference gets a
+// message before its own check.
+struct PacketSizeCase {
+  int firstConference;  // one-block messages in conference 1, five in conference 2
+  int secondPacked;
+  bool early;  // the early end is told
+};
+class BuildPacketSizeTest : public BuildPacketTest, public ::testing::WithParamInterface<PacketSizeCase> {};
+
+TEST_P(BuildPacketSizeTest, ReachingTheSizeInOneConferenceEndsThePacket) {
+  const PacketSizeCase& c = GetParam();
+  std::vector<NewMessage> one, two;
+  for (int n = 1; n <= c.firstConference; ++n) one.push_back(TestMessage(n, "ALL", "SOMEONE ELSE", ' ', 0));
+  for (int n = 1; n <= 5; ++n) two.push_back(TestMessage(n, "ALL", "SOMEONE ELSE", ' ', 0));
+  board.WriteBase(1, one);
+  board.WriteBase(2, two);
+  f.call.user.tpa.SetPacketSizeLimit(10);
+  f.call.state.params.maxMsgsPerPacket = 1000;
+  f.call.state.params.maxMsgsPerConf = 1000;
+  EXPECT_EQ(Run(' ', "N\r"), -1);
+  std::vector<int> packed(static_cast<size_t>(c.firstConference), 1);
+  packed.insert(packed.end(), static_cast<size_t>(c.secondPacked), 2);
+  EXPECT_EQ(PackedConferences(), packed);
+  EXPECT_EQ(f.ScreenText().find("Scan Completed Early Due to Packet Size...") != std::string::npos, c.early);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BuildPacketSizeTest,
+                         ::testing::Values(PacketSizeCase{78, 0, true},    // the 78th is block 80 of 10 K
+                                           PacketSizeCase{77, 1, true},    // block 79: the next conference fills it
+                                           PacketSizeCase{60, 5, false}),  // room for all: the scan ends by itself
+                         [](const auto& info) { return "First" + std::to_string(info.param.firstConference); });
+
 TEST_F(BuildPacketTest, RefusedPacketDropsThePointerChanges) {
   board.WriteBase(1, Messages(1, 5));
   EXPECT_EQ(Run(' ', "x\rN\r"), -1);  // anything but Y, N or G asks again

@@ -171,18 +171,21 @@ TEST_F(RunExternalTest, AFileTheChildMadeIsFoundAfterwards) {
   // The door's own lookups of missing names keep a listing of the work
   // directory. Where time stamps are coarse, the child's changes can carry
   // the times the listing was noted with: only dropping it finds them.
-  struct CoarseTimes {
-    CoarseTimes() {
-      SetWorkDirectoryTimesHook([](struct stat& st) { st.st_mtim = st.st_ctim = timespec{1798027200, 0}; });
-    }
-    ~CoarseTimes() { SetWorkDirectoryTimesHook(nullptr); }
-  } coarse;
+  // The work directory opened afresh with such times; the call keeps it, it is the one its name leads to.
+  std::string why;
+  std::shared_ptr<const WorkDirectory> coarse = WorkDirectory::Open(f.tmp.Path("c"), "TWORK", why, [](struct stat& st) {
+    st.st_mtim = st.st_ctim = timespec{1798027200, 0};
+  });
+  ASSERT_NE(coarse, nullptr) << why;
+  f.fs.SetWorkDirectory(coarse);
+  ASSERT_TRUE(InWorkDir(f.call));
   ASSERT_TRUE(f.fs.Exists("C:\\TWORK\\OWN.DAT") == false);
   { DosFile own = DosFile::Open(f.fs, "C:\\TWORK\\OWN.DAT", kOpenReadWrite | kOpenCreate); }
   f.children.Script({0, "", [&](const ChildLaunch&) { f.tmp.WriteFile("c/TWORK/Upload.Rep", "reply"); }});
   ASSERT_EQ(RunExternal(f.call, "rz", FrameTitle(" r "), ExternalKind::kArchiver), 0);
   EXPECT_TRUE(f.fs.Exists("C:\\TWORK\\UPLOAD.REP"));  // another case than on disk: found in a fresh listing
   EXPECT_TRUE(f.fs.Exists("C:\\TWORK\\own.dat"));
+  EXPECT_EQ(OpenedWorkDir(f.call), coarse.get());
 }
 
 TEST_F(RunExternalTest, TransferTalksOnTheLineAndShowsOnlyItsErrorOutput) {

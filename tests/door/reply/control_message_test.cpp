@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -86,6 +87,92 @@ TEST(HandleControlMessageTest, OneTableOfCommands) {
       EXPECT_EQ(user.tpa.NewFilesScan(), (c.options & 2) != 0);
       EXPECT_EQ(user.tpa.OwnMessages(), (c.options & 4) != 0);
     }
+  }
+}
+
+// What a control subject does, in words: the line shown without the
+// conference name, the selection letters after it, the options it switched.
+std::string ControlEffect(const std::string& subject) {
+  ReplyBoard b;
+  HostUserData& user = b.f.call.user;
+  user.SetConferenceFlags(1, kConfPriority | kConfSelected | kConfOnlyToYou);
+  user.tpa.SetBulletinScan(false);
+  user.tpa.SetNewFilesScan(true);
+  user.tpa.SetOwnMessages(false);
+  HandleControlMessage(b.f.call, Control(1, subject));
+  std::string effect = b.line.output();
+  if (effect.rfind("CONF1           ", 0) == 0) effect = effect.substr(16);
+  if (effect.size() >= 5 && effect.compare(effect.size() - 5, 5, "...\r\n") == 0) effect.resize(effect.size() - 5);
+  const uint8_t flags = user.ConferenceFlags(1);
+  std::string letters;
+  if (flags & kConfPriority) letters += 'P';
+  if (flags & kConfSelected) letters += 'S';
+  if (flags & kConfOnlyToYou) letters += 'Y';
+  if (flags & kConfToAll) letters += 'A';
+  if (letters != "PSY") effect += " [" + letters + "]";
+  if (user.tpa.BulletinScan()) effect += " bulletins on";
+  if (!user.tpa.NewFilesScan()) effect += " new files off";
+  if (user.tpa.OwnMessages()) effect += " own on";
+  return effect.empty() ? "none" : effect;
+}
+
+// The command is the first letter of the first word (Y also looks at the
+// second letter), in either case, after any blanks; the rest of the word is
+// not read.
+TEST(HandleControlMessageTest, SubjectLettersToTheirCommand) {
+  struct Case {
+    std::string subject;
+    const char* effect;
+  } cases[] = {
+      {"ADD", "Added [PS]"},
+      {"A", "Added [PS]"},
+      {"add", "Added [PS]"},
+      {"ANYTHING", "Added [PS]"},
+      {"ADD 5", "Added [PS]"},
+      {"   ADD", "Added [PS]"},
+      {"\tADD", "Added [PS]"},
+      {"Y", "Added for Yours"},
+      {"Y?", "Added for Yours"},
+      {"YOURS", "Added for Yours"},
+      {"Y A", "Added for Yours"},  // the A is the argument, not the second letter
+      {"YA", "Added for Yours and All [PSYA]"},
+      {"ya", "Added for Yours and All [PSYA]"},
+      {"YALL", "Added for Yours and All [PSYA]"},
+      {"DROP", "Dropped [P]"},
+      {"DELETE", "Dropped [P]"},
+      {"d", "Dropped [P]"},
+      {"BULL ON", " bulletins on"},
+      {"b on", " bulletins on"},
+      {"BULL", "none"},
+      {"BULL MAYBE", "none"},
+      {"FILES OFF", " new files off"},
+      {"F NO", " new files off"},
+      {"OWN YES", " own on"},
+      {"O ON", " own on"},
+      {"RESET", "none"},
+      {"HELLO", "none"},
+      {"XADD", "none"},
+      {"", "none"},
+      {"   ", "none"},
+      {std::string(25, ' ') + "ADD", "none"},  // past the 25 characters the command is not read
+      {std::string(22, ' ') + "ADD", "Added [PS]"},
+      {std::string("\0ADD", 4), "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.subject + "\"");
+    EXPECT_EQ(ControlEffect(c.subject), c.effect);
+  }
+}
+
+// DOOR.ID tells readers these words: each must reach its own row, in any case.
+TEST(HandleControlMessageTest, EveryAdvertisedWordNamesItsOwnCommand) {
+  for (const ControlCommand& command : kControlCommands) {
+    if (command.advertised == nullptr) continue;
+    SCOPED_TRACE(command.advertised);
+    EXPECT_EQ(FindControlCommand(command.advertised), &command);
+    std::string lower = command.advertised;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(FindControlCommand(lower), &command);
   }
 }
 

@@ -135,6 +135,35 @@ TEST_F(ImportRepliesTest, NoFieldOfAHostileHeaderPutsTheReaderOutOfStep) {
   }
 }
 
+// The host header counts blocks in one byte: 255 is the longest reply that
+// posts, and one block more is refused alone, the replies around it still post.
+TEST_F(ImportRepliesTest, TheLongestReplyIsTheHostHeadersByte) {
+  struct Case {
+    int blocks;  // header block included
+    bool posts;
+  } cases[] = {{254, true}, {255, true}, {256, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocks);
+    ReplyBoard r;
+    // A line of 127 characters and its ending fill one block.
+    Reply longReply = CallerReply(1, "Long", std::vector<std::string>(c.blocks - 1, std::string(127, 'x')));
+    ASSERT_EQ(EncodeReply(longReply).size(), static_cast<size_t>(c.blocks) * 128);
+    std::vector<uint8_t> file =
+        ReplyMessageFile("TARNWICK", {CallerReply(1, "Before"), longReply, CallerReply(1, "After")});
+    r.f.tmp.WriteFile("c/TWORK/TARNWICK.MSG", std::string(file.begin(), file.end()));
+    EXPECT_EQ(ImportReplies(r.f.call, "TARNWICK.MSG"), c.posts ? 3 : 2);
+    const std::string out = r.line.output();
+    EXPECT_EQ(out.find("TOO LONG!") != std::string::npos, !c.posts) << out;
+    if (c.posts) {
+      EXPECT_NE(r.Header(1, 2).subject().find("Long"), std::string::npos);
+      EXPECT_EQ(r.Header(1, 2).blockCount(), c.blocks);
+      EXPECT_NE(r.Header(1, 3).subject().find("After"), std::string::npos);
+    } else {
+      EXPECT_NE(r.Header(1, 2).subject().find("After"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(ImportRepliesTest, AReplyFileThatCannotBeReadFailsThePacketNotTheCall) {
   EXPECT_EQ(Import(), 0);  // there is none
   EXPECT_EQ(b.LogLines().back(), "Memory Error: InFile");

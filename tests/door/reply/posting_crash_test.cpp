@@ -10,6 +10,7 @@
 #include <string>
 
 #include "door/reply/reply_import.h"
+#include "platform/dos_file.h"
 #include "test_support/base_check.h"
 #include "test_support/reply_board.h"
 
@@ -39,6 +40,10 @@ void KillAtWrite(int fd, const void* data, size_t size, int64_t offset) {
   raise(SIGKILL);
 }
 
+struct KillAtWriteObserver : DosWriteObserver {
+  void OnWrite(int fd, const void* data, size_t size, int64_t offset) override { KillAtWrite(fd, data, size, offset); }
+};
+
 struct CrashBoard {
   ReplyBoard b;
   std::vector<Reply> replies;
@@ -55,6 +60,16 @@ struct CrashBoard {
     std::vector<uint8_t> msg = ReplyMessageFile("TARNWICK", replies);
     b.f.tmp.WriteFile("c/TWORK/TARNWICK.MSG", std::string(msg.begin(), msg.end()));
   }
+  // Runs the import here with the observer only counting; the number of writes.
+  int CountedImport() {
+    killAtWrite = 0;
+    writesSeen = 0;
+    KillAtWriteObserver counter;
+    b.f.call.fs().SetWriteObserver(&counter);
+    ImportReplies(b.f.call, "TARNWICK.MSG");
+    b.f.call.fs().SetWriteObserver(nullptr);
+    return writesSeen;
+  }
   // Runs the import in a child that dies at the given write; false when it
   // ran to its end first.
   bool KilledImport(int atWrite, bool halfWay) {
@@ -63,7 +78,8 @@ struct CrashBoard {
       killAtWrite = atWrite;
       killHalfWay = halfWay;
       writesSeen = 0;
-      SetDosFileWriteHook(KillAtWrite);
+      KillAtWriteObserver killer;
+      b.f.call.fs().SetWriteObserver(&killer);
       ImportReplies(b.f.call, "TARNWICK.MSG");
       _exit(0);
     }
@@ -80,12 +96,14 @@ struct CrashBoard {
 
 TEST(PostingCrash, AKillAtAnyWriteLeavesBasesThatReadCorrectly) {
   int points = 0;
+  int writes = 0;  // the writes of an import that is not killed
   for (int at = 1;; ++at) {
     bool finished = false;
     for (bool halfWay : {false, true}) {
       SCOPED_TRACE("killed at write " + std::to_string(at) + (halfWay ? ", half written" : ""));
       CrashBoard c;
       if (!c.KilledImport(at, halfWay)) {
+        writes = at - 1;
         finished = true;
         break;
       }
@@ -114,6 +132,13 @@ TEST(PostingCrash, AKillAtAnyWriteLeavesBasesThatReadCorrectly) {
   // entry), the log lines between them, each cut after its first page where
   // it is longer.
   EXPECT_GE(points, 15) << points;
+  // Exactly: records, index entry, counts and a log line of each post, the
+  // duplicate entry of the second and third (the first rewrites the index
+  // through a replaced file, which is no DOS file write), the closing log
+  // line. A write that goes another way than through the hook is one less.
+  EXPECT_EQ(writes, 15);
+  EXPECT_EQ(points, 2 * writes);
+  EXPECT_EQ(CrashBoard().CountedImport(), 15);
 }
 
 }  // namespace
