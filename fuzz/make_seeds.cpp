@@ -1,11 +1,9 @@
 // Builds the seed inputs of the fuzz targets from valid files made with the
 // shared writers, each behind the parameter bytes its target reads first (the
-// layouts are at the top of each *_fuzz.cpp). Not part of the build:
+// layouts are at the top of each *_fuzz.cpp). Built with everything else but
+// never run by the build (see docs/fuzzing.md):
 //
-//   cmake --build build
-//   c++ -std=c++20 -Ibuild/include/platform -Ibuild/include/shared -Itools fuzz/make_seeds.cpp \
-//       build/libtwboard.a build/libtwshared.a build/libtwplatform.a -lutil -o build/make_seeds
-//   build/make_seeds fuzz/seeds
+//   build/bin/make_seeds fuzz/seeds
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "board/message_base_writer.h"
 #include "board/reply_packet.h"
 #include "platform/dos_path.h"
 #include "shared/board_identity.h"
@@ -28,7 +27,6 @@
 #include "shared/host_config.h"
 #include "shared/mbf.h"
 #include "shared/message_base.h"
-#include "shared/message_base_writer.h"
 #include "shared/user_file.h"
 
 namespace {

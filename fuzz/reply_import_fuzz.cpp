@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "board/message_base_writer.h"
 #include "door/call/door_call.h"
 #include "door/reply/reply_import.h"
 #include "fuzz_support.h"
@@ -23,7 +24,6 @@
 #include "shared/conference_table.h"
 #include "shared/mbf.h"
 #include "shared/message_base.h"
-#include "shared/message_base_writer.h"
 
 namespace {
 

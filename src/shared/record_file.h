@@ -80,7 +80,7 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
-  // False after a failed open and after closing (the null buffer of old).
+  // False after a failed open and after closing: only an open file holds a buffer.
   bool IsOpen() const { return buffer_.bytes != nullptr; }
   uint32_t capacity() const { return capacity_; }
   uint32_t recordSize() const { return recordSize_; }

@@ -1,11 +1,14 @@
 #include "door/command_loop.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "test_support/door_fixture.h"
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 TEST(RunCommand, EachSettingsLetterRunsItsOwnCommand) {
   struct Case {
@@ -26,7 +29,7 @@ TEST(RunCommand, EachSettingsLetterRunsItsOwnCommand) {
     f.WriteUserFile();
     line.QueueInput(c.typed);
     EXPECT_TRUE(RunCommand(f.call, c.letter, ' ')) << c.letter;
-    EXPECT_NE(line.output().find(c.shows), std::string::npos) << c.letter << ": " << line.output();
+    EXPECT_THAT(line.output(), HasSubstr(c.shows)) << c.letter << ": " << line.output();
   }
 }
 

@@ -1,5 +1,6 @@
 // The real door on a pty as a remote caller (TARNWICK_PORT=stdio): what the
 // caller receives and the files the call leaves behind.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -16,6 +17,9 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Runs a command; the menu comes back after the pause, then the prompt.
 bool Command(DoorRun& run, const std::string& typed, const std::string& expect) {
@@ -44,14 +48,14 @@ TEST(DoorCallOnPty, StartShowsBannerNewsMenuAndPrompt) {
                        "2.00\xE1"
                        "27b\r\n\r\n" +
                        "\r\n\r\n\r\nInitializing...";
-  EXPECT_NE(out.find(banner), std::string::npos) << out.substr(0, 300);
+  EXPECT_THAT(out, HasSubstr(banner)) << out.substr(0, 300);
   std::string erase;
   for (int i = 0; i < 15; ++i) erase += "\b \b";
-  EXPECT_NE(out.find("Initializing..." + erase), std::string::npos);
-  EXPECT_NE(out.find("Mail Door News"), std::string::npos);
-  EXPECT_NE(out.find("D  Download a mail packet"), std::string::npos);  // the menu
+  EXPECT_THAT(out, HasSubstr("Initializing..." + erase));
+  EXPECT_THAT(out, HasSubstr("Mail Door News"));
+  EXPECT_THAT(out, HasSubstr("D  Download a mail packet"));  // the menu
   // Not in graphics mode: no colour sequences reach the caller.
-  EXPECT_EQ(out.find("\x1b[0;"), std::string::npos);
+  EXPECT_THAT(out, Not(HasSubstr("\x1b[0;")));
 }
 
 TEST(DoorCallOnPty, HelpGraphicsExpertAndUnknownCommands) {
@@ -64,11 +68,11 @@ TEST(DoorCallOnPty, HelpGraphicsExpertAndUnknownCommands) {
 
   ASSERT_TRUE(run.Type("x\r", kPrompt));
   std::string since = run.door->SinceMark();
-  EXPECT_NE(since.find("Expert Mode ON"), std::string::npos);
-  EXPECT_EQ(since.find("Download a mail packet"), std::string::npos);  // no menu in expert mode
+  EXPECT_THAT(since, HasSubstr("Expert Mode ON"));
+  EXPECT_THAT(since, Not(HasSubstr("Download a mail packet")));  // no menu in expert mode
   // An unknown command or an empty line: the prompt again at once.
   ASSERT_TRUE(run.Type("Z\r", kPrompt));
-  EXPECT_EQ(run.door->SinceMark().find("Press (Enter)"), std::string::npos);
+  EXPECT_THAT(run.door->SinceMark(), Not(HasSubstr("Press (Enter)")));
   ASSERT_TRUE(run.Type("Q\r", "Returning to PCBoard..."));
   EXPECT_EQ(run.door->Wait(), 0);
   // X saved expert mode at once.
@@ -97,17 +101,17 @@ TEST(DoorCallOnPty, GoodbyeRecordsTheCall) {
   ASSERT_TRUE(run.Type("g\r", "Thanks for Calling, "));
   EXPECT_EQ(run.door->Wait(), 0);
   const std::string out = run.door->Output();
-  EXPECT_NE(out.find("Thanks for Using Tarnwick..."), std::string::npos);
-  EXPECT_NE(out.find("Thanks for calling!"), std::string::npos);  // the goodbye file
-  EXPECT_NE(out.find("Minutes Used: "), std::string::npos);
-  EXPECT_NE(out.find("Thanks for Calling, Rosa martinez\r\n"), std::string::npos);
+  EXPECT_THAT(out, HasSubstr("Thanks for Using Tarnwick..."));
+  EXPECT_THAT(out, HasSubstr("Thanks for calling!"));  // the goodbye file
+  EXPECT_THAT(out, HasSubstr("Minutes Used: "));
+  EXPECT_THAT(out, HasSubstr("Thanks for Calling, Rosa martinez\r\n"));
 
   std::string log = run.CallerLog();
   ASSERT_EQ(log.size() % 64, 0u);
   ASSERT_GE(log.size(), 3 * 64u);
   std::string tail = log.substr(log.size() - 3 * 64);
   EXPECT_EQ(tail.substr(0, 20), "      Minutes Used: ");
-  EXPECT_NE(tail.find("ROSA MARTINEZ Off Thru Tarnwick Door"), std::string::npos);
+  EXPECT_THAT(tail, HasSubstr("ROSA MARTINEZ Off Thru Tarnwick Door"));
   EXPECT_EQ(tail.substr(128), std::string(62, '*') + "\r\n");
 
   std::string drop = run.File(run.layout.dropFile);
@@ -145,8 +149,8 @@ TEST(DoorCallOnPty, HangUpEndsTheCallThroughLogoff) {
   run.door->HangUp();
   EXPECT_EQ(run.door->Wait(), 0);
   std::string log = run.CallerLog();
-  EXPECT_NE(log.find("      Lost Carrier..."), std::string::npos);
-  EXPECT_NE(log.find("Off Thru Tarnwick Door"), std::string::npos);
+  EXPECT_THAT(log, HasSubstr("      Lost Carrier..."));
+  EXPECT_THAT(log, HasSubstr("Off Thru Tarnwick Door"));
   std::string drop = run.File(run.layout.dropFile);
   EXPECT_EQ(drop.substr(9, 119), std::string(119, ' '));
 }
@@ -165,9 +169,9 @@ TEST(DoorCallOnPty, SigtermFromTheHostLogsOffAndRestoresTheTerminal) {
   ASSERT_EQ(tcgetattr(run.door->masterFd(), &after), 0);
   EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
   std::string log = run.CallerLog();
-  EXPECT_NE(log.find("      Stopped by the Host (SIGTERM)..."), std::string::npos) << log;
-  EXPECT_NE(log.find("      Lost Carrier..."), std::string::npos);
-  EXPECT_NE(log.find("Off Thru Tarnwick Door"), std::string::npos);
+  EXPECT_THAT(log, HasSubstr("      Stopped by the Host (SIGTERM)...")) << log;
+  EXPECT_THAT(log, HasSubstr("      Lost Carrier..."));
+  EXPECT_THAT(log, HasSubstr("Off Thru Tarnwick Door"));
   EXPECT_EQ(run.File(run.layout.dropFile).substr(9, 119), std::string(119, ' '));
 }
 

@@ -7,6 +7,7 @@
 // time limit as whole calls in-process: download_endings_test.cpp.)
 #include <signal.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,6 +23,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 constexpr char kQuestion[] = "[Y]es, [N]o, [G]oodbye When Done? ";
 
@@ -92,8 +95,8 @@ TEST(CallEndsDuringDownloadOnPty, StoredRecordBasesLogAndWorkDirectory) {
       EXPECT_EQ(ReadHostFile(run.layout.conferences[c].messageBaseHost), bases[c]) << "conference " << c;
     }
     const std::string log = run.CallerLog();
-    EXPECT_NE(log.find("Off Thru Tarnwick Door"), std::string::npos) << log;
-    EXPECT_NE(log.find(std::string(62, '*')), std::string::npos);
+    EXPECT_THAT(log, HasSubstr("Off Thru Tarnwick Door")) << log;
+    EXPECT_THAT(log, HasSubstr(std::string(62, '*')));
     EXPECT_FALSE(std::filesystem::exists(run.layout.driveC + "/TWORK"));
   }
 }
@@ -126,9 +129,9 @@ TEST(HungChildOnPty, TheCallerHangingUpEndsTheProgramAndTheCall) {
   door.HangUp();
   EXPECT_EQ(door.Wait(15000), 0);  // not the 600 seconds of the program
   const std::string log = run.CallerLog();
-  EXPECT_NE(log.find("nohup Stopped: Lost Carrier..."), std::string::npos) << log;
-  EXPECT_NE(log.find("Aborted using"), std::string::npos);
-  EXPECT_NE(log.find("Off Thru Tarnwick Door"), std::string::npos);
+  EXPECT_THAT(log, HasSubstr("nohup Stopped: Lost Carrier...")) << log;
+  EXPECT_THAT(log, HasSubstr("Aborted using"));
+  EXPECT_THAT(log, HasSubstr("Off Thru Tarnwick Door"));
   HostUserData after;
   ASSERT_TRUE(run.ReadStoredUser(after));
   for (int c = 0; c < after.header.conferenceAreas; ++c) EXPECT_EQ(after.Pointer(c), before.Pointer(c)) << c;

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,6 +34,9 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr char kQuestion[] = "[Y]es, [N]o, [G]oodbye When Done? ";
 constexpr char kProtocolQuestion[] = "Protocol Type for Transfer, (Enter)=abort? ";
@@ -302,11 +306,11 @@ TEST(CallEndsDuringDownload, StoredRecordBasesLogAndWorkDirectory) {
     // that a call whose ending did not happen would reach at last.
     EXPECT_TRUE(log.find(e.sign) != std::string::npos || out.find(e.sign) != std::string::npos) << e.sign;
     if (e.atOnce) {
-      EXPECT_EQ(log.find("Keyboard Timeout..."), std::string::npos);
+      EXPECT_THAT(log, Not(HasSubstr("Keyboard Timeout...")));
       EXPECT_LT(w.clock.Now() - kNow, 60);
     }
-    EXPECT_NE(log.find("Off Thru Tarnwick Door"), std::string::npos);
-    EXPECT_NE(log.find(std::string(62, '*')), std::string::npos);
+    EXPECT_THAT(log, HasSubstr("Off Thru Tarnwick Door"));
+    EXPECT_THAT(log, HasSubstr(std::string(62, '*')));
     EXPECT_FALSE(std::filesystem::exists(w.layout.driveC + "/TWORK"));
   }
   signal(SIGTERM, SIG_DFL);

@@ -1,4 +1,5 @@
 // The real sysman started by name on a board, as the sysop starts it.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +9,8 @@
 namespace tw {
 namespace {
 
+using ::testing::HasSubstr;
+
 TEST(ManagerCheck, ReportsTheBoardsFiles) {
   BoardOptions o;
   o.conferences = 4;
@@ -16,8 +19,8 @@ TEST(ManagerCheck, ReportsTheBoardsFiles) {
   auto sysman = run.StartProgram("sysman", {"check"});
   ASSERT_EQ(sysman->Wait(), 0) << sysman->Output();
   const std::string& out = sysman->Output();
-  EXPECT_NE(out.find("Tarnwick System Manager"), std::string::npos) << out;
-  EXPECT_NE(out.find("conferences:   4"), std::string::npos) << out;
+  EXPECT_THAT(out, HasSubstr("Tarnwick System Manager")) << out;
+  EXPECT_THAT(out, HasSubstr("conferences:   4")) << out;
 }
 
 TEST(ManagerCheck, MissingHostConfigurationEndsWithItsExitCode) {

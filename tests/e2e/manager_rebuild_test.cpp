@@ -1,4 +1,5 @@
 // The real `sysman rebuild-dupes`, as cron starts it in the node directory.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 BoardOptions SmallBoard() {
   BoardOptions o;
@@ -21,8 +24,8 @@ TEST(ManagerRebuildDupes, PrintsItsProgressAndBuildsTheCheckedConferences) {
   const BoardConference& checked = run.layout.conferences[2];  // the demo board checks duplicates there
   auto sysman = run.StartProgram("sysman", {"rebuild-dupes"});
   ASSERT_EQ(sysman->Wait(), 0) << sysman->Output();
-  EXPECT_NE(sysman->Output().find("  Building: (2) " + checked.name), std::string::npos) << sysman->Output();
-  EXPECT_NE(sysman->Output().find(" Messages Found"), std::string::npos) << sysman->Output();
+  EXPECT_THAT(sysman->Output(), HasSubstr("  Building: (2) " + checked.name)) << sysman->Output();
+  EXPECT_THAT(sysman->Output(), HasSubstr(" Messages Found")) << sysman->Output();
   EXPECT_TRUE(std::filesystem::exists(checked.messageBaseHost + ".MDX"));
   EXPECT_FALSE(std::filesystem::exists(run.layout.conferences[1].messageBaseHost + ".MDX"));
 }
@@ -32,7 +35,7 @@ TEST(ManagerRebuildDupes, AnIndexThatCannotBeWrittenEndsNonZero) {
   std::filesystem::create_directories(run.layout.conferences[2].messageBaseHost + ".MDX/KEPT");
   auto sysman = run.StartProgram("sysman", {"rebuild-dupes"});
   EXPECT_EQ(sysman->Wait(), 1) << sysman->Output();
-  EXPECT_NE(sysman->Output().find("FAILED: cannot rename"), std::string::npos) << sysman->Output();
+  EXPECT_THAT(sysman->Output(), HasSubstr("FAILED: cannot rename")) << sysman->Output();
 }
 
 }  // namespace

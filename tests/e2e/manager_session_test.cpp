@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +19,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 constexpr char kDown[] = "\x1b[B";
 constexpr char kIns[] = "\x1b[2~";
@@ -113,12 +116,12 @@ TEST_F(ManagerSession, SavedChangesAreWhatTheDoorShowsAndUses) {
   ASSERT_TRUE(run->Type("\r", kPrompt)) << door.SinceMark();
   ASSERT_TRUE(run->Type("d\r", "[Y]es, [N]o, [G]oodbye When Done? ", 15000)) << door.SinceMark();
   std::string scan = door.SinceMark();
-  EXPECT_NE(scan.find("Messages per Conference: 3"), std::string::npos) << scan;
+  EXPECT_THAT(scan, HasSubstr("Messages per Conference: 3")) << scan;
   size_t line3 = scan.find("    3  ");
   ASSERT_NE(line3, std::string::npos) << scan;
-  EXPECT_NE(scan.substr(line3, 80).find("FORCE"), std::string::npos) << scan.substr(line3, 80);
+  EXPECT_THAT(scan.substr(line3, 80), HasSubstr("FORCE")) << scan.substr(line3, 80);
   ASSERT_TRUE(run->Type("y\r", "Message Pointers NOT Updated...", 30000)) << door.SinceMark();
-  EXPECT_NE(ReadHostFile(marker).find(".QWK"), std::string::npos);
+  EXPECT_THAT(ReadHostFile(marker), HasSubstr(".QWK"));
 }
 
 TEST_F(ManagerSession, EscAtTheSavePromptThrowsEveryChangeAway) {
@@ -169,7 +172,7 @@ TEST_F(ManagerSession, TheTerminalAsItIs) {
     EXPECT_EQ(s.Wait(), 143);
     std::string out = s.Output();
     EXPECT_NE(out.rfind("\x1b[?1049l"), std::string::npos);
-    EXPECT_NE(out.find("changes not saved were lost"), std::string::npos);
+    EXPECT_THAT(out, HasSubstr("changes not saved were lost"));
   }
   // A terminal that goes away ends it.
   {
@@ -187,7 +190,7 @@ TEST_F(ManagerSession, TheTerminalAsItIs) {
   char buffer[512] = {};
   size_t n = fread(buffer, 1, sizeof buffer - 1, p);
   int status = pclose(p);
-  EXPECT_NE(std::string(buffer, n).find("not a terminal"), std::string::npos);
+  EXPECT_THAT(std::string(buffer, n), HasSubstr("not a terminal"));
   EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +18,9 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace fs = std::filesystem;
 
@@ -72,7 +76,7 @@ TEST_F(PacketDownload, RefusedAbortedThenTwoPacketsOverZmodem) {
   PtySession& door = *run->door;
   // Refused: nothing changes.
   ASSERT_TRUE(run->Type("d\r", kQuestion, 15000)) << door.SinceMark();
-  EXPECT_NE(door.SinceMark().find("Scan Completed Early Due to Message Count..."), std::string::npos);
+  EXPECT_THAT(door.SinceMark(), HasSubstr("Scan Completed Early Due to Message Count..."));
   ASSERT_TRUE(run->Type("n\r", kPause));
   ASSERT_TRUE(run->Type("\r", kPrompt));
   EXPECT_EQ(ReadHostFile(run->layout.userFile), storedBefore);
@@ -80,7 +84,7 @@ TEST_F(PacketDownload, RefusedAbortedThenTwoPacketsOverZmodem) {
   // Accepted, then aborted by the caller: the stored record stays as it was.
   ASSERT_TRUE(run->Type("d\r", kQuestion, 15000));
   ASSERT_TRUE(run->Type("y\r", kTransferReady, 30000)) << door.SinceMark();
-  EXPECT_NE(door.SinceMark().find("Packet Name: DEMOBBS.QWK"), std::string::npos) << door.SinceMark();
+  EXPECT_THAT(door.SinceMark(), HasSubstr("Packet Name: DEMOBBS.QWK")) << door.SinceMark();
   // Once the sender is talking, the caller cancels it.
   ASSERT_TRUE(door.WaitFor("B00000000000000", 15000)) << door.SinceMark();
   door.Mark();
@@ -91,7 +95,7 @@ TEST_F(PacketDownload, RefusedAbortedThenTwoPacketsOverZmodem) {
 
   // D again sends the same packet at once, without a new scan.
   ASSERT_TRUE(run->Type("d\r", kTransferReady, 15000));
-  EXPECT_EQ(door.SinceMark().find("Scanning Messages"), std::string::npos);
+  EXPECT_THAT(door.SinceMark(), Not(HasSubstr("Scanning Messages")));
   std::string first = run->tmp.Path("got1");
   door.Mark();
   EXPECT_EQ(ReceiveWithRz(door, first), 0);
@@ -106,10 +110,9 @@ TEST_F(PacketDownload, RefusedAbortedThenTwoPacketsOverZmodem) {
   }
   std::string control = ReadHostFile(unpacked + "/CONTROL.DAT");
   EXPECT_EQ(control.substr(0, control.find("\r\n")), "Harbour Lights BBS");
-  EXPECT_NE(control.find("Morgan Pike, Sysop\r\n0,DEMOBBS\r\n"), std::string::npos);
-  EXPECT_NE(
-      ReadHostFile(unpacked + "/DOOR.ID").find("CONTROLNAME = TARNWICK\r\nCONTROLTYPE = ADD\r\nCONTROLTYPE = DROP\r\n"),
-      std::string::npos);
+  EXPECT_THAT(control, HasSubstr("Morgan Pike, Sysop\r\n0,DEMOBBS\r\n"));
+  EXPECT_THAT(ReadHostFile(unpacked + "/DOOR.ID"),
+              HasSubstr("CONTROLNAME = TARNWICK\r\nCONTROLTYPE = ADD\r\nCONTROLTYPE = DROP\r\n"));
   std::string messages = ReadHostFile(unpacked + "/MESSAGES.DAT");
   ASSERT_GT(messages.size(), 128u);
   EXPECT_EQ(messages.size() % 128, 0u);
@@ -140,15 +143,15 @@ TEST_F(PacketDownload, RefusedAbortedThenTwoPacketsOverZmodem) {
   ASSERT_TRUE(fs::exists(second + "/DEMOBBS.QW0"));
   std::string unpacked2 = Unpack(second + "/DEMOBBS.QW0", run->tmp.Path("qwk2"));
   std::string newFiles = ReadHostFile(unpacked2 + "/NEWFILES.DAT");
-  EXPECT_EQ(newFiles.find("T a r n w i c k  -  The Logical Choice!"), std::string::npos);
+  EXPECT_THAT(newFiles, Not(HasSubstr("T a r n w i c k  -  The Logical Choice!")));
   EXPECT_EQ(Stored().tpa.PacketsReceived(), packetsBefore + 2);
 
   ASSERT_TRUE(run->Type("g\r", "Thanks for Calling, "));
   EXPECT_EQ(door.Wait(), 0);
   std::string log = run->CallerLog();
-  EXPECT_NE(log.find("(D) DEMOBBS.QWK  Aborted using Z"), std::string::npos);
-  EXPECT_NE(log.find("(D) DEMOBBS.QWK  Completed using Z"), std::string::npos);
-  EXPECT_NE(log.find("(D) DEMOBBS.QW0  Completed using Z"), std::string::npos);
+  EXPECT_THAT(log, HasSubstr("(D) DEMOBBS.QWK  Aborted using Z"));
+  EXPECT_THAT(log, HasSubstr("(D) DEMOBBS.QWK  Completed using Z"));
+  EXPECT_THAT(log, HasSubstr("(D) DEMOBBS.QW0  Completed using Z"));
 }
 
 }  // namespace
@@ -178,7 +181,7 @@ TEST(PacketDownloadLocal, CopiesThePacketToTheDownloadsDirectory) {
   ASSERT_TRUE(run.Type("\r", "Command?"));
   door.Send("g\r");
   EXPECT_EQ(door.Wait(15000), 0);
-  EXPECT_NE(run.CallerLog().find("Packet Copied Succsessfully..."), std::string::npos);
+  EXPECT_THAT(run.CallerLog(), HasSubstr("Packet Copied Succsessfully..."));
 }
 
 }  // namespace

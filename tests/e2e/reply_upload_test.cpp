@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,6 +23,9 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace fs = std::filesystem;
 
@@ -136,7 +140,7 @@ TEST_F(ReplyUpload, PostsWithNumbersHeadersAndIndexThenRefusesTheSameAgain) {
   std::string dupes = MessageRep("dupes", {From(kProgramming, "Re: The compiler"),
                                            From(kProgramming, "NE: Local only", {"Line one", "Line two"})});
   std::string said = Upload(dupes);
-  EXPECT_NE(said.find("Inserted total of 2 Messages..."), std::string::npos) << said;
+  EXPECT_THAT(said, HasSubstr("Inserted total of 2 Messages...")) << said;
 
   BaseCounts prog = Counts(kProgramming);
   EXPECT_EQ(prog.high, progBefore.high + 2);
@@ -155,25 +159,24 @@ TEST_F(ReplyUpload, PostsWithNumbersHeadersAndIndexThenRefusesTheSameAgain) {
   EXPECT_EQ(user.tpa.RepliesSent(), userBefore.tpa.RepliesSent() + 1);
   EXPECT_EQ(user.user.MessagesLeft(), userBefore.user.MessagesLeft() + 2);
   std::string log = run->CallerLog();
-  EXPECT_NE(log.find("(U) DEMOBBS.REP  Completed using Z"), std::string::npos);
-  EXPECT_NE(log.find("Message Left: Programming (2) # " + std::to_string(progBefore.high + 1) + " thru Tarnwick"),
-            std::string::npos);
-  EXPECT_NE(log.find("Inserted Messages: 2  Dupes Killed: 0"), std::string::npos);
+  EXPECT_THAT(log, HasSubstr("(U) DEMOBBS.REP  Completed using Z"));
+  EXPECT_THAT(log,
+              HasSubstr("Message Left: Programming (2) # " + std::to_string(progBefore.high + 1) + " thru Tarnwick"));
+  EXPECT_THAT(log, HasSubstr("Inserted Messages: 2  Dupes Killed: 0"));
   EXPECT_EQ(ReadDupeIndex(board, "C:\\PCB\\MSGS\\PROG.MDX").entries.size(), 2u);
   EXPECT_TRUE(WorkDirEmpty());
 
   // The same packet again: both refused.
   said = Upload(dupes);
-  EXPECT_NE(said.find("Programming    ALL                       DUPLICATE!"), std::string::npos) << said;
-  EXPECT_NE(said.find("Inserted total of 0 Messages...\r\nNumber of Dupes Killed: 2"), std::string::npos) << said;
+  EXPECT_THAT(said, HasSubstr("Programming    ALL                       DUPLICATE!")) << said;
+  EXPECT_THAT(said, HasSubstr("Inserted total of 0 Messages...\r\nNumber of Dupes Killed: 2")) << said;
   EXPECT_EQ(Counts(kProgramming).high, prog.high);
   EXPECT_EQ(Stored().tpa.RepliesSent(), user.tpa.RepliesSent());  // nothing posted: not counted
 
   // A conference without duplicate checking takes it.
   said = Upload(MessageRep("main", {From(kMain, "Hello everyone")}));
   EXPECT_EQ(Counts(kMain).high, mainBefore.high + 1);
-  EXPECT_NE(run->CallerLog().find("Message Left: Main Board # " + std::to_string(mainBefore.high + 1)),
-            std::string::npos);
+  EXPECT_THAT(run->CallerLog(), HasSubstr("Message Left: Main Board # " + std::to_string(mainBefore.high + 1)));
 }
 
 TEST_F(ReplyUpload, ControlMessagesAndAPointerFileChangeTheCallersSelection) {
@@ -190,8 +193,8 @@ TEST_F(ReplyUpload, ControlMessagesAndAPointerFileChangeTheCallersSelection) {
     ptr.append(reinterpret_cast<const char*>(&v), 4);
   }
   std::string said = Upload(MakeRep("pointers", {{"DEMOBBS.PTR", ptr}}));
-  EXPECT_NE(said.find("Updating Pointers Using DEMOBBS.PTR"), std::string::npos) << said;
-  EXPECT_EQ(said.find("Error with Packet"), std::string::npos);
+  EXPECT_THAT(said, HasSubstr("Updating Pointers Using DEMOBBS.PTR")) << said;
+  EXPECT_THAT(said, Not(HasSubstr("Error with Packet")));
   user = Stored();
   for (int c = 0; c < user.header.conferenceAreas; ++c) EXPECT_EQ(user.Pointer(c), 3 + c) << c;
 }
@@ -205,10 +208,10 @@ TEST_F(ReplyUpload, APacketFromMultiMailPostsAndChangesTheSelection) {
   fs::create_directories(dir);
   fs::copy_file(std::string(TW_SOURCE_DIR) + "/tests/e2e/data/multimail-0.52.rep", dir + "/DEMOBBS.REP");
   std::string said = Upload(dir);
-  EXPECT_NE(said.find("Support        SUSAN BAKER               Re: Ratio question"), std::string::npos) << said;
-  EXPECT_NE(said.find("Programming     Dropped..."), std::string::npos);
-  EXPECT_NE(said.find("Newcomers       Added..."), std::string::npos);
-  EXPECT_NE(said.find("Inserted total of 1 Messages..."), std::string::npos);
+  EXPECT_THAT(said, HasSubstr("Support        SUSAN BAKER               Re: Ratio question")) << said;
+  EXPECT_THAT(said, HasSubstr("Programming     Dropped..."));
+  EXPECT_THAT(said, HasSubstr("Newcomers       Added..."));
+  EXPECT_THAT(said, HasSubstr("Inserted total of 1 Messages..."));
   MessageHeader h = Header(1, before.high + 1);
   EXPECT_EQ(TrimTrailingBlanks(h.to()), "SUSAN BAKER");
   EXPECT_EQ(TrimTrailingBlanks(h.from()), kCaller);
@@ -257,8 +260,8 @@ TEST_F(ReplyUpload, HostilePacketsPostNothingAndTheDoorGoesOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string said = Upload(c.dir);
-    EXPECT_NE(said.find(c.said), std::string::npos) << said;
-    EXPECT_NE(run->CallerLog().find(c.logged), std::string::npos);
+    EXPECT_THAT(said, HasSubstr(c.said)) << said;
+    EXPECT_THAT(run->CallerLog(), HasSubstr(c.logged));
     EXPECT_EQ(Counts(kMain).high, before.high);
     EXPECT_TRUE(WorkDirEmpty());
     // Nothing landed beside the work directory.

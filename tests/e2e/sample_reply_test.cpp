@@ -1,5 +1,6 @@
 // The sample reply packet that mkboard leaves for a local login, taken by the
 // real door's U from the local uploads directory, unpacked by 7zz and posted.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +18,9 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr uint8_t kSelection = kConfSelected | kConfOnlyToYou | kConfToAll;
 
@@ -51,7 +55,7 @@ TEST(SampleReplyPacket, ULocalLoginPostsTheRepliesAndAddsTheConference) {
     DoorRun run(o, /*remote=*/false);
     ASSERT_EQ(run.layout.sampleReply, run.layout.driveC + "/PCB/LOCALUP/DEMOBBS.REP") << run.layout.summary;
     ASSERT_TRUE(std::filesystem::is_regular_file(run.layout.sampleReply));
-    EXPECT_NE(run.layout.summary.find("Sample reply packet for U: C:\\PCB\\LOCALUP\\DEMOBBS.REP"), std::string::npos)
+    EXPECT_THAT(run.layout.summary, HasSubstr("Sample reply packet for U: C:\\PCB\\LOCALUP\\DEMOBBS.REP"))
         << run.layout.summary;
     std::vector<BaseCheck> before;
     for (const BoardConference& bc : run.layout.conferences) before.push_back(CheckMessageBase(bc.messageBaseHost));
@@ -70,7 +74,7 @@ TEST(SampleReplyPacket, ULocalLoginPostsTheRepliesAndAddsTheConference) {
     ASSERT_TRUE(run.Type("\r", "Command?"));
     door.Send("g\r");
     EXPECT_EQ(door.Wait(15000), 0);
-    EXPECT_NE(run.CallerLog().find("Inserted Messages: 2  Dupes Killed: 0"), std::string::npos) << run.CallerLog();
+    EXPECT_THAT(run.CallerLog(), HasSubstr("Inserted Messages: 2  Dupes Killed: 0")) << run.CallerLog();
 
     // The reply answers a real message to the caller, in its conference.
     const BaseCheck replied = CheckMessageBase(run.layout.conferences[static_cast<size_t>(c.replyIn)].messageBaseHost);
@@ -132,9 +136,9 @@ TEST(SampleReplyPacket, MkboardWritesOneOnlyForALocalLoginWithTheArchiver) {
       EXPECT_TRUE(std::filesystem::is_empty(uploads));
     }
     if (c.said) {
-      EXPECT_NE(mkboard.Output().find(c.said), std::string::npos) << mkboard.Output();
+      EXPECT_THAT(mkboard.Output(), HasSubstr(c.said)) << mkboard.Output();
     } else {
-      EXPECT_EQ(mkboard.Output().find("reply packet"), std::string::npos) << mkboard.Output();
+      EXPECT_THAT(mkboard.Output(), Not(HasSubstr("reply packet"))) << mkboard.Output();
     }
   }
 }

@@ -1,6 +1,7 @@
 // The caller's settings end to end: the real door on a pty as a remote
 // caller, a VT-style terminal (libvterm) reading what reaches the line, and
 // the real ZMODEM receiver (rz) taking the packets that follow.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,9 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace fs = std::filesystem;
 
@@ -100,7 +104,7 @@ TEST_F(SettingsCall, SelectionOnAVtTerminalIsWhatTheNextPacketHolds) {
   VtScreen vt;
   std::string shown = run->door->Output().substr(sStart);
   vt.Feed(shown);
-  EXPECT_NE(shown.find("\x1b[2J\x1b[H"), std::string::npos);
+  EXPECT_THAT(shown, HasSubstr("\x1b[2J\x1b[H"));
   EXPECT_EQ(vt.Row(1).substr(0, 13), "Page  1 of  1") << vt.Text();
   EXPECT_EQ(vt.Row(5).substr(29), "  FORCE") << vt.Text();
   EXPECT_EQ(vt.Row(8).substr(0, 22), "    4 LO Newcomers    ") << vt.Text();
@@ -150,7 +154,7 @@ TEST_F(SettingsCall, ResetAfterADownloadBringsTheLastMessagesAgainInTheSameCall)
 
   Type("r\r", "or [Enter] to Abort: ");
   Type("5\r", kPause);
-  EXPECT_NE(run->door->SinceMark().find("Pointer Reset to"), std::string::npos);
+  EXPECT_THAT(run->door->SinceMark(), HasSubstr("Pointer Reset to"));
   Type("\r", kPrompt);
 
   std::vector<PackedMessage> second = Download("got2");
@@ -183,10 +187,9 @@ TEST_F(SettingsCall, PlainTerminalUsesSAndWWithoutAnEscapeSequence) {
   Type("50\r", kOptionsPrompt);
   Type("\r", kPause);
   std::string options = all.substr(from);
-  EXPECT_EQ(screen.find('\x1b'), std::string::npos) << screen;
-  EXPECT_EQ(options.find('\x1b'), std::string::npos) << options;
-  EXPECT_NE(options.find("\r\n1. Max Size of MESSAGES.DAT   : 50 K\r\n\r\n(#) to Change"), std::string::npos)
-      << options;
+  EXPECT_THAT(screen, Not(HasSubstr("\x1b"))) << screen;
+  EXPECT_THAT(options, Not(HasSubstr("\x1b"))) << options;
+  EXPECT_THAT(options, HasSubstr("\r\n1. Max Size of MESSAGES.DAT   : 50 K\r\n\r\n(#) to Change")) << options;
   HostUserData stored = Stored();
   EXPECT_EQ(stored.ConferenceFlags(3), kConfSelected);
   EXPECT_EQ(stored.Pointer(3), 2);
@@ -203,7 +206,7 @@ TEST_F(SettingsCall, HangingUpInSLosesOnlyWhatWasNotSaved) {
   Type("N\r", kSelectPrompt);
   run->door->HangUp();
   EXPECT_EQ(run->door->Wait(), 0);
-  EXPECT_NE(run->CallerLog().find("Lost Carrier..."), std::string::npos);
+  EXPECT_THAT(run->CallerLog(), HasSubstr("Lost Carrier..."));
   HostUserData stored = Stored();
   EXPECT_EQ(stored.ConferenceFlags(4), before);  // the change was never saved
   EXPECT_EQ(stored.header.updated, 1);           // logoff still wrote the record
@@ -216,7 +219,7 @@ TEST_F(SettingsCall, HangingUpInWLosesOnlyWhatWasNotSaved) {
   Type("77\r", kOptionsPrompt);
   run->door->HangUp();
   EXPECT_EQ(run->door->Wait(), 0);
-  EXPECT_NE(run->CallerLog().find("Lost Carrier..."), std::string::npos);
+  EXPECT_THAT(run->CallerLog(), HasSubstr("Lost Carrier..."));
   HostUserData stored = Stored();
   EXPECT_EQ(stored.tpa.PacketSizeLimit(), 0);  // the change was never saved
   EXPECT_EQ(stored.header.updated, 1);

@@ -1,5 +1,6 @@
 // A caller's door record edited with the real sysman on a pty; the host
 // builds the next call's USERS.SYS from USERS.INF; the door's D follows it.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 constexpr char kQuestion[] = "[Y]es, [N]o, [G]oodbye When Done? ";
 constexpr char kDown[] = "\x1b[B";
@@ -69,7 +72,7 @@ TEST(UserRecordNextCall, TheDoorFollowsTheEditedRecord) {
   ASSERT_TRUE(run.Type("\r", kPrompt));
   ASSERT_TRUE(run.Type("d\r", kQuestion, 15000)) << door.SinceMark();
   const std::string scan = door.SinceMark();
-  EXPECT_NE(scan.find("Messages per Conference: 3"), std::string::npos) << scan;
+  EXPECT_THAT(scan, HasSubstr("Messages per Conference: 3")) << scan;
   EXPECT_TRUE(Scanned(scan, 0, run.layout.conferences[0].name)) << scan;
   EXPECT_TRUE(Scanned(scan, 3, run.layout.conferences[3].name)) << scan;
   EXPECT_FALSE(Scanned(scan, 4, run.layout.conferences[4].name)) << scan;

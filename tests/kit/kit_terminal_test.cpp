@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +18,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 // The kit's terminal on the slave side of a pty; the test is the terminal
 // emulator on the master side.
@@ -67,8 +70,8 @@ TEST_F(KitTerminalTest, PaintsTakesXtermsAltModeAndDecodesKeys) {
   screen.PutText(0, 0, "\xC9\xCD Tarnwick", 0x0C);
   terminal.Show(screen);
   std::string shown = Read();
-  EXPECT_NE(shown.find("\x1b[?1036s\x1b[?1036h"), std::string::npos);
-  EXPECT_NE(shown.find("\xE2\x95\x94\xE2\x95\x90 Tarnwick"), std::string::npos);  // UTF-8 box lines
+  EXPECT_THAT(shown, HasSubstr("\x1b[?1036s\x1b[?1036h"));
+  EXPECT_THAT(shown, HasSubstr("\xE2\x95\x94\xE2\x95\x90 Tarnwick"));  // UTF-8 box lines
   Type("\x1b[A\x1b[5;5~\x1bh");
   EXPECT_EQ(Key(terminal), kKeyUp);
   EXPECT_EQ(Key(terminal), kKeyCtrlPgUp);
@@ -172,16 +175,16 @@ TEST_F(KitTerminalTest, ReleaseGivesTheTerminalBackAndReclaimRepaintsAll) {
   Read();
   terminal.Release();
   std::string released = Read();
-  EXPECT_NE(released.find("\x1b[?1036r"), std::string::npos);
-  EXPECT_NE(released.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_THAT(released, HasSubstr("\x1b[?1036r"));
+  EXPECT_THAT(released, HasSubstr("\x1b[?1049l"));
   termios during{};
   tcgetattr(slave_, &during);
   EXPECT_EQ(during.c_lflag & ICANON, before.c_lflag & ICANON);  // cooked again for the program
   terminal.Reclaim();
   terminal.Show(screen);
   std::string back = Read();
-  EXPECT_NE(back.find("\x1b[?1049h"), std::string::npos);
-  EXPECT_NE(back.find("kept"), std::string::npos);
+  EXPECT_THAT(back, HasSubstr("\x1b[?1049h"));
+  EXPECT_THAT(back, HasSubstr("kept"));
 }
 
 }  // namespace

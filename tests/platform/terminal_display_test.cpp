@@ -4,12 +4,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 // The display writes into a pipe; the test reads what a terminal would get.
 class TerminalDisplayTest : public ::testing::Test {
@@ -137,7 +140,7 @@ TEST_F(TerminalDisplayTest, GlyphsWithoutUtf8) {
     display.SetSize(1, 4);
     display.Update(screen);
     std::string sent = Sent();
-    EXPECT_NE(sent.find("\x1b[1;1H\x1b[0;37;40m" + c.row), std::string::npos) << sent;
+    EXPECT_THAT(sent, HasSubstr("\x1b[1;1H\x1b[0;37;40m" + c.row)) << sent;
   }
 }
 
@@ -176,7 +179,7 @@ TEST_F(TerminalDisplayTest, SuspendGivesTheTerminalBackAndResumeRepaints) {
   display.Update(screen_);
   std::string repaint = Sent();
   EXPECT_EQ(repaint.substr(0, kEnter.size()), kEnter);
-  EXPECT_NE(repaint.find("\x1b[4;1H   x"), std::string::npos);
+  EXPECT_THAT(repaint, HasSubstr("\x1b[4;1H   x"));
 }
 
 TEST_F(TerminalDisplayTest, DestructorLeavesTheScreen) {

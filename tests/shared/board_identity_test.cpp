@@ -1,5 +1,6 @@
 #include "shared/board_identity.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 BoardIdentity Parse(const std::string& text) {
   BoardIdentity id;
@@ -168,8 +171,8 @@ TEST(BoardIdentity, BadFilesAreClearErrors) {
     Status s = ParseBoardIdentity(k.text, id);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->exitCode, 255);
-    EXPECT_NE(s->text.find(k.mentions), std::string::npos) << s->text;
-    EXPECT_NE(s->text.find("TARNWICK.CFG"), std::string::npos) << s->text;
+    EXPECT_THAT(s->text, HasSubstr(k.mentions)) << s->text;
+    EXPECT_THAT(s->text, HasSubstr("TARNWICK.CFG")) << s->text;
     EXPECT_EQ(s->text.back(), '\n');
   }
 }
@@ -177,7 +180,7 @@ TEST(BoardIdentity, BadFilesAreClearErrors) {
 TEST(BoardIdentity, FormattedFileReadsBackTheSame) {
   BoardIdentitySettings s{"demo42", "Demo = Board", "Here, There", "555-0101", "Pat Smith"};
   std::string text = FormatBoardIdentityFile(s);
-  EXPECT_NE(text.find("BOARDID = demo42\n"), std::string::npos);
+  EXPECT_THAT(text, HasSubstr("BOARDID = demo42\n"));
   BoardIdentity parsed = Parse(text);
   BoardIdentity derived = DeriveBoardIdentity(s);
   EXPECT_EQ(parsed.texts, derived.texts);
@@ -226,7 +229,7 @@ TEST_F(BoardIdentityFileTest, OversizedOrBadFileIsRefused) {
   tmp_.WriteFile("c/PCB/NODE1/TARNWICK.CFG", "BOARDID = TOO-LONG-ID\n");
   s = Load(id);
   ASSERT_TRUE(s);
-  EXPECT_NE(s->text.find("BOARDID"), std::string::npos);
+  EXPECT_THAT(s->text, HasSubstr("BOARDID"));
 }
 
 // A number setting is plain digits (at most 15, no sign, no blank inside)

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +15,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 // Byte images built by hand from the layout, independent of the codecs.
 struct Image {
@@ -532,7 +535,7 @@ TEST_F(ConfigFileTest, ADoorReadingDuringSavesFindsAWholeConfiguration) {
   ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
   Status linked = SaveConfig(fs_, large);
   ASSERT_TRUE(linked);
-  EXPECT_NE(linked->text.find("hard links"), std::string::npos);
+  EXPECT_THAT(linked->text, HasSubstr("hard links"));
   EXPECT_EQ(tmp_.ReadFile("c/PCB/NODE1/TARNWICK.DAT"), tmp_.ReadFile("c/PCB/NODE2.DAT"));  // one file still
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "board/message_base_writer.h"
 #include "shared/mbf.h"
-#include "shared/message_base_writer.h"
 #include "test_support/host_records.h"
 #include "test_support/temp_dir.h"
 

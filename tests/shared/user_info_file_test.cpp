@@ -1,5 +1,6 @@
 #include "shared/user_info_file.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +16,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 // A USERS.INF of three callers: an application before the door's, the door's
 // area after it, 2 conferences beyond the first 40, and 6 spare bytes at the
@@ -108,7 +111,7 @@ TEST(UserInfoLayoutTest, RefusesDamagedHeads) {
     Status s = DecodeUserInfoLayout(std::span(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
                                     c.bytes.size(), l);
     ASSERT_TRUE(s);
-    EXPECT_NE(s->text.find(c.says), std::string::npos) << s->text;
+    EXPECT_THAT(s->text, HasSubstr(c.says)) << s->text;
   }
 
   TempDir tmp;

@@ -1,6 +1,7 @@
 // The configuration editors driven by keys, and what they leave in the
 // configuration: the clean-up of each screen, and the mends to what the
 // screens would otherwise store.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/key_decoder.h"
@@ -13,6 +14,9 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST(PathsAndFilenames, DirectoriesGetTheirBackslashWhenLeft) {
   struct Case {
@@ -265,7 +269,7 @@ TEST(SavePrompt, AFailedSaveSaysWhyAndKeepsTheChanges) {
   for (const std::string& s : screens) {
     if (s.find("TARNWICK.DAT not saved") == std::string::npos) continue;
     told = true;
-    EXPECT_EQ(s.find('\n'), std::string::npos) << "the text's line end shown as a character: " << s;
+    EXPECT_THAT(s, Not(HasSubstr("\n"))) << "the text's line end shown as a character: " << s;
   }
   EXPECT_TRUE(told);
   EXPECT_EQ(f.Saved().general.repsForUploadCredit, 5);

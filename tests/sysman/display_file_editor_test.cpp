@@ -1,5 +1,6 @@
 #include "sysman/display_file_editor.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "sysman/general_editors.h"
@@ -7,6 +8,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 TEST(DisplayFileEditor, TheEditorSettingComesFirst) {
   struct Case {
@@ -63,7 +66,7 @@ TEST(DisplayFileEditor, F2AndF3RunTheEditorOnTheTerminal) {
   blank.kit.kit.SetIdleHook([&] { hint = blank.Row(23); });
   EXPECT_FALSE(blank.RunScreen(PathsAndFilenames, "{Down}{Down}{Down}{Down}{Down}{Down}{F2}"));
   EXPECT_TRUE(blank.children.runs().empty());
-  EXPECT_NE(hint.find("No file name in this field"), std::string::npos) << hint;
+  EXPECT_THAT(hint, HasSubstr("No file name in this field")) << hint;
   // F2 elsewhere runs nothing.
   ManagerFixture elsewhere;
   EXPECT_TRUE(elsewhere.RunScreen(PathsAndFilenames, "{F2}{F3}{Esc}"));

@@ -1,6 +1,7 @@
 // The rebuild dialog of the main menu driven by keys on a demo board.
 #include "sysman/dupe_rebuild_dialog.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 std::string ScreenText(const ManagerFixture& f) {
   std::string out;
@@ -29,7 +32,7 @@ TEST(DupeRebuildDialogTest, BuildsOnlyWhenConfirmed) {
     const std::string index = f.board.layout.conferences[2].messageBaseHost + ".MDX";  // the one checked
     EXPECT_TRUE(f.RunScreen(DupeRebuildDialog, c.keys));
     EXPECT_EQ(std::filesystem::exists(index), c.built);
-    EXPECT_NE(f.Row(1).find("Tarnwick System Manager"), std::string::npos);  // the title back
+    EXPECT_THAT(f.Row(1), HasSubstr("Tarnwick System Manager"));  // the title back
   }
 }
 
@@ -39,11 +42,11 @@ TEST(DupeRebuildDialogTest, AFailureIsShownWithTheProgressLines) {
   std::filesystem::create_directories(f.board.layout.conferences[4].messageBaseHost + ".MDX/KEPT");
   EXPECT_FALSE(f.RunScreen(DupeRebuildDialog, "{Enter}"));  // the message waits for a key
   const std::string shown = ScreenText(f);
-  EXPECT_NE(shown.find("Building: (2) Programming"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("Messages Found"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("Building: (4) Newcomers"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("FAILED: cannot rename"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("could not be built"), std::string::npos) << shown;
+  EXPECT_THAT(shown, HasSubstr("Building: (2) Programming")) << shown;
+  EXPECT_THAT(shown, HasSubstr("Messages Found")) << shown;
+  EXPECT_THAT(shown, HasSubstr("Building: (4) Newcomers")) << shown;
+  EXPECT_THAT(shown, HasSubstr("FAILED: cannot rename")) << shown;
+  EXPECT_THAT(shown, HasSubstr("could not be built")) << shown;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "sysman/dupe_rebuild.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,18 +12,20 @@
 #include <utility>
 #include <vector>
 
+#include "board/message_base_writer.h"
 #include "platform/record_lock.h"
 #include "shared/day_number.h"
 #include "shared/dupe_index.h"
 #include "shared/format.h"
 #include "shared/message_base_append.h"
 #include "shared/message_base_lock.h"
-#include "shared/message_base_writer.h"
 #include "test_support/temp_dir.h"
 #include "tools/built_board.h"
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 constexpr char kBase[] = "C:\\MSGS\\MAIN";
 
@@ -179,7 +182,7 @@ TEST(RebuildDupeIndexTest, AFailureLeavesTheOldIndexAsItWas) {
     }
     DupeRebuildResult r = RebuildDupeIndex(b.fs, b.host, b.clock, kBase, 30);
     EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.failure.find(c.says), std::string::npos) << r.failure;
+    EXPECT_THAT(r.failure, HasSubstr(c.says)) << r.failure;
     if (c.holdLock) {
       EXPECT_EQ(b.Index(), (std::vector<DupeEntry>{{1, 2}}));
     } else {

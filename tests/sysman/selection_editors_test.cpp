@@ -1,5 +1,6 @@
 #include "sysman/selection_editors.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/dos_file.h"
@@ -10,6 +11,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 // A configuration with maps given as (conference, offset, bytes).
 struct MapSpec {
@@ -144,7 +147,7 @@ TEST(FilesConfiguration, TheMarkOfAFiveDigitConferenceStaysBesideItsNumber) {
   for (int row = 0; row < 25; ++row) {
     if (f.Row(row).find("10000") == std::string::npos) continue;
     found = true;
-    EXPECT_NE(f.Row(row).find("10000 \xFB LAST"), std::string::npos) << f.Row(row);
+    EXPECT_THAT(f.Row(row), HasSubstr("10000 \xFB LAST")) << f.Row(row);
   }
   EXPECT_TRUE(found);
 }

@@ -1,5 +1,6 @@
 #include "sysman/user_record.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +17,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 TEST(UserRecordMoveTest, KeysMoveAsTheEditorSays) {
   struct Case {
@@ -257,7 +260,7 @@ TEST(UserRecordTest, AChangeOnDiskMeanwhileIsShownAndNotOverwritten) {
 
   UserRecordSave s = SaveUserRecord(b.info, v, b.clock, 0);
   EXPECT_FALSE(s.saved);
-  EXPECT_NE(s.message.find("Changed on Disk"), std::string::npos);
+  EXPECT_THAT(s.message, HasSubstr("Changed on Disk"));
   EXPECT_EQ(v.working.fixed.MsgsPerPacket(), 300);  // shown as it now is
   EXPECT_EQ(LoadUserRecord(b.users, b.info, caller)->asRead.fixed.MsgsPerPacket(), 300);
 }

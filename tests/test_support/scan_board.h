@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "board/message_base_writer.h"
 #include "shared/conference_table.h"
-#include "shared/message_base_writer.h"
 #include "test_support/door_fixture.h"
 
 namespace tw {

@@ -1,5 +1,6 @@
 #include "board/board_builder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,6 +24,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 std::string ReadDos(const DosFileSystem& fs, std::string_view path) {
   DosFile f = DosFile::Open(fs, path, kOpenRead);
@@ -464,7 +467,7 @@ MailSeen ReadAllMail(BuiltBoard& b) {
       uint32_t got =
           ReadMessageText(r, h, [&](const uint8_t* rec) { text.append(reinterpret_cast<const char*>(rec), 128); });
       EXPECT_EQ(got + 1u, h.blockCount());
-      EXPECT_NE(text.find('\xE3'), std::string::npos) << number;
+      EXPECT_THAT(text, HasSubstr("\xE3")) << number;
       EXPECT_EQ(Trim(text).back(), '\xE3') << number;  // lines end in 0xE3, blanks pad the record
 
       const std::string to = Trim(h.to()), from = Trim(h.from());
@@ -600,7 +603,7 @@ TEST(BoardFilesTest, BulletinsChangedAroundTheLastPacket) {
     auto st = b.fs.Stat(name);
     ASSERT_TRUE(st) << name;
     EXPECT_EQ(st->modified >= data.tpa.LastPacketTime(), i > 0) << name;
-    EXPECT_NE(ReadDos(b.fs, name).find("@X"), std::string::npos) << name;
+    EXPECT_THAT(ReadDos(b.fs, name), HasSubstr("@X")) << name;
   }
 }
 
@@ -617,8 +620,8 @@ TEST(BoardFilesTest, EveryCommandHasHelpAndAMenuLine) {
     std::string help = config.general.helpFilesDir + "\\TWHLP-" + c;  // as the door builds the name
     EXPECT_TRUE(b.fs.IsFile(help)) << help;
     EXPECT_TRUE(b.fs.IsFile(help + "G")) << help;
-    EXPECT_NE(menu.find(std::string("  ") + c + "  "), std::string::npos) << c;
-    EXPECT_NE(menuG.find(std::string("@X0E") + c + "@X07"), std::string::npos) << c;
+    EXPECT_THAT(menu, HasSubstr(std::string("  ") + c + "  ")) << c;
+    EXPECT_THAT(menuG, HasSubstr(std::string("@X0E") + c + "@X07")) << c;
   }
   // The news includes another display file.
   bool included = false;

@@ -1,5 +1,6 @@
 #include "board/host_dump.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -14,7 +15,8 @@
 namespace tw {
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Runs of blanks as one, so that checks do not depend on column widths.
 std::string Squeezed(const std::string& text) {
@@ -111,12 +113,12 @@ TEST(HostDumpTest, DumpsEveryFileOfABoard) {
     ASSERT_TRUE(kind);
     DumpResult r = DumpHostFile(c.path, *kind);
     EXPECT_TRUE(r.ok) << r.text;
-    EXPECT_FALSE(Has(r.text, "!!")) << r.text;
-    for (const std::string& s : c.shows) EXPECT_TRUE(Has(Squeezed(r.text), Squeezed(s))) << s << "\n" << r.text;
+    EXPECT_THAT(r.text, Not(HasSubstr("!!"))) << r.text;
+    for (const std::string& s : c.shows) EXPECT_THAT(Squeezed(r.text), HasSubstr(Squeezed(s))) << s << "\n" << r.text;
   }
   DumpResult brief = DumpHostFile(l.conferences[0].messageBaseHost, HostFileKind::kMessageBase, {.messageText = false});
-  EXPECT_FALSE(Has(brief.text, "    | "));
-  EXPECT_TRUE(Has(brief.text, "subject"));
+  EXPECT_THAT(brief.text, Not(HasSubstr("    | ")));
+  EXPECT_THAT(brief.text, HasSubstr("subject"));
 }
 
 std::string Block(std::string text) {
@@ -138,7 +140,7 @@ TEST(HostDumpTest, DumpsAQwkPacketsMessagesAndIndex) {
   EXPECT_TRUE(r.ok) << r.text;
   for (const char* s : {"\"Produced by a QWK door\"", "number \"1234\", conference 3", "\"ROSA MARTINEZ\"",
                         "\"Board hours\"", "    | Line one", "    | Line two", "    | Last line", "1 messages"}) {
-    EXPECT_TRUE(Has(r.text, s)) << s << "\n" << r.text;
+    EXPECT_THAT(r.text, HasSubstr(s)) << s << "\n" << r.text;
   }
 
   auto two = LongToMbf(2);
@@ -147,7 +149,7 @@ TEST(HostDumpTest, DumpsAQwkPacketsMessagesAndIndex) {
   tmp.WriteFile("003.NDX", ndx);
   r = DumpHostFile(tmp.Path("003.NDX"), HostFileKind::kQwkIndex);
   EXPECT_TRUE(r.ok);
-  EXPECT_TRUE(Has(r.text, "0: block 2, conference 3")) << r.text;
+  EXPECT_THAT(r.text, HasSubstr("0: block 2, conference 3")) << r.text;
 }
 
 // Damaged files are reported, never read past their end.
@@ -186,11 +188,11 @@ TEST(HostDumpTest, ReportsDamagedFiles) {
     tmp.WriteFile("FILE", c.bytes);
     DumpResult r = DumpHostFile(tmp.Path("FILE"), c.kind);
     EXPECT_FALSE(r.ok) << r.text;
-    EXPECT_TRUE(Has(r.text, c.says)) << r.text;
+    EXPECT_THAT(r.text, HasSubstr(c.says)) << r.text;
   }
   DumpResult missing = DumpHostFile(tmp.Path("NOT-THERE"), HostFileKind::kDropFile);
   EXPECT_FALSE(missing.ok);
-  EXPECT_TRUE(Has(missing.text, "cannot open"));
+  EXPECT_THAT(missing.text, HasSubstr("cannot open"));
 }
 
 TEST(HostDumpTest, ReportsAnIndexThatPointsOutsideItsBase) {
@@ -207,9 +209,9 @@ TEST(HostDumpTest, ReportsAnIndexThatPointsOutsideItsBase) {
   tmp.WriteFile("MSGS.NDX", ndx);
   DumpResult r = DumpHostFile(tmp.Path("MSGS"), HostFileKind::kMessageBase);
   EXPECT_FALSE(r.ok);
-  EXPECT_TRUE(Has(r.text, "past the end of the file")) << r.text;
-  EXPECT_TRUE(Has(r.text, "does not hold this message")) << r.text;
-  EXPECT_TRUE(Has(r.text, "the index has 2 records")) << r.text;
+  EXPECT_THAT(r.text, HasSubstr("past the end of the file")) << r.text;
+  EXPECT_THAT(r.text, HasSubstr("does not hold this message")) << r.text;
+  EXPECT_THAT(r.text, HasSubstr("the index has 2 records")) << r.text;
 }
 
 // Any bytes at all, dumped as any kind: a report, never a crash.
@@ -265,14 +267,14 @@ TEST(BoardProgramsTest, MkboardBuildsAndRefusesToOverwrite) {
   const std::string dir = tmp.Path("demo");
   ProgramRun built = RunProgram(Program("mkboard") + " --dir '" + dir + "' --conferences 3 --messages 5 --remote");
   ASSERT_EQ(built.status, 0) << built.output;
-  EXPECT_TRUE(Has(built.output, "TARNWICK_DRIVE_C=" + dir + "/c")) << built.output;
-  EXPECT_TRUE(Has(built.output, "TARNWICK_PORT=stdio")) << built.output;
-  EXPECT_TRUE(Has(built.output, "cd " + dir + "/c/PCB/NODE1 && ")) << built.output;
+  EXPECT_THAT(built.output, HasSubstr("TARNWICK_DRIVE_C=" + dir + "/c")) << built.output;
+  EXPECT_THAT(built.output, HasSubstr("TARNWICK_PORT=stdio")) << built.output;
+  EXPECT_THAT(built.output, HasSubstr("cd " + dir + "/c/PCB/NODE1 && ")) << built.output;
   EXPECT_TRUE(tmp.Exists("demo/c/PCB/NODE1/PCBOARD.SYS"));
 
   ProgramRun again = RunProgram(Program("mkboard") + " --dir '" + dir + "' --conferences 3 --messages 5");
   EXPECT_EQ(again.status, 1) << again.output;
-  EXPECT_TRUE(Has(again.output, "--force"));
+  EXPECT_THAT(again.output, HasSubstr("--force"));
   ProgramRun forced = RunProgram(Program("mkboard") + " --dir '" + dir + "' --conferences 2 --messages 5 --force");
   EXPECT_EQ(forced.status, 0) << forced.output;
   EXPECT_FALSE(tmp.Exists("demo/c/PCB/MSGS/PROG"));  // the older board's third conference is gone
@@ -290,14 +292,14 @@ TEST(BoardProgramsTest, HostdumpPrintsFilesAndReportsTheRest) {
   ASSERT_TRUE(b.layout.ok()) << b.layout.error;
   ProgramRun ok = RunProgram(Program("hostdump") + " '" + b.layout.dropFile + "' '" + b.layout.doorConfig + "'");
   EXPECT_EQ(ok.status, 0) << ok.output;
-  EXPECT_TRUE(Has(ok.output, "(drop)"));
-  EXPECT_TRUE(Has(ok.output, "(config)"));
+  EXPECT_THAT(ok.output, HasSubstr("(drop)"));
+  EXPECT_THAT(ok.output, HasSubstr("(config)"));
 
   TempDir tmp;
   tmp.WriteFile("README", "not a host file");
   ProgramRun unknown = RunProgram(Program("hostdump") + " '" + tmp.Path("README") + "'");
   EXPECT_EQ(unknown.status, 1);
-  EXPECT_TRUE(Has(unknown.output, "--kind"));
+  EXPECT_THAT(unknown.output, HasSubstr("--kind"));
   ProgramRun forced = RunProgram(Program("hostdump") + " --kind bulletin-list '" + tmp.Path("README") + "'");
   EXPECT_EQ(forced.status, 1) << forced.output;  // 15 bytes are no whole 30-byte record
   EXPECT_EQ(RunProgram(Program("hostdump") + " --kind nonsense x").status, 2);

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "board/message_base_writer.h"
 #include "shared/message_base.h"
-#include "shared/message_base_writer.h"
 #include "test_support/temp_dir.h"
 
 namespace tw {

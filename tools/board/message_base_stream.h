@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "board/message_base_writer.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "shared/failure.h"
 #include "shared/message_base.h"
 #include "shared/message_base_append.h"
-#include "shared/message_base_writer.h"
 
 namespace tw {
 

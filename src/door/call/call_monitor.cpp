@@ -124,7 +124,7 @@ bool WaitForCallOrKeys(DoorCall& call, int ms) {
 int MinutesUsed(DoorCall& call) {
   int now = call.clock().LocalNow().MinuteOfDay();
   int logon = call.drop.LogonMinute();
-  if (now < logon) now += 1440;
+  if (now < logon) now += kMinutesPerDay;
   return now - logon;
 }
 
@@ -132,7 +132,7 @@ int MinutesToEvent(DoorCall& call) {
   if (!(call.host.flags & HostConfig::kEventActive)) return 9999;
   int n = call.clock().LocalNow().MinuteOfDay() + 1;
   int e = call.host.eventTime;
-  if (n > e) e += 1440;
+  if (n > e) e += kMinutesPerDay;
   return e - call.host.eventMargin - n;
 }
 

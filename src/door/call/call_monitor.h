@@ -9,6 +9,14 @@ namespace tw {
 
 struct DoorCall;
 
+// Cancels a packet scan and the goodbye countdown.
+inline constexpr int kCtrlK = 11;
+// How long the goodbye countdown waits for H or Ctrl-K (the prompt says 10
+// seconds). Its own value: the output drain's kLogoffDrainTicks is 182.
+inline constexpr uint32_t kGoodbyeTicks = 180;
+// Minutes of the day wrap at midnight.
+inline constexpr int kMinutesPerDay = 1440;
+
 uint32_t ReadTicks(DoorCall& call);
 // Waits (sleeping, not spinning) until n ticks have passed.
 void WaitTicks(DoorCall& call, uint32_t n);

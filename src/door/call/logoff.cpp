@@ -116,11 +116,11 @@ void Logoff(DoorCall& call, LogoffMode mode) {
 void GoodbyeCountdown(DoorCall& call) {
   ArmInputDeadline(call);
   PrintText(call, "Goodbye in 10 seconds. (H)angup now or (Ctrl-K) to cancel...");
-  uint32_t end = ReadTicks(call) + 180;
+  uint32_t end = ReadTicks(call) + kGoodbyeTicks;
   while (ReadTicks(call) < end) {
     int k = PollKey(call);
     if (k == 'H' || k == 'h') Logoff(call, LogoffMode::kGoodbye);
-    if (k == 11) return;
+    if (k == kCtrlK) return;
   }
   Logoff(call, LogoffMode::kGoodbye);
 }

@@ -25,8 +25,6 @@ namespace tw {
 
 namespace {
 
-constexpr int kCtrlK = 11;
-
 enum class ScanEnd { kComplete, kEarly, kAborted };
 
 // A packet file left by an earlier D of this call, if it is whole.

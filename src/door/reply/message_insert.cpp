@@ -20,8 +20,8 @@ namespace {
 constexpr char kNoEchoPrefix[] = "NE:";
 constexpr size_t kNoEchoPrefixSize = 3;
 
-// strncpy of old: bytes up to the field's size, stopping at a NUL in the
-// source; the rest of the field then holds NULs.
+// What C's strncpy does: bytes up to the field's size, stopping at a NUL in
+// the source; the rest of the field then holds NULs.
 void BoundedCopy(MessageHeader& h, size_t offset, size_t size, std::string_view source) {
   size_t n = 0;
   for (; n < size && n < source.size() && source[n] != '\0'; ++n) h.bytes[offset + n] = static_cast<uint8_t>(source[n]);

@@ -1,5 +1,6 @@
 #include "door/call/call_monitor.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 struct TimeCase {
   const char* name;
@@ -63,7 +66,7 @@ TEST(CallTime, WarningsPrintOnceOrAtTheirMinute) {
   EXPECT_EQ(out.find("You have 5 Minutes Remaining..."), out.rfind("You have 5 Minutes Remaining..."));
   f.clock.AdvanceSeconds(3 * 60);
   EXPECT_EQ(MinutesLeft(f.call, TimeWarnings::kShow), 2);
-  EXPECT_NE(line.TakeOutput().find("Automatic Logoff in 2 Minutes..."), std::string::npos);
+  EXPECT_THAT(line.TakeOutput(), HasSubstr("Automatic Logoff in 2 Minutes..."));
 }
 
 TEST(CallTime, TimeUsedUpLogsOff) {
@@ -72,7 +75,7 @@ TEST(CallTime, TimeUsedUpLogsOff) {
   f.WriteUserFile();
   f.call.drop.SetU16(drop_field::kMinutesAllowed, 1);
   EXPECT_EQ(f.RunToEnd([&] { MinutesLeft(f.call, TimeWarnings::kQuiet); }), 0);
-  EXPECT_NE(line.output().find("Time Expired!!\r\nPerforming Automatic Logoff..."), std::string::npos);
+  EXPECT_THAT(line.output(), HasSubstr("Time Expired!!\r\nPerforming Automatic Logoff..."));
 }
 
 TEST(GetKey, KeyboardTimeoutEndsTheCall) {
@@ -84,8 +87,8 @@ TEST(GetKey, KeyboardTimeoutEndsTheCall) {
     for (;;) PollKey(f.call);
   });
   EXPECT_EQ(code, 0);
-  EXPECT_NE(line.output().find("Keyboard Timeout\a\a"), std::string::npos);
-  EXPECT_NE(f.CallerLog().find("      Keyboard Timeout..."), std::string::npos);
+  EXPECT_THAT(line.output(), HasSubstr("Keyboard Timeout\a\a"));
+  EXPECT_THAT(f.CallerLog(), HasSubstr("      Keyboard Timeout..."));
 }
 
 TEST(PollKey, WaitsOnTheKeyboardAndLeavesItOutOnceItIsClosed) {
@@ -125,11 +128,10 @@ TEST(GetKey, SigtermOrSigintEndsTheCallAsALostCarrier) {
                 0);
       ClearTerminationRequest();
       const std::string log = f.CallerLog();
-      EXPECT_NE(
-          log.find(signalNumber == SIGTERM ? "Stopped by the Host (SIGTERM)..." : "Stopped by the Host (SIGINT)..."),
-          std::string::npos);
-      EXPECT_NE(log.find("      Lost Carrier..."), std::string::npos);
-      EXPECT_NE(log.find("Off Thru Tarnwick Door"), std::string::npos);
+      EXPECT_THAT(log, HasSubstr(signalNumber == SIGTERM ? "Stopped by the Host (SIGTERM)..."
+                                                         : "Stopped by the Host (SIGINT)..."));
+      EXPECT_THAT(log, HasSubstr("      Lost Carrier..."));
+      EXPECT_THAT(log, HasSubstr("Off Thru Tarnwick Door"));
       EXPECT_EQ(f.tmp.ReadFile("c/PCB/NODE1/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
     }
   }
@@ -171,7 +173,7 @@ TEST(SysopKeys, AltF1WithOneMinuteLeftLogsOff) {
   f.call.drop.SetU16(drop_field::kMinutesAllowed, 2);  // 1 left
   f.keyboard.Push(kKeyAltF1);
   EXPECT_EQ(f.RunToEnd([&] { GetKey(f.call); }), 0);
-  EXPECT_NE(line.output().find("Time Expired!!"), std::string::npos);
+  EXPECT_THAT(line.output(), HasSubstr("Time Expired!!"));
 }
 
 TEST(SysopKeys, ForcedLogoffIsLogged) {
@@ -179,7 +181,7 @@ TEST(SysopKeys, ForcedLogoffIsLogged) {
   f.WriteUserFile();
   f.keyboard.Push(kKeyF8);
   EXPECT_EQ(f.RunToEnd([&] { GetKey(f.call); }), 0);
-  EXPECT_NE(f.CallerLog().find("Sysop Forced Logoff of User..."), std::string::npos);
+  EXPECT_THAT(f.CallerLog(), HasSubstr("Sysop Forced Logoff of User..."));
 }
 
 TEST(StatusLine, LayoutOfBothRows) {

@@ -1,5 +1,6 @@
 #include "door/call/display_file.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,6 +13,9 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string NumberedLines(int n) {
   std::string s;
@@ -37,7 +41,7 @@ TEST(DisplayFile, GraphicsVariantIsPreferredInGraphicsMode) {
     if (c.variantPresent) f.tmp.WriteFile("c/PCB/MENUG", "graphics menu\n");
     f.call.state.ansi = c.ansi;
     EXPECT_TRUE(DisplayFile(f.call, "C:\\PCB\\MENU", Paging::kNonstop));
-    EXPECT_NE(line.output().find(c.shown), std::string::npos) << c.shown;
+    EXPECT_THAT(line.output(), HasSubstr(c.shown)) << c.shown;
   }
 }
 
@@ -81,8 +85,8 @@ TEST(DisplayFile, SemicolonLinesAndIncludes) {
   f.tmp.WriteFile("c/PCB/INNER", "inner text\n");
   DisplayFile(f.call, "C:\\PCB\\OUTER", Paging::kNonstop);
   std::string out = line.output();
-  EXPECT_NE(out.find(" hidden mark\r\ninner text\r\n"), std::string::npos);
-  EXPECT_NE(out.find("after"), std::string::npos);
+  EXPECT_THAT(out, HasSubstr(" hidden mark\r\ninner text\r\n"));
+  EXPECT_THAT(out, HasSubstr("after"));
 }
 
 // Include trees, shown and copied: each file on the chain is shown once
@@ -167,7 +171,7 @@ TEST(DisplayFile, OnlyRegularFilesAreShown) {
   EXPECT_FALSE(DisplayFile(f.call, "C:\\PCB\\FIFO", Paging::kNonstop));
   EXPECT_FALSE(DisplayFile(f.call, "/dev/zero", Paging::kNonstop));
   EXPECT_TRUE(DisplayFile(f.call, "C:\\PCB\\TOP", Paging::kNonstop));
-  EXPECT_NE(line.output().find("before\r\nafter\r\n"), std::string::npos);
+  EXPECT_THAT(line.output(), HasSubstr("before\r\nafter\r\n"));
   CopyDisplayFile(f.call, CopiedCodes::kRemoved, "C:\\OUT.TXT", "C:\\PCB\\FIFO");
   EXPECT_FALSE(f.tmp.Exists("c/OUT.TXT"));
   CopyDisplayFile(f.call, CopiedCodes::kRemoved, "C:\\OUT.TXT", "C:\\PCB\\TOP");
@@ -179,7 +183,7 @@ TEST(DisplayFile, CtrlZEndsTheFile) {
   FakeCallerLine& line = f.UseRemoteLine();
   f.tmp.WriteFile("c/PCB/Z", std::string("shown\n\x1Ahidden\n"));
   DisplayFile(f.call, "C:\\PCB\\Z", Paging::kNonstop);
-  EXPECT_EQ(line.output().find("hidden"), std::string::npos);
+  EXPECT_THAT(line.output(), Not(HasSubstr("hidden")));
 }
 
 TEST(CopyDisplayFile, TranslatesOrDropsColourCodes) {

@@ -1,6 +1,7 @@
 #include "door/call/caller_log.h"
 #include "door/call/logoff.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +15,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 class LogoffTest : public ::testing::Test {
  protected:
@@ -42,9 +45,9 @@ TEST_F(LogoffTest, GoodbyeRecordsTheCallAndHangsUp) {
   EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, LogoffMode::kGoodbye); }), 0);
 
   std::string out = line.output();
-  EXPECT_NE(out.find("Thanks for Using Tarnwick..."), std::string::npos);
-  EXPECT_NE(out.find("See you soon"), std::string::npos);
-  EXPECT_NE(out.find("Minutes Used: 12\r\n\r\nThanks for Calling, John caller\r\n"), std::string::npos);
+  EXPECT_THAT(out, HasSubstr("Thanks for Using Tarnwick..."));
+  EXPECT_THAT(out, HasSubstr("See you soon"));
+  EXPECT_THAT(out, HasSubstr("Minutes Used: 12\r\n\r\nThanks for Calling, John caller\r\n"));
   EXPECT_EQ(line.stats.dtrDrops, 1);
 
   auto lines = LogLines();
@@ -96,7 +99,7 @@ TEST_F(LogoffTest, QuitLeavesNoLogLinesAndKeepsTheDropFile) {
   FakeCallerLine& line = f.UseRemoteLine();
   f.call.drop.SetNextCallerFlag('N');
   EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, LogoffMode::kQuit); }), 0);
-  EXPECT_NE(line.output().find("Returning to PCBoard..."), std::string::npos);
+  EXPECT_THAT(line.output(), HasSubstr("Returning to PCBoard..."));
   EXPECT_EQ(line.stats.dtrDrops, 0);
   EXPECT_TRUE(LogLines().empty());
   std::string drop = f.tmp.ReadFile("c/PCB/NODE1/PCBOARD.SYS");
@@ -130,7 +133,7 @@ TEST_F(LogoffTest, EventDueRenamesEventFileAfterGoodbye) {
   f.call.host.eventTime = 12 * 60 + 1;
   EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, LogoffMode::kGoodbye); }), 0);
   EXPECT_TRUE(f.tmp.Exists("c/PCB/NODE1/EVENT.BAT"));
-  EXPECT_NE(f.CallerLog().find("Scheduled Event ran at 12:01"), std::string::npos);
+  EXPECT_THAT(f.CallerLog(), HasSubstr("Scheduled Event ran at 12:01"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "door/call/output.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 TEST(PrintText, ColourCodesBecomeAnsiOnlyInGraphicsMode) {
   struct Case {
@@ -111,7 +114,7 @@ TEST(PutChar, WaitsForQueueSpaceAndEndsTheCallWhenCarrierIsGone) {
   line.HoldTxFree(9);
   line.DropCarrier();
   EXPECT_EQ(f.RunToEnd([&] { PutChar(f.call, 'x'); }), 0);
-  EXPECT_NE(f.CallerLog().find("Lost Carrier..."), std::string::npos);
+  EXPECT_THAT(f.CallerLog(), HasSubstr("Lost Carrier..."));
 }
 
 // A caller who stops reading: no byte leaves the line. After 60 seconds of
@@ -140,9 +143,9 @@ TEST(PutChar, ALineThatTakesNothingFor60SecondsHasLostItsCaller) {
     const uint32_t waited = f.clock.Ticks() - start;
     if (c.lost) {
       EXPECT_EQ(code, 0);
-      EXPECT_NE(f.CallerLog().find("Output Stalled for 60 Seconds..."), std::string::npos);
-      EXPECT_NE(f.CallerLog().find("Lost Carrier..."), std::string::npos);
-      EXPECT_NE(f.CallerLog().find("Off Thru Tarnwick Door"), std::string::npos);
+      EXPECT_THAT(f.CallerLog(), HasSubstr("Output Stalled for 60 Seconds..."));
+      EXPECT_THAT(f.CallerLog(), HasSubstr("Lost Carrier..."));
+      EXPECT_THAT(f.CallerLog(), HasSubstr("Off Thru Tarnwick Door"));
       EXPECT_GE(waited, kStalledOutputTicks);
       EXPECT_LT(waited, kStalledOutputTicks + 3 * 18);  // and logoff adds nothing long
     } else {
@@ -163,7 +166,7 @@ TEST(Logoff, DrainsABlockedLineForABoundedTimeThenWritesItsFiles) {
   const uint32_t start = f.clock.Ticks();
   EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, LogoffMode::kGoodbye); }), 0);
   EXPECT_LT(f.clock.Ticks() - start, kLogoffDrainTicks + 10 * 18);  // the drain bound and logoff's own waits
-  EXPECT_NE(f.CallerLog().find("Off Thru Tarnwick Door"), std::string::npos);
+  EXPECT_THAT(f.CallerLog(), HasSubstr("Off Thru Tarnwick Door"));
   EXPECT_EQ(f.tmp.ReadFile("c/PCB/NODE1/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
   EXPECT_EQ(line.stats.dtrDrops, 1);  // still hung up
 }

@@ -1,5 +1,6 @@
 #include "door/call/work_dir.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -19,9 +20,9 @@
 namespace tw {
 namespace {
 
-namespace fs = std::filesystem;
+using ::testing::HasSubstr;
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+namespace fs = std::filesystem;
 
 TEST(WorkDirName, PerNodeOnAMultiNodeBoard) {
   EXPECT_EQ(WorkDirName('C', false, 3), "C:\\TWORK");
@@ -79,9 +80,9 @@ TEST(EnterWorkDir, RefusesAWorkDirectoryThatIsNotTheDoorsOwn) {
       ClearWorkDirOrExit(f.call);
     }),
               255);
-    EXPECT_TRUE(Contains(f.ScreenText(), "Error Changing to Work Drive...\nTarnwick Cannot Continue"))
+    EXPECT_THAT(f.ScreenText(), HasSubstr("Error Changing to Work Drive...\nTarnwick Cannot Continue"))
         << f.ScreenText();
-    EXPECT_TRUE(Contains(f.CallerLog(), c.logText)) << f.CallerLog();
+    EXPECT_THAT(f.CallerLog(), HasSubstr(c.logText)) << f.CallerLog();
     EXPECT_FALSE(InWorkDir(f.call));
     EXPECT_EQ(f.tmp.ReadFile(c.hostFile), "record");
   }
@@ -137,8 +138,8 @@ TEST(WorkDirGuard, NoArchiverAndNoPacketOutsideTheWorkDirectory) {
   EXPECT_TRUE(f.children.runs().empty());
   EXPECT_FALSE(ScanIntoPacket(f.call, AfterDownload::kStay));
   EXPECT_FALSE(fs::exists(f.HostPath("PCB/NODE1/MESSAGES.DAT")));
-  EXPECT_TRUE(Contains(f.ScreenText(), "Error with Work Directory..."));
-  EXPECT_TRUE(Contains(f.CallerLog(), "Error with Work Directory..."));
+  EXPECT_THAT(f.ScreenText(), HasSubstr("Error with Work Directory..."));
+  EXPECT_THAT(f.CallerLog(), HasSubstr("Error with Work Directory..."));
   EXPECT_TRUE(f.tmp.Exists("c/PCB/NODE1/USERS.SYS"));
 }
 

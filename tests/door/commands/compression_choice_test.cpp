@@ -1,5 +1,6 @@
 #include "door/commands/compression_choice.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "door/command_loop.h"
@@ -7,6 +8,9 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 // Slots 1, 2 and 4 named, slot 3 empty; the caller has method 1.
 void SetUpArchivers(DoorFixture& f) {
@@ -60,7 +64,7 @@ TEST(ChooseCompression, IsTheCCommand) {
   line.QueueInput("2\r");
   EXPECT_TRUE(RunCommand(f.call, 'C', ' '));
   EXPECT_EQ(f.call.user.tpa.CompressionMethod(), 1);
-  EXPECT_EQ(line.output().find("not available"), std::string::npos);
+  EXPECT_THAT(line.output(), Not(HasSubstr("not available")));
 }
 
 }  // namespace

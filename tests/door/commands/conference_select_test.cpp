@@ -1,5 +1,6 @@
 #include "door/commands/conference_select.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,6 +14,9 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -107,7 +111,7 @@ TEST(SelectConferences, PageShowsEntriesInTwoColumnsWithTheirFlags) {
   EXPECT_EQ(vt.Row(22), "Select Conference by Name or Number,");
   EXPECT_EQ(vt.Row(23), "(C)hange Sort, (S)elect All, (D)eselect All, (Q)uit: q");
   // The door's own screen shows the same page (two rows higher, after the blank lines that leave it).
-  EXPECT_TRUE(Contains(b.f.ScreenText(), Row(Entry(2, "CONF2", 12, "SYP") + "   " + Entry(17, "CONF17", 27, ""))));
+  EXPECT_THAT(b.f.ScreenText(), HasSubstr(Row(Entry(2, "CONF2", 12, "SYP") + "   " + Entry(17, "CONF17", 27, ""))));
 }
 
 TEST(SelectConferences, PagesOfThirtyAndWhereEnterAndMinusGo) {
@@ -138,7 +142,7 @@ TEST(SelectConferences, PagesOfThirtyAndWhereEnterAndMinusGo) {
       headers.push_back(out.substr(at, 13));
     EXPECT_EQ(headers, c.headers) << c.name;
     EXPECT_FALSE(b.line->InputPending()) << c.name;
-    EXPECT_FALSE(Contains(out, "Networks Available")) << c.name;  // one network: no question
+    EXPECT_THAT(out, Not(HasSubstr("Networks Available"))) << c.name;  // one network: no question
   }
   // The second page of 31 holds one entry, in its left column.
   SelectBoard b(31);
@@ -279,7 +283,7 @@ TEST(SelectConferences, PointerAnswers) {
     // Rewritten in place, changed or not: row 5, column 24.
     char rewrite[32];
     std::snprintf(rewrite, sizeof rewrite, "\x1b[5;24H%6d", c.pointer);
-    EXPECT_TRUE(Contains(b.line->output(), rewrite)) << c.typed;
+    EXPECT_THAT(b.line->output(), HasSubstr(rewrite)) << c.typed;
   }
 }
 
@@ -295,15 +299,13 @@ TEST(SelectConferences, DialogRewritesTheEntryInPlace) {
   EXPECT_EQ(b.f.call.user.Pointer(17), 2);
   EXPECT_EQ(b.Flags(17), A);
   const std::string& out = b.line->output();
-  EXPECT_TRUE(Contains(out,
-                       " Selected Conference: CONF17          Currently: Selected for All Mail\r\n"
-                       "             Network: INTERNAL\r\n"
-                       " High Message Number: 3\r\n"
-                       "   Last Read Pointer: 27"));
-  EXPECT_TRUE(Contains(out,
-                       "\x1b[6;72HSYA   \x1b[21;53H\x1b[K\x1b[20;50H\x1b[KSelected for Mail to You "
-                       "\x1b[21;53Hand Mail TO: ALL  \x1b[20;78H"));
-  EXPECT_TRUE(Contains(out, "\x1b[6;64H     2"));
+  EXPECT_THAT(out, HasSubstr(" Selected Conference: CONF17          Currently: Selected for All Mail\r\n"
+                             "             Network: INTERNAL\r\n"
+                             " High Message Number: 3\r\n"
+                             "   Last Read Pointer: 27"));
+  EXPECT_THAT(out, HasSubstr("\x1b[6;72HSYA   \x1b[21;53H\x1b[K\x1b[20;50H\x1b[KSelected for Mail to You "
+                             "\x1b[21;53Hand Mail TO: ALL  \x1b[20;78H"));
+  EXPECT_THAT(out, HasSubstr("\x1b[6;64H     2"));
   // While the pointer is asked, the new state reads on across rows 20 and 21
   // and leaves the rows below it whole.
   VtScreen asking;
@@ -319,8 +321,8 @@ TEST(SelectConferences, DialogRewritesTheEntryInPlace) {
   // On the second page the entry is on its first row again.
   SelectBoard second(31);
   second.Run("30\ry\r\r");
-  EXPECT_TRUE(Contains(second.line->output(), "\x1b[4;32HSY    "));
-  EXPECT_TRUE(Contains(second.line->output(), "Page  2 of  2"));
+  EXPECT_THAT(second.line->output(), HasSubstr("\x1b[4;32HSY    "));
+  EXPECT_THAT(second.line->output(), HasSubstr("Page  2 of  2"));
 }
 
 TEST(SelectConferences, MissingOrDamagedBaseShowsHighZeroAndCanBeChosen) {
@@ -339,7 +341,7 @@ TEST(SelectConferences, MissingOrDamagedBaseShowsHighZeroAndCanBeChosen) {
 TEST(SelectConferences, FixedConferenceChosenByANameWithPStillGetsThePointerQuestion) {
   NamedBoard b;  // PROJECTS, conference 3, is FORCE
   b.Run("PROJ\r44\r");
-  EXPECT_TRUE(Contains(b.line->output(), "Input New Pointer"));
+  EXPECT_THAT(b.line->output(), HasSubstr("Input New Pointer"));
   EXPECT_EQ(b.f.call.user.Pointer(3), 44);
 }
 
@@ -348,20 +350,19 @@ TEST(SelectConferences, PlainTerminalGetsTheDialogAsLinesWithoutEscapes) {
   b.board.WriteBase(2, {TestMessage(1), TestMessage(2)});
   b.Run("2\rya\r7\r3\rp\r\r-\rC\rS\rD\r");
   const std::string& out = b.line->output();
-  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_THAT(out, Not(HasSubstr("\x1b"))) << out;
   // The page as lines, the dialog and its questions as lines, the entry again after each change.
-  EXPECT_TRUE(Contains(out,
-                       "\r\n\r\n\r\nPage  1 of  2              Conference Select Screen            Sort: Numerical "
-                       "\r\n Num Net"));
-  EXPECT_TRUE(Contains(out, "\r\n" + Entry(2, "CONF2", 12, "") + "   " + Entry(17, "CONF17", 27, "") + "\r\n"));
-  EXPECT_TRUE(Contains(out,
-                       "(Q)uit: 2\r\n Selected Conference: CONF2           Currently: Not Selected\r\n"
-                       "             Network: INTERNAL\r\n High Message Number: 2\r\n   Last Read Pointer: 12\r\n"
-                       "Select [N]one, [A]ll, [Y]our, \r\nor [YA] for Yours and TO: ALL ? ya\r\n" +
-                           Entry(2, "CONF2", 12, "SYA") + "\r\nInput New Pointer\r\nor [Enter] for no change? 7\r\n" +
-                           Entry(2, "CONF2", 7, "SYA") + "\r\nFlags: (S)elected,"));
+  EXPECT_THAT(out,
+              HasSubstr("\r\n\r\n\r\nPage  1 of  2              Conference Select Screen            Sort: Numerical "
+                        "\r\n Num Net"));
+  EXPECT_THAT(out, HasSubstr("\r\n" + Entry(2, "CONF2", 12, "") + "   " + Entry(17, "CONF17", 27, "") + "\r\n"));
+  EXPECT_THAT(out, HasSubstr("(Q)uit: 2\r\n Selected Conference: CONF2           Currently: Not Selected\r\n"
+                             "             Network: INTERNAL\r\n High Message Number: 2\r\n   Last Read Pointer: 12\r\n"
+                             "Select [N]one, [A]ll, [Y]our, \r\nor [YA] for Yours and TO: ALL ? ya\r\n" +
+                             Entry(2, "CONF2", 12, "SYA") + "\r\nInput New Pointer\r\nor [Enter] for no change? 7\r\n" +
+                             Entry(2, "CONF2", 7, "SYA") + "\r\nFlags: (S)elected,"));
   // An answer that changes nothing prints no entry.
-  EXPECT_TRUE(Contains(out, "ALL ? p\r\nFlags: (S)elected,"));
+  EXPECT_THAT(out, HasSubstr("ALL ? p\r\nFlags: (S)elected,"));
   EXPECT_EQ(b.Flags(2), 0);  // S then D at the end
   EXPECT_EQ(b.f.call.user.Pointer(2), 7);
 }
@@ -411,7 +412,7 @@ TEST(SelectConferences, NetworkQuestion) {
     b.f.call.user.ClearWorkBit(WorkField::kUsable, 0);  // only the conferences the caller may use
     b.Run(c.typed);
     const std::string& out = b.line->output();
-    EXPECT_TRUE(Contains(out, "Networks Available\r\n\r\n  1. IN INTERNAL\r\n  2. RN RIVERNET\r\n  3. FD FIDONET\r\n"))
+    EXPECT_THAT(out, HasSubstr("Networks Available\r\n\r\n  1. IN INTERNAL\r\n  2. RN RIVERNET\r\n  3. FD FIDONET\r\n"))
         << c.name;
     EXPECT_EQ(Contains(out, "\a"), c.bell) << c.name;
     std::vector<int> shown;

@@ -1,5 +1,6 @@
 #include "door/commands/options_editor.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,7 +12,8 @@
 namespace tw {
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 // A remote caller at 2400 (speed class 4): the third column of each table.
 void At2400(DoorFixture& f) {
@@ -141,16 +143,15 @@ TEST(EditOptions, ListsTheLimitsOfTheCallersSpeed) {
 
     // The list stays on the screen above the rows the questions use.
     std::string screen = f.ScreenText();
-    EXPECT_TRUE(Contains(screen,
-                         "                          Write Tarnwick Options\n\n"
-                         "1. Max Size of MESSAGES.DAT   : 64 K\n" +
-                             std::string(c.conferenceLine) + "\n" + c.packetLine +
-                             "\n4. Receive Messages YOU Posted: Yes\n5. Receive Pkts with No Msgs  : No\n"))
+    EXPECT_THAT(screen, HasSubstr("                          Write Tarnwick Options\n\n"
+                                  "1. Max Size of MESSAGES.DAT   : 64 K\n" +
+                                  std::string(c.conferenceLine) + "\n" + c.packetLine +
+                                  "\n4. Receive Messages YOU Posted: Yes\n5. Receive Pkts with No Msgs  : No\n"))
         << c.name << "\n"
         << screen;
     std::string question = c.perConfQuestion;
     question.replace(question.find('\n'), 1, "\r\n");
-    EXPECT_TRUE(Contains(line.output(), question)) << c.name;
+    EXPECT_THAT(line.output(), HasSubstr(question)) << c.name;
   }
 }
 
@@ -167,7 +168,7 @@ TEST(EditOptions, RewritesValuesInPlaceOnAVtTerminal) {
   EditOptions(f.call);
 
   // The clear homes the cursor, so the list and the rewrites land on their rows.
-  EXPECT_TRUE(Contains(line.output(), "\x1b[2J\x1b[H"));
+  EXPECT_THAT(line.output(), HasSubstr("\x1b[2J\x1b[H"));
   vt.Feed(line.output());
   EXPECT_EQ(vt.Row(1), "                          Write Tarnwick Options");
   EXPECT_EQ(vt.Row(3), "1. Max Size of MESSAGES.DAT   : 120 K");
@@ -177,7 +178,7 @@ TEST(EditOptions, RewritesValuesInPlaceOnAVtTerminal) {
   EXPECT_EQ(vt.Row(7), "5. Receive Pkts with No Msgs  : Yes");
   EXPECT_EQ(vt.Row(16), "(#) to Change, (R)e-List Options, or (Enter) alone to Exit:");
   // The door's own screen agrees.
-  EXPECT_TRUE(Contains(f.ScreenText(), "1. Max Size of MESSAGES.DAT   : 120 K\n")) << f.ScreenText();
+  EXPECT_THAT(f.ScreenText(), HasSubstr("1. Max Size of MESSAGES.DAT   : 120 K\n")) << f.ScreenText();
 }
 
 // Every option's line in the list and what an answer to it sends: on an ANSI
@@ -238,11 +239,11 @@ TEST(EditOptions, EachOptionsLineAndWhatAnAnswerSends) {
 
       const std::string& out = line.output();
       if (ansi) {
-        EXPECT_TRUE(Contains(out, "\r\n" + c.listed)) << out;
-        EXPECT_TRUE(Contains(out, c.answer + c.rewrite + "\x1b[22;0H\x1b[K")) << out;
+        EXPECT_THAT(out, HasSubstr("\r\n" + c.listed)) << out;
+        EXPECT_THAT(out, HasSubstr(c.answer + c.rewrite + "\x1b[22;0H\x1b[K")) << out;
       } else {
         std::string reprint = c.reprint.empty() ? "" : "\r\n" + c.reprint;
-        EXPECT_TRUE(Contains(out, c.answer + reprint + "\r\n\r\n(#) to Change")) << out;
+        EXPECT_THAT(out, HasSubstr(c.answer + reprint + "\r\n\r\n(#) to Change")) << out;
       }
     }
   }
@@ -273,7 +274,7 @@ TEST(EditOptions, TheQuestionRowsAreClearedBeforeEachQuestion) {
     f.WriteUserFile();
     line.QueueInput(std::string(c.typed) + "\r");
     EditOptions(f.call);
-    EXPECT_TRUE(Contains(line.output(), c.sent)) << line.output();
+    EXPECT_THAT(line.output(), HasSubstr(c.sent)) << line.output();
   }
 }
 
@@ -286,7 +287,7 @@ TEST(EditOptions, PlainTerminalGetsNoEscapesAndTheChangedLineAgain) {
   EditOptions(f.call);
 
   const std::string& out = line.output();
-  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+  EXPECT_THAT(out, Not(HasSubstr("\x1b"))) << out;
   EXPECT_EQ(f.call.user.tpa.PacketSizeLimit(), 120);
   const std::string sizeLine = "\r\n1. Max Size of MESSAGES.DAT   : ";
   size_t answer = out.find("alone for no change: 120");

@@ -1,5 +1,6 @@
 #include "door/commands/pointer_reset.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,7 +11,8 @@
 namespace tw {
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::vector<NewMessage> Numbered(int first, int last) {
   std::vector<NewMessage> out;
@@ -71,11 +73,11 @@ TEST(ResetPointers, SetsSelectedConferencesBackFromTheirHighNumber) {
     if (c.reset) {
       char line0[80];
       std::snprintf(line0, sizeof line0, "    0 CONF0            Pointer Reset to %d\r\n", c.pointers[0]);
-      EXPECT_TRUE(Contains(out, line0)) << out;
-      EXPECT_TRUE(Contains(out, "    2 CONF2            Pointer Not Changed, No Message Base\r\n")) << out;
-      EXPECT_FALSE(Contains(out, "    1 CONF1")) << out;
+      EXPECT_THAT(out, HasSubstr(line0)) << out;
+      EXPECT_THAT(out, HasSubstr("    2 CONF2            Pointer Not Changed, No Message Base\r\n")) << out;
+      EXPECT_THAT(out, Not(HasSubstr("    1 CONF1"))) << out;
     } else {
-      EXPECT_FALSE(Contains(out, "Pointer ")) << out;
+      EXPECT_THAT(out, Not(HasSubstr("Pointer "))) << out;
     }
   }
 }

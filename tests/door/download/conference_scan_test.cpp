@@ -1,5 +1,6 @@
 #include "door/download/conference_scan.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +19,9 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 // ---------------------------------------------------------------- SelectMessage
 
@@ -434,8 +438,8 @@ TEST_F(ConferenceScanTest, BaseThatCannotBeOpenedEndsTheCall) {
     }
     b.OpenPacket();
     EXPECT_EQ(fx.RunToEnd([&] { ScanConference(fx.call, 1, 10); }), 0);
-    EXPECT_NE(line.output().find("Error!!\r\nTarnwick Cannot Continue...\r\n"), std::string::npos);
-    EXPECT_NE(fx.CallerLog().find(c.logged), std::string::npos) << c.logged;
+    EXPECT_THAT(line.output(), HasSubstr("Error!!\r\nTarnwick Cannot Continue...\r\n"));
+    EXPECT_THAT(fx.CallerLog(), HasSubstr(c.logged)) << c.logged;
   }
 }
 
@@ -446,15 +450,15 @@ TEST_F(ConferenceScanTest, FileAndBulletinScansRunOncePerCall) {
   f.call.user.tpa.SetBulletinScan(true);
   board.WriteBase(1, Numbered(1, 2));
   Scan();
-  EXPECT_NE(Output().find("Scanning New Files..."), std::string::npos);
-  EXPECT_NE(Output().find("Scanning New Bulletins..."), std::string::npos);
+  EXPECT_THAT(Output(), HasSubstr("Scanning New Files..."));
+  EXPECT_THAT(Output(), HasSubstr("Scanning New Bulletins..."));
   EXPECT_TRUE(f.call.user.WorkBit(WorkField::kFilesScanned, 1));
   EXPECT_TRUE(f.call.packet.newFilesListed);
 
   f.line->TakeOutput();
   f.call.user.SetPointer(1, 0);
   Scan();
-  EXPECT_EQ(Output().find("Scanning"), std::string::npos);
+  EXPECT_THAT(Output(), Not(HasSubstr("Scanning")));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "door/download/packet_scan.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +15,9 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::vector<NewMessage> Messages(int from, int to) {
   std::vector<NewMessage> v;
@@ -90,7 +94,7 @@ TEST_F(BuildPacketTest, PacketLimitCutsTheLastConference) {
   EXPECT_EQ(std::count(confs.begin(), confs.end(), 1), 40);
   EXPECT_EQ(std::count(confs.begin(), confs.end(), 2), 40);
   EXPECT_EQ(std::count(confs.begin(), confs.end(), 3), 20);
-  EXPECT_NE(f.ScreenText().find("Scan Completed Early Due to Message Count..."), std::string::npos);
+  EXPECT_THAT(f.ScreenText(), HasSubstr("Scan Completed Early Due to Message Count..."));
 }
 
 // The scan of a conference stops once the packet reaches its size, and the
@@ -130,7 +134,7 @@ TEST_F(BuildPacketTest, RefusedPacketDropsThePointerChanges) {
   board.WriteBase(1, Messages(1, 5));
   EXPECT_EQ(Run(' ', "x\rN\r"), -1);  // anything but Y, N or G asks again
   EXPECT_EQ(f.call.user.Pointer(1), 0);
-  EXPECT_NE(f.CallerLog().find("Packet Rejected by User..."), std::string::npos);
+  EXPECT_THAT(f.CallerLog(), HasSubstr("Packet Rejected by User..."));
   EXPECT_TRUE(f.children.runs().empty());
 }
 
@@ -138,7 +142,7 @@ TEST_F(BuildPacketTest, NothingNewEndsWithoutAPacket) {
   board.WriteBase(1, Messages(1, 3));
   f.call.user.SetPointer(1, 3);
   EXPECT_EQ(Run(' ', ""), -1);
-  EXPECT_NE(f.CallerLog().find("Message Scan: None Found..."), std::string::npos);
+  EXPECT_THAT(f.CallerLog(), HasSubstr("Message Scan: None Found..."));
 }
 
 TEST_F(BuildPacketTest, AnArchiverThatMakesNothingWholeGivesNoPacket) {
@@ -162,7 +166,7 @@ TEST_F(BuildPacketTest, AnArchiverThatMakesNothingWholeGivesNoPacket) {
     for (int i = 0; i < 2 * g.call.user.header.conferenceAreas; ++i) g.keyboard.Push(0);
     g.keyboard.PushText("Y\r");
     EXPECT_EQ(g.RunToEnd([&] { BuildPacket(g.call, ' '); }), -1);
-    EXPECT_NE(g.CallerLog().find("Error Creating Packet..."), std::string::npos);
+    EXPECT_THAT(g.CallerLog(), HasSubstr("Error Creating Packet..."));
     EXPECT_FALSE(b.WorkHas(g.call.packets.qwkPacketName));
     EXPECT_EQ(g.call.user.Pointer(1), 0);
   }
@@ -197,7 +201,7 @@ TEST_F(BuildPacketTest, CtrlKAbortsBeforeTheNextConference) {
   f.keyboard.Push(0);
   f.keyboard.Push(11);  // before conference 1
   EXPECT_EQ(f.RunToEnd([&] { BuildPacket(f.call, ' '); }), -1);
-  EXPECT_NE(f.ScreenText().find("Scan Aborted by User..."), std::string::npos);
+  EXPECT_THAT(f.ScreenText(), HasSubstr("Scan Aborted by User..."));
   EXPECT_EQ(f.call.user.Pointer(1), 0);
 }
 
@@ -228,13 +232,13 @@ TEST_F(BuildPacketTest, ReceivedMarksBelongToThePacket) {
 
   f.children.Script({kChildNotStarted, "", nullptr});  // no archiver on PATH
   EXPECT_EQ(Run(' ', "Y\r"), -1);
-  EXPECT_NE(f.ScreenText().find("Error Creating Packet!"), std::string::npos);
+  EXPECT_THAT(f.ScreenText(), HasSubstr("Error Creating Packet!"));
   EXPECT_EQ(f.tmp.ReadFile("c/PCB/MSGS/CONF1"), base);
 
   f.call.config.general.localDownloadsDir = "C:\\NOWHERE\\";  // the copy fails
   ArchiverMakesPacket();
   EXPECT_EQ(Run(' ', "Y\r\r"), -1);
-  EXPECT_NE(f.CallerLog().find("Error Copying Packet..."), std::string::npos);
+  EXPECT_THAT(f.CallerLog(), HasSubstr("Error Copying Packet..."));
   EXPECT_EQ(f.tmp.ReadFile("c/PCB/MSGS/CONF1"), base);
   EXPECT_TRUE(board.WorkHas(f.call.packets.qwkPacketName));  // offered again at the next D
 
@@ -329,17 +333,17 @@ TEST(BuildPacketForcedEnd, LeavesTheStoredRecordAsItWas) {
     // Ended this way, not by the timeout or the time limit every call reaches at last.
     const std::string log = f.CallerLog();
     if (c.sign) {
-      EXPECT_NE(log.find(c.sign), std::string::npos) << log;
+      EXPECT_THAT(log, HasSubstr(c.sign)) << log;
     }
     if (c.atOnce) {
-      EXPECT_EQ(log.find("Keyboard Timeout..."), std::string::npos) << log;
+      EXPECT_THAT(log, Not(HasSubstr("Keyboard Timeout..."))) << log;
       EXPECT_LT(f.clock.Now() - start, 60);
     }
     HostUserData stored;
     ASSERT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", stored));
     for (int conf = 0; conf < 4; ++conf) EXPECT_EQ(stored.Pointer(conf), 0) << conf;
     EXPECT_EQ(stored.user.MessagesRead(), 0);
-    EXPECT_NE(f.CallerLog().find("Off Thru Tarnwick Door"), std::string::npos) << f.CallerLog();
+    EXPECT_THAT(f.CallerLog(), HasSubstr("Off Thru Tarnwick Door")) << f.CallerLog();
     EXPECT_FALSE(f.tmp.Exists("c/TWORK"));
   }
 }
@@ -378,8 +382,8 @@ TEST_F(BuildPacketTest, AFailedWriteOfAnyPacketFileIsNoPacket) {
       FileSizeLimit full(150000);
       EXPECT_EQ(g.RunToEnd([&] { BuildPacket(g.call, ' '); }), -1);
     }
-    EXPECT_NE(g.ScreenText().find("Error Creating Packet!"), std::string::npos) << g.ScreenText();
-    EXPECT_NE(g.CallerLog().find("Error Creating Packet..."), std::string::npos);
+    EXPECT_THAT(g.ScreenText(), HasSubstr("Error Creating Packet!")) << g.ScreenText();
+    EXPECT_THAT(g.CallerLog(), HasSubstr("Error Creating Packet..."));
     EXPECT_TRUE(g.children.runs().empty());
     EXPECT_TRUE(g.fs.FindFiles("*.*").empty());  // the packet files are gone
     EXPECT_EQ(g.call.user.Pointer(1), 0);

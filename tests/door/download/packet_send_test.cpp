@@ -1,5 +1,6 @@
 #include "door/download/packet_send.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +13,7 @@
 namespace tw {
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using ::testing::HasSubstr;
 
 std::vector<int32_t> Pointers(const HostUserData& user) {
   std::vector<int32_t> out;
@@ -81,12 +82,11 @@ TEST(SendPacket, DeliveredPacketMakesThePointersPermanent) {
   EXPECT_GE(line.stats.flushes, 1);
 
   const std::string out = line.output();
-  EXPECT_TRUE(Contains(out, "Protocol Type: Zmodem\r\n  Packet Size: 66000 Bytes\r\n"));
-  EXPECT_TRUE(Contains(out,
-                       "  Packet Time: 5.0 minutes\r\n  Packet Name: TARNWICK.QWK\r\n"
-                       "(Ctrl-X) Aborts Transfer\r\n\r\n"));
-  EXPECT_TRUE(Contains(out, "\r\n\r\nDownload was Successful!\r\nUpdating Message Pointers...\r\n\r\n"));
-  EXPECT_TRUE(Contains(f.CallerLog(), "(D) TARNWICK.QWK  Completed using A"));
+  EXPECT_THAT(out, HasSubstr("Protocol Type: Zmodem\r\n  Packet Size: 66000 Bytes\r\n"));
+  EXPECT_THAT(out, HasSubstr("  Packet Time: 5.0 minutes\r\n  Packet Name: TARNWICK.QWK\r\n"
+                             "(Ctrl-X) Aborts Transfer\r\n\r\n"));
+  EXPECT_THAT(out, HasSubstr("\r\n\r\nDownload was Successful!\r\nUpdating Message Pointers...\r\n\r\n"));
+  EXPECT_THAT(f.CallerLog(), HasSubstr("(D) TARNWICK.QWK  Completed using A"));
 
   HostUserData stored = s.Stored();
   EXPECT_EQ(Pointers(stored), kScannedPointers);
@@ -115,9 +115,9 @@ TEST(SendPacket, AbortedTransferDropsTheScannedPointers) {
 
   EXPECT_EQ(SendPacket(f.call, AfterDownload::kStay, packet), 1);
 
-  EXPECT_TRUE(
-      Contains(line.output(), "\r\n\r\nError Transfering Packet!!\a\a\r\nMessage Pointers NOT Updated...\r\n\r\n"));
-  EXPECT_TRUE(Contains(f.CallerLog(), "(D) TARNWICK.QWK  Aborted using A"));
+  EXPECT_THAT(line.output(),
+              HasSubstr("\r\n\r\nError Transfering Packet!!\a\a\r\nMessage Pointers NOT Updated...\r\n\r\n"));
+  EXPECT_THAT(f.CallerLog(), HasSubstr("(D) TARNWICK.QWK  Aborted using A"));
   EXPECT_EQ(Pointers(f.call.user), kStoredPointers);
   EXPECT_EQ(f.call.user.tpa.PacketsReceived(), 0);
   EXPECT_FALSE(f.call.user.WorkBit(WorkField::kDelivered, 1));
@@ -149,7 +149,7 @@ TEST(SendPacket, RefusedBeforeTheTransfer) {
 
     EXPECT_EQ(SendPacket(f.call, AfterDownload::kStay, s.PutPacket()), 0) << c.name;
 
-    EXPECT_TRUE(Contains(line.output(), c.said)) << c.name;
+    EXPECT_THAT(line.output(), HasSubstr(c.said)) << c.name;
     EXPECT_TRUE(f.children.runs().empty()) << c.name;
     EXPECT_EQ(line.stats.closes, 0) << c.name;
     EXPECT_EQ(Pointers(f.call.user), kStoredPointers) << c.name;
@@ -174,7 +174,7 @@ TEST(SendPacket, ACommandLineThatDoesNotFitIsNotRun) {
   EXPECT_EQ(SendPacket(f.call, AfterDownload::kStay, s.PutPacket()), 1);
   EXPECT_TRUE(f.children.runs().empty());
   EXPECT_EQ(line.stats.closes, 0);
-  EXPECT_TRUE(Contains(f.CallerLog(), "(D) TARNWICK.QWK  Aborted using A"));
+  EXPECT_THAT(f.CallerLog(), HasSubstr("(D) TARNWICK.QWK  Aborted using A"));
   EXPECT_EQ(Pointers(f.call.user), kStoredPointers);
 }
 
@@ -201,10 +201,10 @@ TEST(SendPacket, LocalCopyToTheDownloadsDirectory) {
     EXPECT_EQ(SendPacket(f.call, c.goodbye ? AfterDownload::kGoodbye : AfterDownload::kStay, packet), 1) << c.name;
 
     EXPECT_EQ(f.tmp.ReadFile(std::string("c/") + c.lands + "/TARNWICK.QWK"), std::string(1000, 'q')) << c.name;
-    EXPECT_TRUE(Contains(s.Screen(), "Packet Size: 1000 Bytes\nWhere do you want the Packet\nEnter=[C:\\DOWN\\]?"))
+    EXPECT_THAT(s.Screen(), HasSubstr("Packet Size: 1000 Bytes\nWhere do you want the Packet\nEnter=[C:\\DOWN\\]?"))
         << c.name;
-    EXPECT_TRUE(Contains(s.Screen(), "Packet Copied Succsessfully...\nUpdating Message Pointers...")) << c.name;
-    EXPECT_TRUE(Contains(f.CallerLog(), "Packet Copied Succsessfully...")) << c.name;
+    EXPECT_THAT(s.Screen(), HasSubstr("Packet Copied Succsessfully...\nUpdating Message Pointers...")) << c.name;
+    EXPECT_THAT(f.CallerLog(), HasSubstr("Packet Copied Succsessfully...")) << c.name;
     EXPECT_EQ(Pointers(s.Stored()), kScannedPointers) << c.name;
     EXPECT_FALSE(s.PacketInWorkDir("TARNWICK.QWK")) << c.name;
     EXPECT_EQ(f.call.packets.qwkPacketName, "TARNWICK.QW0") << c.name;
@@ -236,15 +236,15 @@ TEST(SendPacket, LocalCopyRefusesWhatIsNoDirectoryOnAMappedDrive) {
 
     EXPECT_EQ(SendPacket(f.call, AfterDownload::kStay, packet), 0) << c.name;
 
-    EXPECT_TRUE(Contains(s.Screen(), "Error Copying Packet...")) << c.name;
-    EXPECT_TRUE(Contains(f.CallerLog(), "Error Copying Packet...")) << c.name;
+    EXPECT_THAT(s.Screen(), HasSubstr("Error Copying Packet...")) << c.name;
+    EXPECT_THAT(f.CallerLog(), HasSubstr("Error Copying Packet...")) << c.name;
     EXPECT_EQ(f.tmp.ReadFile("c/TWORK/TARNWICK.QWK"), std::string(1000, 'q')) << c.name;  // the packet is intact
     EXPECT_EQ(f.tmp.ReadFile("c/DOWN/NOTES.TXT"), "notes") << c.name;
     EXPECT_EQ(Pointers(f.call.user), kStoredPointers) << c.name;
     EXPECT_EQ(f.call.packets.qwkPacketName, "TARNWICK.QWK") << c.name;
     EXPECT_TRUE(f.children.runs().empty()) << c.name;  // and no command interpreter
     if (c.typed == nullptr) {
-      EXPECT_TRUE(Contains(s.Screen(), "No Directory for Local Downloads is Configured...")) << c.name;
+      EXPECT_THAT(s.Screen(), HasSubstr("No Directory for Local Downloads is Configured...")) << c.name;
     }
   }
 }

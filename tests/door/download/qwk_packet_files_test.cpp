@@ -1,5 +1,6 @@
 #include "door/download/qwk_packet_files.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
@@ -12,6 +13,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 std::string Pad(std::string s, size_t n) {
   s.resize(n, ' ');
@@ -209,8 +212,8 @@ TEST_F(ControlFileTest, UnlimitedAllowanceAndAnUnlistedCurrentConference) {
   f.call.user.user.SetCurrentConference(2);  // not a conference the caller may use
   WriteControlFile(f.call);
   std::string text = board.WorkFile("CONTROL.DAT");
-  EXPECT_NE(text.find("\r\n42\r\n\r\n2500\r\n"), std::string::npos);
-  EXPECT_NE(text.find("\r\nUnlimited \r\nUnlimited \r\n97\r\n12:05\r\n"), std::string::npos);
+  EXPECT_THAT(text, HasSubstr("\r\n42\r\n\r\n2500\r\n"));
+  EXPECT_THAT(text, HasSubstr("\r\nUnlimited \r\nUnlimited \r\n97\r\n12:05\r\n"));
 }
 
 TEST_F(ControlFileTest, NetworkSysopFileEndsWithTheGoodbyeLine) {
@@ -224,7 +227,7 @@ TEST_F(ControlFileTest, HostRecordOneIsShownAsSysopUnlessTheBoardUsesRealNames) 
   WriteControlFile(f.call);
   std::string text = board.WorkFile("CONTROL.DAT");
   EXPECT_EQ(text.substr(0, Head("SYSOP").size()), Head("SYSOP"));
-  EXPECT_NE(text.find("BYE\r\n0\r\n25\r\nJOHN CALLER\r\n"), std::string::npos);
+  EXPECT_THAT(text, HasSubstr("BYE\r\n0\r\n25\r\nJOHN CALLER\r\n"));
 
   f.call.host.flags |= HostConfig::kUseRealSysopName;
   WriteControlFile(f.call);
@@ -251,7 +254,7 @@ TEST_F(ControlFileTest, NewsOnlyWhenChangedSinceTheLastPacket) {
     WriteControlFile(f.call);
     std::string text = board.WorkFile("CONTROL.DAT");
     SCOPED_TRACE(c.lastPacket);
-    EXPECT_NE(text.find(c.sent ? "WELCOME\r\nNEWS\r\nBYE\r\n" : "WELCOME\r\n\r\nBYE\r\n"), std::string::npos);
+    EXPECT_THAT(text, HasSubstr(c.sent ? "WELCOME\r\nNEWS\r\nBYE\r\n" : "WELCOME\r\n\r\nBYE\r\n"));
     EXPECT_EQ(board.WorkHas("NEWS"), c.sent);
   }
 }
@@ -261,7 +264,7 @@ TEST_F(ControlFileTest, MissingOrEmptyDisplayFilesKeepTheirLines) {
   f.call.host.goodbyeFile = "";
   WriteControlFile(f.call);
   std::string text = board.WorkFile("CONTROL.DAT");
-  EXPECT_NE(text.find("CHAT\r\nNOSUCH\r\nNEWS\r\n\r\n0\r\n25\r\n"), std::string::npos);
+  EXPECT_THAT(text, HasSubstr("CHAT\r\nNOSUCH\r\nNEWS\r\n\r\n0\r\n25\r\n"));
   EXPECT_FALSE(board.WorkHas("NOSUCH"));
 }
 

@@ -1,5 +1,6 @@
 #include "door/external/external_command.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,6 +19,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 // A node 3 call on port 2 at port speed 19200, connected at 2400.
 void SetUpNode3(DoorFixture& f) {
@@ -201,7 +204,7 @@ TEST_F(RunExternalTest, TransferTalksOnTheLineAndShowsOnlyItsErrorOutput) {
   EXPECT_EQ(run.stdoutFd, 8);
   EXPECT_EQ(run.stderrFd, -1);
   EXPECT_EQ(run.workDir, WorkHostDir());
-  EXPECT_NE(probe.WindowText().find("Zmodem: 66000 bytes sent"), std::string::npos);
+  EXPECT_THAT(probe.WindowText(), HasSubstr("Zmodem: 66000 bytes sent"));
   EXPECT_EQ(line.output(), "");  // nothing of it goes to the caller through the door
 }
 
@@ -280,7 +283,7 @@ TEST_F(RunExternalTest, AHungProgramIsEndedAsItsFailure) {
     EXPECT_TRUE(g.children.runs()[0].stopped);
     EXPECT_EQ(polls, c.expectedPolls);
     if (*c.logText) {
-      EXPECT_NE(g.CallerLog().find(c.logText), std::string::npos) << g.CallerLog();
+      EXPECT_THAT(g.CallerLog(), HasSubstr(c.logText)) << g.CallerLog();
     }
   }
   signal(SIGTERM, SIG_DFL);
@@ -338,7 +341,7 @@ TEST_F(RunExternalRealTest, TransferGetsTheLineAsStandardInputAndOutput) {
   close(fromChild[0]);
   EXPECT_EQ(std::string(got), "ping");  // the line carried the data
   EXPECT_EQ(status, 1);
-  EXPECT_NE(real.WindowText().find("tarnwick-missing-file"), std::string::npos);  // standard error in the window
+  EXPECT_THAT(real.WindowText(), HasSubstr("tarnwick-missing-file"));  // standard error in the window
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "door/external/protocol_choice.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "door/command_loop.h"
@@ -7,6 +8,8 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
 
 // Zmodem, HS/Link (needs an error-correcting connection), Xmodem.
 void SetUpProtocols(DoorFixture& f, char defaultLetter, bool errorCorrected) {
@@ -47,8 +50,8 @@ TEST(ChooseProtocol, ListsUsableProtocolsAndTakesOneLetter) {
     FakeCallerLine& line = f.UseRemoteLine();
     line.QueueInput(c.typed);
     EXPECT_EQ(ChooseProtocol(f.call, ProtocolPurpose::kThisTransfer), c.letter) << c.name;
-    EXPECT_TRUE(Contains(line.output(), c.list)) << c.name << "\n" << line.output();
-    EXPECT_TRUE(Contains(line.output(), "\r\nProtocol Type for Transfer, (Enter)=abort? ")) << c.name;
+    EXPECT_THAT(line.output(), HasSubstr(c.list)) << c.name << "\n" << line.output();
+    EXPECT_THAT(line.output(), HasSubstr("\r\nProtocol Type for Transfer, (Enter)=abort? ")) << c.name;
     EXPECT_EQ(f.call.user.tpa.DefaultProtocol(), c.defaultLetter) << c.name;  // a transfer choice is not stored
   }
 }
@@ -75,7 +78,7 @@ TEST(ChooseProtocol, TheTCommandStoresANewDefault) {
 
     ChooseProtocol(f.call, ProtocolPurpose::kNewDefault);
 
-    EXPECT_TRUE(Contains(line.output(), "\r\nDefault Protocol Desired (Enter)=no change? ")) << c.name;
+    EXPECT_THAT(line.output(), HasSubstr("\r\nDefault Protocol Desired (Enter)=no change? ")) << c.name;
     EXPECT_EQ(f.call.user.tpa.DefaultProtocol(), c.stored) << c.name;
     EXPECT_EQ(Contains(line.output(), "\r\nDefault Protocol set to Xmodem\r\n"), c.written) << c.name;
     EXPECT_EQ(f.tmp.ReadFile("c/PCB/NODE1/USERS.SYS") != stored, c.written) << c.name;
@@ -127,7 +130,7 @@ TEST(ResolveProtocol, EdgesOfTheProtocolTable) {
     FakeCallerLine& line = f.UseRemoteLine();
     line.QueueInput("a\r");
     EXPECT_EQ(ResolveProtocol(f.call, ProtocolQuestion::kAskWhenNeeded), -1);
-    EXPECT_TRUE(Contains(line.output(), "=>    None Selected"));
+    EXPECT_THAT(line.output(), HasSubstr("=>    None Selected"));
   }
   {
     DoorFixture f;  // a letter used twice means its last entry

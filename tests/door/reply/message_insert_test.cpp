@@ -1,5 +1,6 @@
 #include "door/reply/message_insert.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,9 +17,8 @@
 namespace tw {
 namespace {
 
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
+using ::testing::Contains;
+using ::testing::HasSubstr;
 
 std::string Pad(std::string s, size_t n, char with = ' ') {
   s.resize(n, with);
@@ -118,10 +118,10 @@ TEST_F(InsertMessageTest, AnEmptyBaseGetsMessageOneWithItsIndexEntryAtZero) {
   EXPECT_EQ(b.IndexValue(1, 1), 2);  // header at record 1
   EXPECT_EQ(b.Header(1, 1).number(), 1);
   EXPECT_EQ(TrimTrailingBlanks(b.Header(1, 1).subject()), "First!");
-  EXPECT_NE(Out().find("CONF1          ALL                       First!                   \r\n"), std::string::npos);
-  EXPECT_TRUE(Has(b.LogLines(), "Message Left: CONF1 (1) # 1 thru Tarnwick"));
+  EXPECT_THAT(Out(), HasSubstr("CONF1          ALL                       First!                   \r\n"));
+  EXPECT_THAT(b.LogLines(), Contains("Message Left: CONF1 (1) # 1 thru Tarnwick"));
   ASSERT_TRUE(b.Post(posting, CallerReply(0, "Main")));
-  EXPECT_TRUE(Has(b.LogLines(), "Message Left: Main Board # 1 thru Tarnwick"));
+  EXPECT_THAT(b.LogLines(), Contains("Message Left: Main Board # 1 thru Tarnwick"));
   // A conference the caller posts in is selected for the caller's own mail.
   EXPECT_EQ(b.f.call.user.ConferenceFlags(1), kConfSelected | kConfOnlyToYou);
 }
@@ -162,10 +162,9 @@ TEST_F(InsertMessageTest, ALockHeldPastTheRetryTimeSkipsTheReplyAndLeavesNoDupli
   EXPECT_GE(b.f.clock.Ticks() - start, 54u);
   EXPECT_EQ(b.MessageFile(1), before);
   EXPECT_TRUE(b.Dupes(1).empty());
-  EXPECT_NE(Out().find("(33:10:2:2) Error Has Occured During LOCK!\r\nLock Failed: C:\\PCB\\MSGS\\CONF1\r\n"),
-            std::string::npos);
-  EXPECT_TRUE(Has(b.LogLines(), "(33:10:2:2) Error Has Occured During LOCK!"));
-  EXPECT_TRUE(Has(b.LogLines(), "Lock Failed: C:\\PCB\\MSGS\\CONF1"));
+  EXPECT_THAT(Out(), HasSubstr("(33:10:2:2) Error Has Occured During LOCK!\r\nLock Failed: C:\\PCB\\MSGS\\CONF1\r\n"));
+  EXPECT_THAT(b.LogLines(), Contains("(33:10:2:2) Error Has Occured During LOCK!"));
+  EXPECT_THAT(b.LogLines(), Contains("Lock Failed: C:\\PCB\\MSGS\\CONF1"));
   // Sent again once the other node has let go, it posts.
   ASSERT_FALSE(UnlockRegion(other.fd(), kBaseLockOffset, kBaseLockLength));
   EXPECT_TRUE(b.Post(posting, CallerReply(1, "Blocked")));
@@ -194,7 +193,7 @@ TEST_F(InsertMessageTest, FilesThatCannotBeOpenedForPostingSkipTheReply) {
     c.spoil(r);
     const std::string before = r.f.tmp.Exists("c/" + r.board.BaseFile(1)) ? r.MessageFile(1) : "";
     EXPECT_FALSE(r.Post(p, CallerReply(1, "Lost?")));
-    EXPECT_TRUE(Has(r.LogLines(), c.logged));
+    EXPECT_THAT(r.LogLines(), Contains(c.logged));
     if (!before.empty()) {
       EXPECT_EQ(r.MessageFile(1), before);
     }
@@ -252,7 +251,7 @@ TEST_F(InsertMessageTest, TheSameReplyTwiceIsADuplicateAndLeavesTheIndexAsItWas)
   EXPECT_EQ(posting.dupesKilled, 1);
   EXPECT_EQ(b.Dupes(1), after);
   EXPECT_EQ(b.Counts(1).high, 1);
-  EXPECT_NE(Out().find("CONF1          ALL                       DUPLICATE!\a\r\n"), std::string::npos);
+  EXPECT_THAT(Out(), HasSubstr("CONF1          ALL                       DUPLICATE!\a\r\n"));
   // With another tag line it is still the same reply.
   EXPECT_FALSE(b.Post(posting, CallerReply(1, "Twice", {"Hello there.", "--- Reader 2.0"})));
   // Without duplicate checking it posts.

@@ -1,5 +1,6 @@
 #include "door/reply/reply_import.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +12,9 @@
 
 namespace tw {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string Block(const std::string& start, char fill = ' ') {
   std::string b = start;
@@ -60,9 +64,9 @@ TEST_F(ImportRepliesTest, PostsRepliesAppliesControlMessagesAndReports) {
   EXPECT_EQ(b.Counts(1).high, 2);
   EXPECT_EQ(b.Counts(2).high, 1);
   EXPECT_EQ(b.Header(2, 1).blockCount(), 1 + (40 * 71 + 127) / 128);
-  EXPECT_NE(Out().find("Conf           To                        Subject\r\n"), std::string::npos);
-  EXPECT_NE(Out().find("CONF2           Added...\r\n"), std::string::npos);
-  EXPECT_NE(Out().find("\r\nInserted total of 3 Messages...\r\n\r\n"), std::string::npos);
+  EXPECT_THAT(Out(), HasSubstr("Conf           To                        Subject\r\n"));
+  EXPECT_THAT(Out(), HasSubstr("CONF2           Added...\r\n"));
+  EXPECT_THAT(Out(), HasSubstr("\r\nInserted total of 3 Messages...\r\n\r\n"));
   auto log = b.LogLines();
   EXPECT_EQ(log.back(), "Inserted Messages: 3  Dupes Killed: 0");
 }
@@ -74,7 +78,7 @@ TEST_F(ImportRepliesTest, APacketForAnotherBoardPostsNothing) {
     EXPECT_EQ(Import(), 0);
     EXPECT_EQ(b.Counts(1).high, 0);
     EXPECT_EQ(b.LogLines().back(), "Error with Packet, Wrong BBS_ID");
-    EXPECT_NE(Out().find("Error with Packet\a\a\r\nCannot Insert Messages...\r\n\r\n"), std::string::npos);
+    EXPECT_THAT(Out(), HasSubstr("Error with Packet\a\a\r\nCannot Insert Messages...\r\n\r\n"));
   }
   WriteMsg({});
   EXPECT_EQ(Import(), 0);
@@ -84,7 +88,7 @@ TEST_F(ImportRepliesTest, APacketForAnotherBoardPostsNothing) {
 TEST_F(ImportRepliesTest, OnlyTheHeaderBlock) {
   WriteMsg(ReplyMessageFile("tarnwick", {}));
   EXPECT_EQ(Import(), 0);
-  EXPECT_NE(Out().find("Inserted total of 0 Messages...\r\n\r\n"), std::string::npos);
+  EXPECT_THAT(Out(), HasSubstr("Inserted total of 0 Messages...\r\n\r\n"));
   EXPECT_EQ(b.LogLines().back(), "Inserted Messages: 0  Dupes Killed: 0");
 }
 
@@ -124,14 +128,14 @@ TEST_F(ImportRepliesTest, NoFieldOfAHostileHeaderPutsTheReaderOutOfStep) {
     r.f.tmp.WriteFile("c/TWORK/TARNWICK.MSG", std::string(file.begin(), file.end()));
     EXPECT_EQ(ImportReplies(r.f.call, "TARNWICK.MSG"), c.posted);
     const std::string out = r.line.output();
-    EXPECT_NE(r.Header(1, 1).subject().find("Before"), std::string::npos);
+    EXPECT_THAT(r.Header(1, 1).subject(), HasSubstr("Before"));
     if (c.posted > 1) {
-      EXPECT_NE(r.Header(1, c.posted).subject().find("After"), std::string::npos);
+      EXPECT_THAT(r.Header(1, c.posted).subject(), HasSubstr("After"));
     }
     if (*c.shown) {
-      EXPECT_NE(out.find(std::string(c.shown) + "\a\r\n"), std::string::npos) << out;
+      EXPECT_THAT(out, HasSubstr(std::string(c.shown) + "\a\r\n")) << out;
     }
-    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);  // nothing of a control sequence reaches the caller
+    EXPECT_THAT(out, Not(HasSubstr("\x1b[2J")));  // nothing of a control sequence reaches the caller
   }
 }
 
@@ -155,11 +159,11 @@ TEST_F(ImportRepliesTest, TheLongestReplyIsTheHostHeadersByte) {
     const std::string out = r.line.output();
     EXPECT_EQ(out.find("TOO LONG!") != std::string::npos, !c.posts) << out;
     if (c.posts) {
-      EXPECT_NE(r.Header(1, 2).subject().find("Long"), std::string::npos);
+      EXPECT_THAT(r.Header(1, 2).subject(), HasSubstr("Long"));
       EXPECT_EQ(r.Header(1, 2).blockCount(), c.blocks);
-      EXPECT_NE(r.Header(1, 3).subject().find("After"), std::string::npos);
+      EXPECT_THAT(r.Header(1, 3).subject(), HasSubstr("After"));
     } else {
-      EXPECT_NE(r.Header(1, 2).subject().find("After"), std::string::npos);
+      EXPECT_THAT(r.Header(1, 2).subject(), HasSubstr("After"));
     }
   }
 }
@@ -167,7 +171,7 @@ TEST_F(ImportRepliesTest, TheLongestReplyIsTheHostHeadersByte) {
 TEST_F(ImportRepliesTest, AReplyFileThatCannotBeReadFailsThePacketNotTheCall) {
   EXPECT_EQ(Import(), 0);  // there is none
   EXPECT_EQ(b.LogLines().back(), "Memory Error: InFile");
-  EXPECT_NE(Out().find("Error with Packet!\a\a\r\nCannot Insert Messages\r\n\r\n"), std::string::npos);
+  EXPECT_THAT(Out(), HasSubstr("Error with Packet!\a\a\r\nCannot Insert Messages\r\n\r\n"));
 }
 
 // The total is told only once the posts are on the disk: a file that cannot
@@ -180,8 +184,8 @@ TEST_F(ImportRepliesTest, AFlushThatFailsIsReportedInsteadOfTheTotal) {
   EXPECT_EQ(Import(), 2);
   EXPECT_EQ(b.Counts(1).high, 1);
   EXPECT_EQ(b.Counts(2).high, 1);
-  EXPECT_EQ(Out().find("Inserted total"), std::string::npos);
-  EXPECT_NE(Out().find("Error Saving Messages to Disk!!\a\a\r\n"), std::string::npos);
+  EXPECT_THAT(Out(), Not(HasSubstr("Inserted total")));
+  EXPECT_THAT(Out(), HasSubstr("Error Saving Messages to Disk!!\a\a\r\n"));
   std::vector<std::string> log = b.LogLines();
   EXPECT_NE(std::find(log.begin(), log.end(), "Error Saving to Disk: C:\\PCB\\MSGS\\CONF1.MDX"), log.end())
       << testing::PrintToString(log);

@@ -1,5 +1,6 @@
 #include "door/reply/reply_upload.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,9 +18,9 @@
 namespace tw {
 namespace {
 
-bool Has(const std::vector<std::string>& lines, const std::string& line) {
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 // A remote caller with a Zmodem default and the ZIP archiver; the fake
 // protocol "receives" what the test puts in the work directory, and the fake
@@ -90,9 +91,9 @@ TEST_F(UploadTest, RepliesArePostedTheUploadBookedAndTheRecordWritten) {
   EXPECT_EQ(stored.user.MessagesLeft(), 9);
   EXPECT_EQ(stored.user.Uploads(), 1);  // the fourth reply packet, two per upload credit
   EXPECT_TRUE(WorkEmpty());
-  EXPECT_NE(Out().find("Packet Received Successfully...\r\nUncompressing Packet..."), std::string::npos);
-  EXPECT_TRUE(Has(b.LogLines(), "(U) TARNWICK.REP  Completed using Z"));
-  EXPECT_TRUE(Has(b.LogLines(), "Inserted Messages: 2  Dupes Killed: 0"));
+  EXPECT_THAT(Out(), HasSubstr("Packet Received Successfully...\r\nUncompressing Packet..."));
+  EXPECT_THAT(b.LogLines(), Contains("(U) TARNWICK.REP  Completed using Z"));
+  EXPECT_THAT(b.LogLines(), Contains("Inserted Messages: 2  Dupes Killed: 0"));
 }
 
 TEST_F(UploadTest, APointerFileAloneRestoresThePointers) {
@@ -105,8 +106,8 @@ TEST_F(UploadTest, APointerFileAloneRestoresThePointers) {
   HostUserData stored = Stored();
   for (int c = 0; c < 4; ++c) EXPECT_EQ(stored.Pointer(c), 5 + c);
   EXPECT_EQ(stored.tpa.RepliesSent(), 0);  // nothing posted: no reply packet counted
-  EXPECT_NE(Out().find("Updating Pointers Using TARNWICK.PTR\r\n"), std::string::npos);
-  EXPECT_EQ(Out().find("Error with Packet"), std::string::npos);
+  EXPECT_THAT(Out(), HasSubstr("Updating Pointers Using TARNWICK.PTR\r\n"));
+  EXPECT_THAT(Out(), Not(HasSubstr("Error with Packet")));
 }
 
 TEST_F(UploadTest, WhatIsNotAPlainFileOrMatchesTwiceFailsThePacket) {
@@ -147,8 +148,8 @@ TEST_F(UploadTest, WhatIsNotAPlainFileOrMatchesTwiceFailsThePacket) {
       c.plant(t);
     });
     EXPECT_EQ(t.b.Counts(1).high, 0);
-    EXPECT_TRUE(Has(t.b.LogLines(), "Error with Packet, Bad Entry: " + c.bad)) << t.b.f.CallerLog();
-    EXPECT_NE(t.Out().find("Error with Packet!\a\a\r\nCannot Insert Messages\r\n\r\n"), std::string::npos);
+    EXPECT_THAT(t.b.LogLines(), Contains("Error with Packet, Bad Entry: " + c.bad)) << t.b.f.CallerLog();
+    EXPECT_THAT(t.Out(), HasSubstr("Error with Packet!\a\a\r\nCannot Insert Messages\r\n\r\n"));
     EXPECT_TRUE(t.WorkEmpty());
     EXPECT_EQ(t.exitCode, -1);
   }
@@ -158,14 +159,14 @@ TEST_F(UploadTest, WhatIsNotAPlainFileOrMatchesTwiceFailsThePacket) {
 TEST_F(UploadTest, AFailedUnpackPostsNothing) {
   Upload([&] { UnpackReplies({CallerReply(1, "Half")}); }, 2);
   EXPECT_EQ(b.Counts(1).high, 0);
-  EXPECT_TRUE(Has(b.LogLines(), "Error with Packet, UnCompress Failed: 2"));
+  EXPECT_THAT(b.LogLines(), Contains("Error with Packet, UnCompress Failed: 2"));
   EXPECT_TRUE(WorkEmpty());
 }
 
 TEST_F(UploadTest, NeitherRepliesNorPointers) {
   Upload([&] { PutInWork("README.TXT", "hello"); });
-  EXPECT_TRUE(Has(b.LogLines(), "Error with Packet, No MSG file"));
-  EXPECT_NE(Out().find("Error with Packet!\a\a\r\nCannot Insert Messages\r\n\r\n"), std::string::npos);
+  EXPECT_THAT(b.LogLines(), Contains("Error with Packet, No MSG file"));
+  EXPECT_THAT(Out(), HasSubstr("Error with Packet!\a\a\r\nCannot Insert Messages\r\n\r\n"));
 }
 
 TEST_F(UploadTest, PacketsThatDoNotArriveAsOneReadableFile) {
@@ -189,7 +190,7 @@ TEST_F(UploadTest, PacketsThatDoNotArriveAsOneReadableFile) {
     t.b.f.children.Script({0, "", [&](const ChildLaunch&) { c.arrive(t); }});
     t.b.f.RunToEnd([&] { UploadReplies(t.b.f.call); });
     EXPECT_EQ(t.b.f.children.runs().size(), 1u);  // nothing unpacked
-    EXPECT_NE(t.Out().find("\r\n\r\nError Receiving Packet!!\r\n\r\n"), std::string::npos);
+    EXPECT_THAT(t.Out(), HasSubstr("\r\n\r\nError Receiving Packet!!\r\n\r\n"));
   }
 }
 
@@ -199,8 +200,8 @@ TEST_F(UploadTest, TooMuchArrivingOrUnpackedPostsNothing) {
   b.f.children.Script({0, "", [&](const ChildLaunch&) { PutInWork("TARNWICK.REP", std::string(70000, 'x')); }});
   b.f.RunToEnd([&] { UploadReplies(b.f.call); });
   EXPECT_EQ(b.f.children.runs().size(), 1u);
-  EXPECT_NE(Out().find("Reply Packet Too Large: More than 65536 Bytes!"), std::string::npos);
-  EXPECT_NE(Out().find("Error Receiving Packet!!"), std::string::npos);
+  EXPECT_THAT(Out(), HasSubstr("Reply Packet Too Large: More than 65536 Bytes!"));
+  EXPECT_THAT(Out(), HasSubstr("Error Receiving Packet!!"));
   EXPECT_TRUE(WorkEmpty());
   // Unpacking writes many small files.
   Upload([&] {
@@ -208,7 +209,7 @@ TEST_F(UploadTest, TooMuchArrivingOrUnpackedPostsNothing) {
     for (int i = 0; i < 200; ++i) PutInWork("F" + std::to_string(i), "tiny");
   });
   EXPECT_EQ(b.Counts(1).high, 0);
-  EXPECT_TRUE(Has(b.LogLines(), "Reply Packet Too Large: More than 65536 Bytes"));
+  EXPECT_THAT(b.LogLines(), Contains("Reply Packet Too Large: More than 65536 Bytes"));
   EXPECT_TRUE(WorkEmpty());
 }
 
@@ -224,8 +225,8 @@ TEST_F(UploadTest, AReceiveTheDoorEndsIsDeletedAndNotUnpacked) {
   EXPECT_EQ(exitCode, -1);
   ASSERT_EQ(b.f.children.runs().size(), 1u);  // nothing unpacked
   EXPECT_TRUE(b.f.children.runs()[0].stopped);
-  EXPECT_NE(Out().find("\r\n\r\nError Receiving Packet!!\r\n\r\n"), std::string::npos);
-  EXPECT_TRUE(Has(b.LogLines(), "(U) TARNWICK.REP  Aborted using Z"));
+  EXPECT_THAT(Out(), HasSubstr("\r\n\r\nError Receiving Packet!!\r\n\r\n"));
+  EXPECT_THAT(b.LogLines(), Contains("(U) TARNWICK.REP  Aborted using Z"));
   EXPECT_TRUE(WorkEmpty());
 }
 
@@ -253,7 +254,7 @@ TEST(UploadEnd, OnceUnpackedTheUploadRunsToItsEndThoughTheCallIsEnded) {
     EXPECT_EQ(stored.tpa.RepliesSent(), 1);
     EXPECT_EQ(stored.user.MessagesLeft(), 3);
     std::vector<std::string> log = u.b.LogLines();
-    EXPECT_TRUE(Has(log, "Inserted Messages: 3  Dupes Killed: 0"));
+    EXPECT_THAT(log, Contains("Inserted Messages: 3  Dupes Killed: 0"));
     auto inserted = std::find(log.begin(), log.end(), "Inserted Messages: 3  Dupes Killed: 0");
     EXPECT_NE(std::find(inserted, log.end(), "Lost Carrier..."), log.end());
   }
@@ -280,7 +281,7 @@ TEST_F(UploadTest, ALocalLoginCopiesFromTheUploadsDirectory) {
     b.f.call.console().ClearLocalScreen();
     b.f.keyboard.PushText(typed);
     b.f.RunToEnd([&] { UploadReplies(b.f.call); });
-    EXPECT_NE(b.f.ScreenText().find("TARNWICK.REP Not Found..."), std::string::npos);
+    EXPECT_THAT(b.f.ScreenText(), HasSubstr("TARNWICK.REP Not Found..."));
   }
   EXPECT_EQ(b.f.children.runs().size(), 1u);
 }

@@ -1,4 +1,4 @@
-#include "shared/message_base_writer.h"
+#include "board/message_base_writer.h"
 
 #include <gtest/gtest.h>
 
