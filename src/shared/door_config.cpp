@@ -382,7 +382,7 @@ Status LoadConfig(const DosFileSystem& fs, const std::string& homePath, unsigned
     return Failure{kConfigOpenFailure, kExitFatal};
   }
   LoadConfigFile(found->file, found->path, highestConference, who, out);
-  return std::nullopt;
+  return Status::Ok();
 }
 
 Status CreateConfig(const DosFileSystem& fs, unsigned highestConference, DoorConfig& out) {
@@ -398,7 +398,7 @@ Status CreateConfig(const DosFileSystem& fs, unsigned highestConference, DoorCon
   DosFile file = DosFile::Open(fs, path, kOpenReadWrite);
   if (!file) return failure;
   LoadConfigFile(file, path, highestConference, ConfigUser::kManager, out);
-  return std::nullopt;
+  return Status::Ok();
 }
 
 std::vector<uint8_t> EncodeConfigFile(DoorConfig& c) {
@@ -451,7 +451,7 @@ Status SaveConfig(const DosFileSystem& fs, DoorConfig& config) {
         why + *host + ": " + done.failure.step + " failed: " + std::strerror(done.failure.systemErrno) + "\n",
         kExitFatal};
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
 void NormaliseProtocolTable(DoorConfig& config) {

@@ -12,7 +12,7 @@ namespace {
 BoardIdentity Parse(const std::string& text) {
   BoardIdentity id;
   Status s = ParseBoardIdentity(text, id);
-  EXPECT_FALSE(s) << (s ? s->text : "");
+  EXPECT_TRUE(s.ok()) << (s.ok() ? "" : s.failure().text);
   return id;
 }
 
@@ -142,7 +142,7 @@ TEST(BoardIdentity, ChildLimitInMinutes) {
       {"", kDefaultChildLimitMinutes}, {"childlimit = 30\n", 30}, {"CHILDLIMIT = 0\n", 0}, {"CHILDLIMIT=1440\n", 1440}};
   for (const Case& k : cases) {
     BoardIdentity id;
-    ASSERT_FALSE(ParseBoardIdentity(k.text, id)) << k.text;
+    ASSERT_TRUE(ParseBoardIdentity(k.text, id).ok()) << k.text;
     EXPECT_EQ(id.childLimitMinutes, k.minutes) << k.text;
   }
   EXPECT_EQ(kDefaultChildLimitMinutes, 120);
@@ -167,10 +167,10 @@ TEST(BoardIdentity, BadFilesAreClearErrors) {
     BoardIdentity id = DefaultBoardIdentity();
     Status s = ParseBoardIdentity(k.text, id);
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->exitCode, 255);
-    EXPECT_NE(s->text.find(k.mentions), std::string::npos) << s->text;
-    EXPECT_NE(s->text.find("TARNWICK.CFG"), std::string::npos) << s->text;
-    EXPECT_EQ(s->text.back(), '\n');
+    EXPECT_EQ(s.failure().exitCode, 255);
+    EXPECT_NE(s.failure().text.find(k.mentions), std::string::npos) << s.failure().text;
+    EXPECT_NE(s.failure().text.find("TARNWICK.CFG"), std::string::npos) << s.failure().text;
+    EXPECT_EQ(s.failure().text.back(), '\n');
   }
 }
 
@@ -199,19 +199,19 @@ class BoardIdentityFileTest : public ::testing::Test {
 
 TEST_F(BoardIdentityFileTest, CurrentDirectoryThenHomeThenDefaults) {
   BoardIdentity id;
-  ASSERT_FALSE(Load(id));
+  ASSERT_TRUE(Load(id).ok());
   EXPECT_EQ(id.texts, DefaultBoardIdentity().texts);
   EXPECT_EQ(id.path, "");
 
   tmp_.WriteFile("c/PCB/TARNWICK.CFG", "BOARDID = HOME\n");
-  ASSERT_FALSE(Load(id));
+  ASSERT_TRUE(Load(id).ok());
   EXPECT_EQ(id.boardId, "HOME");
   EXPECT_EQ(id.path, "C:\\PCB\\TARNWICK.CFG");
 
   tmp_.WriteFile("c/PCB/NODE1/tarnwick.cfg",
                  "BOARDID = NODE\r\n\x1A"
                  "BOARDID = AFTER-EOF!\n");
-  ASSERT_FALSE(Load(id));
+  ASSERT_TRUE(Load(id).ok());
   EXPECT_EQ(id.boardId, "NODE");  // the file ends at Ctrl-Z
   EXPECT_EQ(id.path, "C:\\PCB\\NODE1\\TARNWICK.CFG");
 }
@@ -221,12 +221,12 @@ TEST_F(BoardIdentityFileTest, OversizedOrBadFileIsRefused) {
   BoardIdentity id;
   Status s = Load(id);
   ASSERT_TRUE(s);
-  EXPECT_EQ(s->exitCode, 255);
+  EXPECT_EQ(s.failure().exitCode, 255);
 
   tmp_.WriteFile("c/PCB/NODE1/TARNWICK.CFG", "BOARDID = TOO-LONG-ID\n");
   s = Load(id);
   ASSERT_TRUE(s);
-  EXPECT_NE(s->text.find("BOARDID"), std::string::npos);
+  EXPECT_NE(s.failure().text.find("BOARDID"), std::string::npos);
 }
 
 }  // namespace
