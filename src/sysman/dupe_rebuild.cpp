@@ -92,7 +92,7 @@ DupeRebuildResult RebuildDupeIndex(const DosFileSystem& fs, const HostConfig& ho
       r.failure = NotReplaced(w.failure, indexFile);
       return r;
     }
-    r.ok = true;
+    r.built = true;
     return r;
   }
 
@@ -121,7 +121,7 @@ DupeRebuildResult RebuildDupeIndex(const DosFileSystem& fs, const HostConfig& ho
     r.failure = LockErrorLine(*unlock, LockStep::kUnlock);
     return r;
   }
-  r.ok = true;
+  r.built = true;
   r.activeMessages = (now ? *now : *seen).active;
   r.entries = static_cast<int32_t>(entries.size());
   return r;
@@ -144,7 +144,7 @@ bool RebuildAllDupeIndexes(const DosFileSystem& fs, const HostConfig& host, cons
     } else {
       r = RebuildDupeIndex(fs, host, clock, base, c.DaysToKeep());
     }
-    if (r.ok) {
+    if (r.ok()) {
       print(Format("%5ld Messages Found\n", static_cast<long>(r.activeMessages)));
     } else {
       print(" FAILED: " + r.failure + "\n");
