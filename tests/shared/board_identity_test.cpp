@@ -166,7 +166,7 @@ TEST(BoardIdentity, BadFilesAreClearErrors) {
     SCOPED_TRACE(k.text);
     BoardIdentity id = DefaultBoardIdentity();
     Status s = ParseBoardIdentity(k.text, id);
-    ASSERT_TRUE(s);
+    ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.failure().exitCode, 255);
     EXPECT_NE(s.failure().text.find(k.mentions), std::string::npos) << s.failure().text;
     EXPECT_NE(s.failure().text.find("TARNWICK.CFG"), std::string::npos) << s.failure().text;
@@ -220,12 +220,12 @@ TEST_F(BoardIdentityFileTest, OversizedOrBadFileIsRefused) {
   tmp_.WriteFile("c/PCB/NODE1/TARNWICK.CFG", std::string(kBoardIdentityFileMax + 1, '#'));
   BoardIdentity id;
   Status s = Load(id);
-  ASSERT_TRUE(s);
+  ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.failure().exitCode, 255);
 
   tmp_.WriteFile("c/PCB/NODE1/TARNWICK.CFG", "BOARDID = TOO-LONG-ID\n");
   s = Load(id);
-  ASSERT_TRUE(s);
+  ASSERT_FALSE(s.ok());
   EXPECT_NE(s.failure().text.find("BOARDID"), std::string::npos);
 }
 

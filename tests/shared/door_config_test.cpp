@@ -234,7 +234,7 @@ TEST_F(ConfigFileTest, HomeDirectoryIsTheUserFilesDirectory) {
 TEST_F(ConfigFileTest, DoorWithoutAFileFails) {
   DoorConfig c;
   Status s = LoadConfig(fs_, kHome, 5, ConfigUser::kDoor, c);
-  ASSERT_TRUE(s);
+  ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.failure().text, "Error Opening TARNWICK.DAT!\nReturning to BBS...\n\n");
   EXPECT_EQ(s.failure().exitCode, 255);
   EXPECT_FALSE(tmp_.Exists("c/PCB/NODE1/TARNWICK.DAT"));
@@ -531,7 +531,7 @@ TEST_F(ConfigFileTest, ADoorReadingDuringSavesFindsAWholeConfiguration) {
   const std::string other = tmp_.Path("c/PCB/NODE2.DAT");
   ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
   Status linked = SaveConfig(fs_, large);
-  ASSERT_TRUE(linked);
+  ASSERT_FALSE(linked.ok());
   EXPECT_NE(linked.failure().text.find("hard links"), std::string::npos);
   EXPECT_EQ(tmp_.ReadFile("c/PCB/NODE1/TARNWICK.DAT"), tmp_.ReadFile("c/PCB/NODE2.DAT"));  // one file still
 }
@@ -539,7 +539,7 @@ TEST_F(ConfigFileTest, ADoorReadingDuringSavesFindsAWholeConfiguration) {
 TEST_F(ConfigFileTest, SaveFailsWhenTheFileIsGone) {
   DoorConfig c = Load(0, ConfigUser::kManager);
   ASSERT_TRUE(fs_.Delete(c.path));
-  EXPECT_TRUE(SaveConfig(fs_, c));
+  EXPECT_FALSE(SaveConfig(fs_, c).ok());
   EXPECT_FALSE(tmp_.Exists("c/PCB/NODE1/TARNWICK.DAT"));  // not created again
 }
 

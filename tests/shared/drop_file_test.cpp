@@ -96,7 +96,7 @@ TEST(HostDropFileRead, MissingFileFails) {
   NodeDir node;
   HostDropFile d;
   Status st = ReadHostDropFile(node.fs, d);
-  ASSERT_TRUE(st);
+  ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.failure().text, "Error Opening PCBOARD.SYS...\nReturning to BBS...\n\n");
   EXPECT_EQ(st.failure().exitCode, 255);
 }

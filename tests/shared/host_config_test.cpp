@@ -260,7 +260,7 @@ TEST(HostConfigRead, MissingFileEndsWithExitCodeThree) {
   node.tmp.WriteFile("PCB/PCBOARD.DAT", "elsewhere\r\n");  // only the current directory counts
   HostConfig c;
   Status st = ReadHostConfig(node.fs, c);
-  ASSERT_TRUE(st);
+  ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.failure().text, "Error opening PCBOARD.DAT\nReturning to BBS...");
   EXPECT_EQ(st.failure().exitCode, 3);
 }

@@ -193,7 +193,7 @@ TEST(UserFileRead, ApplicationNameIsComparedWithoutCase) {
     node.Write("USERS.SYS", HandBuiltUsersSys(s));
     HostUserData d;
     Status st = ReadUserFile(node.fs, node.dosDir, d);
-    ASSERT_TRUE(st) << name;
+    ASSERT_FALSE(st.ok()) << name;
     EXPECT_EQ(st.failure().text, "Wrong TPA Name!\nReturning to BBS...\n\n");
     EXPECT_EQ(st.failure().exitCode, 255);
   }
@@ -236,7 +236,7 @@ TEST(UserFileRead, MissingTruncatedOrAbsurdFilesFailAndLeaveTheDataAlone) {
     HostUserData d = before;
     d.SetPointer(0, -77);
     Status st = ReadUserFile(node.fs, node.dosDir, d);
-    ASSERT_TRUE(st) << c.name;
+    ASSERT_FALSE(st.ok()) << c.name;
     EXPECT_EQ(st.failure().text, c.wantText) << c.name;
     EXPECT_EQ(st.failure().exitCode, 255) << c.name;
     EXPECT_EQ(d.Pointer(0), -77) << c.name;
@@ -298,7 +298,7 @@ TEST(UserFileWrite, FailsWithoutCreatingTheFile) {
   d.header.userRecordSize = 218;
   d.ShapeFromHeader();
   Status st = WriteUserFile(node.fs, node.dosDir, d);
-  ASSERT_TRUE(st);
+  ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.failure().exitCode, 255);
   EXPECT_FALSE(node.Exists("USERS.SYS"));
 }

@@ -107,15 +107,15 @@ TEST(UserInfoLayoutTest, RefusesDamagedHeads) {
     UserInfoLayout l;
     Status s = DecodeUserInfoLayout(std::span(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
                                     c.bytes.size(), l);
-    ASSERT_TRUE(s);
+    ASSERT_FALSE(s.ok());
     EXPECT_NE(s.failure().text.find(c.says), std::string::npos) << s.failure().text;
   }
 
   TempDir tmp;
   UserInfoFile f;
-  EXPECT_TRUE(UserInfoFile::OpenHost(tmp.Path("MISSING"), f));
+  EXPECT_FALSE(UserInfoFile::OpenHost(tmp.Path("MISSING"), f).ok());
   tmp.WriteFile("USERS.INF", manyApps);
-  EXPECT_TRUE(UserInfoFile::OpenHost(tmp.Path("USERS.INF"), f));
+  EXPECT_FALSE(UserInfoFile::OpenHost(tmp.Path("USERS.INF"), f).ok());
   EXPECT_FALSE(f.IsOpen());
 }
 

@@ -76,16 +76,16 @@ TEST(MessageBaseStreamTest, RefusesWhatWouldBreakTheIndex) {
   TempDir tmp;
   DosFileSystem fs;
   MessageBaseStream stream;
-  EXPECT_TRUE(stream.Add({.number = 1}));  // not open
+  EXPECT_FALSE(stream.Add({.number = 1}).ok());  // not open
   ASSERT_TRUE(stream.Open(fs, tmp.Path("MSGS")).ok());
   ASSERT_TRUE(stream.Add({.number = 5}).ok());
-  EXPECT_TRUE(stream.Add({.number = 5}));              // the same number again
-  EXPECT_TRUE(stream.Add({.number = 4}));              // going back
-  EXPECT_TRUE(stream.Add({.number = 5 + (2 << 20)}));  // an index of millions of empty records
+  EXPECT_FALSE(stream.Add({.number = 5}).ok());              // the same number again
+  EXPECT_FALSE(stream.Add({.number = 4}).ok());              // going back
+  EXPECT_FALSE(stream.Add({.number = 5 + (2 << 20)}).ok());  // an index of millions of empty records
   NewMessage huge{.number = 6, .lines = std::vector<std::string>(500, std::string(80, 'y'))};
-  EXPECT_TRUE(stream.Add(huge));  // more than 255 records
+  EXPECT_FALSE(stream.Add(huge).ok());  // more than 255 records
   ASSERT_TRUE(stream.Finish().ok());
-  EXPECT_TRUE(stream.Finish());  // finished already
+  EXPECT_FALSE(stream.Finish().ok());  // finished already
   auto counts = ReadBaseHeader(fs, tmp.Path("MSGS"));
   ASSERT_TRUE(counts);
   EXPECT_EQ(counts->low, 5);
