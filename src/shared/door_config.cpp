@@ -440,7 +440,7 @@ Status SaveConfig(const DosFileSystem& fs, DoorConfig& config) {
         kExitFatal};
   }
   std::vector<uint8_t> image = EncodeConfigFile(config);
-  if (ReplaceResult done = ReplaceFile(*host, image); !done) {
+  if (ReplaceResult done = ReplaceFile(*host, image); !done.ok()) {
     // The new file is in place, but a crash now may bring the old one back.
     if (done.failure.replaced) {
       return Failure{"TARNWICK.DAT saved as " + *host +

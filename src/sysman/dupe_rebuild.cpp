@@ -88,7 +88,7 @@ DupeRebuildResult RebuildDupeIndex(const DosFileSystem& fs, const HostConfig& ho
   }
   if (!seen) {
     // No base to lock: the index is made empty, as for a base without messages.
-    if (ReplaceResult w = RewriteDupeIndex(fs, indexFile, {}); !w) {
+    if (ReplaceResult w = RewriteDupeIndex(fs, indexFile, {}); !w.ok()) {
       r.failure = NotReplaced(w.failure, indexFile);
       return r;
     }
@@ -113,7 +113,7 @@ DupeRebuildResult RebuildDupeIndex(const DosFileSystem& fs, const HostConfig& ho
   }
   ReplaceResult written = RewriteDupeIndex(fs, indexFile, entries);
   std::optional<LockFailure> unlock = lock.Unlock();
-  if (!written) {
+  if (!written.ok()) {
     r.failure = NotReplaced(written.failure, indexFile);
     return r;
   }
