@@ -21,7 +21,6 @@ struct ReplaceResult {
   bool done = false;       // the new file is in place and flushed
   ReplaceFailure failure;  // when not ok
   bool ok() const { return done; }
-  explicit operator bool() const { return ok(); }  // goes once every site reads ok()
 };
 
 // Writes bytes as the new contents of hostPath. When hostPath is a symbolic

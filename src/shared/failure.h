@@ -30,14 +30,6 @@ class Status {
   // Only when not ok().
   const Failure& failure() const { return *failure_; }
 
-  // The optional<Failure> it was (set = failed), until every call site reads
-  // ok() and failure(); then these go.
-  Status(std::nullopt_t) {}
-  explicit operator bool() const { return !ok(); }
-  bool has_value() const { return !ok(); }
-  const Failure& operator*() const { return *failure_; }
-  const Failure* operator->() const { return &*failure_; }
-
  private:
   std::optional<Failure> failure_;
 };

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 namespace tw {
 namespace {
+
+// No truth value: whether "if (status)" meant ok or failed would be a guess,
+// so a site asks ok().
+static_assert(!std::is_constructible_v<bool, Status>);
 
 TEST(Status, OkOrTheFailureItWasMadeFrom) {
   struct Case {
