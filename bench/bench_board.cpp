@@ -31,7 +31,7 @@ std::string TakeEverything(BoardLayout& layout, bool joinAll) {
   DosFileSystem fs;
   fs.MapDrive('C', layout.driveC);
   HostUserData user;
-  if (Status s = ReadUserFile(fs, layout.nodeDosDir, user)) return "USERS.SYS: " + s->text;
+  if (Status s = ReadUserFile(fs, layout.nodeDosDir, user); !s.ok()) return "USERS.SYS: " + s.failure().text;
   for (int c = 0; c < user.header.conferenceAreas; ++c) {
     user.SetConferenceFlags(c, kConfSelected);
     user.SetPointer(c, 0);

@@ -200,7 +200,7 @@ std::string LoadNames(const BoardLayout& board, ReplyNames& names) {
   DosFileSystem dos;
   dos.MapDrive('C', board.driveC);
   BoardIdentity identity;
-  if (LoadBoardIdentity(dos, board.homeDosDir, identity)) return "cannot read the board's identity";
+  if (!LoadBoardIdentity(dos, board.homeDosDir, identity).ok()) return "cannot read the board's identity";
   names = {identity.ReplyPacketName(), identity.ReplyMessageName(), identity.ReplyBoardId()};
   return "";
 }

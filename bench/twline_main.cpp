@@ -397,9 +397,9 @@ std::string CaptureCall(const std::string& door, const CaptureCase& c, const std
     DosFileSystem dos;
     dos.MapDrive('C', board.driveC);
     HostUserData user;
-    if (ReadUserFile(dos, board.nodeDosDir, user)) return "cannot read USERS.SYS";
+    if (!ReadUserFile(dos, board.nodeDosDir, user).ok()) return "cannot read USERS.SYS";
     user.tpa.SetMsgsPerPacket(c.msgsPerPacket);
-    if (WriteUserFile(dos, board.nodeDosDir, user)) return "cannot write USERS.SYS";
+    if (!WriteUserFile(dos, board.nodeDosDir, user).ok()) return "cannot write USERS.SYS";
   }
   std::map<std::string, std::string> extra = {
       {"TZ", "UTC"}, {"FAKETIME", kCaptureFakeTime}, {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};

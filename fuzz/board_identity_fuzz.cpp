@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   BoardIdentity parsed;
   parsed.path = "unchanged";
-  if (tw::Status st = tw::ParseBoardIdentity(text, parsed)) {
-    TW_FUZZ_CHECK(st->exitCode == tw::kExitFatal && st->text.rfind("Error in TARNWICK.CFG line ", 0) == 0);
+  if (tw::Status st = tw::ParseBoardIdentity(text, parsed); !st.ok()) {
+    TW_FUZZ_CHECK(st.failure().exitCode == tw::kExitFatal &&
+                  st.failure().text.rfind("Error in TARNWICK.CFG line ", 0) == 0);
     TW_FUZZ_CHECK(parsed.path == "unchanged");
   } else {
     CheckIdentity(parsed);
@@ -42,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   board.Write(tw::kBoardIdentityFileName, text);
   BoardIdentity loaded;
-  if (tw::Status st = tw::LoadBoardIdentity(board.fs(), "C:\\ELSEWHERE\\USERS", loaded)) {
-    TW_FUZZ_CHECK(st->exitCode == tw::kExitFatal);
+  if (tw::Status st = tw::LoadBoardIdentity(board.fs(), "C:\\ELSEWHERE\\USERS", loaded); !st.ok()) {
+    TW_FUZZ_CHECK(st.failure().exitCode == tw::kExitFatal);
   } else {
     CheckIdentity(loaded);
     TW_FUZZ_CHECK(!loaded.path.empty());

@@ -87,12 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string home = "C:\\ELSEWHERE\\USERS";  // not there: only the node directory counts
 
   DoorConfig door;
-  TW_FUZZ_CHECK(!tw::LoadConfig(board.fs(), home, highest, ConfigUser::kDoor, door));
+  TW_FUZZ_CHECK(tw::LoadConfig(board.fs(), home, highest, ConfigUser::kDoor, door).ok());
   CheckShape(door, highest, ConfigUser::kDoor);
   CheckSelections(door);
 
   DoorConfig manager;
-  TW_FUZZ_CHECK(!tw::LoadConfig(board.fs(), home, highest, ConfigUser::kManager, manager));
+  TW_FUZZ_CHECK(tw::LoadConfig(board.fs(), home, highest, ConfigUser::kManager, manager).ok());
   CheckShape(manager, highest, ConfigUser::kManager);
   CheckSelections(manager);
   // Both read the same stored tables.
@@ -107,13 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // Save, load, save: the second file is the first, and ends at its last block.
-  TW_FUZZ_CHECK(!tw::SaveConfig(board.fs(), manager));
+  TW_FUZZ_CHECK(tw::SaveConfig(board.fs(), manager).ok());
   const std::string first = board.Read(tw::kConfigFileName);
   DoorConfig reloaded;
-  TW_FUZZ_CHECK(!tw::LoadConfig(board.fs(), home, highest, ConfigUser::kManager, reloaded));
+  TW_FUZZ_CHECK(tw::LoadConfig(board.fs(), home, highest, ConfigUser::kManager, reloaded).ok());
   CheckShape(reloaded, highest, ConfigUser::kManager);
   TW_FUZZ_CHECK(reloaded.conferences == manager.conferences);
-  TW_FUZZ_CHECK(!tw::SaveConfig(board.fs(), reloaded));
+  TW_FUZZ_CHECK(tw::SaveConfig(board.fs(), reloaded).ok());
   TW_FUZZ_CHECK(board.Read(tw::kConfigFileName) == first);
   std::vector<uint8_t> image = tw::EncodeConfigFile(reloaded);
   TW_FUZZ_CHECK(first == std::string(image.begin(), image.end()));
@@ -121,6 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The door without any file: the failure; the manager makes one.
   board.Remove(tw::kConfigFileName);
   tw::Status st = tw::LoadConfig(board.fs(), home, highest, ConfigUser::kDoor, door);
-  TW_FUZZ_CHECK(st && st->exitCode == tw::kExitFatal);
+  TW_FUZZ_CHECK(!st.ok() && st.failure().exitCode == tw::kExitFatal);
   return 0;
 }

@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   HostDropFile drop;
   drop.bytes.fill(0xAA);  // stale bytes must not survive a short file
-  TW_FUZZ_CHECK(!tw::ReadHostDropFile(board.fs(), drop));
+  TW_FUZZ_CHECK(tw::ReadHostDropFile(board.fs(), drop).ok());
   for (size_t i = 0; i < kDropFileSize; ++i) {
     TW_FUZZ_CHECK(drop.bytes[i] == (i < stored.size() ? static_cast<uint8_t>(stored[i]) : 0));
   }
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // No file, no drop file: the failure, and no file is made by the write-back.
   board.Remove("PCBOARD.SYS");
-  TW_FUZZ_CHECK(tw::ReadHostDropFile(board.fs(), drop).has_value());
+  TW_FUZZ_CHECK(!tw::ReadHostDropFile(board.fs(), drop).ok());
   TW_FUZZ_CHECK(!tw::WriteHostDropFile(board.fs(), tw::fuzz::ScratchBoard::kNodeDir, drop));
   TW_FUZZ_CHECK(board.Read("PCBOARD.SYS").empty());
   return 0;

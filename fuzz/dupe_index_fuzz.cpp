@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TW_FUZZ_CHECK(first <= entries.size());
   for (size_t i = 0; i < first; ++i) TW_FUZZ_CHECK(entries[i].day < static_cast<uint16_t>(keep * 257));
   entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(first));
-  TW_FUZZ_CHECK(tw::RewriteDupeIndex(board.fs(), "C:\\NODE\\MAIN.MDX", entries));
+  TW_FUZZ_CHECK(tw::RewriteDupeIndex(board.fs(), "C:\\NODE\\MAIN.MDX", entries).ok());
   TW_FUZZ_CHECK(tw::ReadDupeIndex(board.fs(), "C:\\NODE\\MAIN.MDX").entries == entries);
   TW_FUZZ_CHECK(board.Read("MAIN.MDX").size() == entries.size() * tw::kDupeEntrySize);
   return 0;

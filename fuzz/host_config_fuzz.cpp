@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HostConfig c;
   c.sysopName = "left over";
   tw::Status st = tw::ReadHostConfig(board.fs(), c);
-  TW_FUZZ_CHECK(!st);
+  TW_FUZZ_CHECK(st.ok());
 
   TW_FUZZ_CHECK(FitsText(c.sysopName, HostConfig::kSysopNameSize));
   for (const std::string* path :
@@ -55,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A missing file is the failure with exit code 3, never a crash.
   board.Remove("PCBOARD.DAT");
   st = tw::ReadHostConfig(board.fs(), c);
-  TW_FUZZ_CHECK(st && st->exitCode == tw::kExitNoHostConfig);
+  TW_FUZZ_CHECK(!st.ok() && st.failure().exitCode == tw::kExitNoHostConfig);
   return 0;
 }

@@ -306,7 +306,7 @@ void MessageBaseSeeds() {
   w.Add(msg(2, '*', "JOHN DOE", 8));
   w.Add(msg(4, '~', "SYSOP", 1));
   w.Add(msg(5, '%', "@USER@", 0));
-  if (w.Write(fs, "C:\\MSGS")) return;
+  if (!w.Write(fs, "C:\\MSGS").ok()) return;
   const std::string messages = ReadHost(root + "/MSGS");
   const std::string index = ReadHost(root + "/MSGS.NDX");
   unlink((root + "/MSGS").c_str());

@@ -74,7 +74,7 @@ struct Board {
         m.lines = {"old text"};
         w.Add(m);
       }
-      if (w.Write(fs, r.messageBase)) __builtin_trap();
+      if (!w.Write(fs, r.messageBase).ok()) __builtin_trap();
       messages[static_cast<size_t>(c)] = ReadHost(BaseHost(c));
       index[static_cast<size_t>(c)] = ReadHost(BaseHost(c) + ".NDX");
     }

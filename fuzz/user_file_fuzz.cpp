@@ -134,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   d.workFields[2].assign(3, 0x5A);  // a previous read's working bits
   const std::string startDir = tw::fuzz::ScratchBoard::kNodeDir;
   tw::Status st = tw::ReadUserFile(board.fs(), startDir, d);
-  if (st) {
-    TW_FUZZ_CHECK(st->exitCode == tw::kExitFatal);
+  if (!st.ok()) {
+    TW_FUZZ_CHECK(st.failure().exitCode == tw::kExitFatal);
     TW_FUZZ_CHECK(d.workFields[2] == std::vector<uint8_t>(3, 0x5A) && d.user.bytes.empty());
     return 0;
   }
@@ -154,12 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TouchUserRecord(d);
   TouchConferences(d, ConferencesToTry(h));
 
-  TW_FUZZ_CHECK(!tw::WriteUserFile(board.fs(), startDir, d));
+  TW_FUZZ_CHECK(tw::WriteUserFile(board.fs(), startDir, d).ok());
   TW_FUZZ_CHECK(d.tpa.bytes.size() <= tw::tpa_field::kFlags || d.tpa.UsedDoor());
   TW_FUZZ_CHECK(d.header.updated == 1);
 
   HostUserData again;
-  TW_FUZZ_CHECK(!tw::ReadUserFile(board.fs(), startDir, again));
+  TW_FUZZ_CHECK(tw::ReadUserFile(board.fs(), startDir, again).ok());
   TW_FUZZ_CHECK(tw::EncodeUserFile(again) == tw::EncodeUserFile(d));
   TW_FUZZ_CHECK(again.pointers == d.pointers && again.hostBitFields == d.hostBitFields);
   TW_FUZZ_CHECK(again.user.bytes == d.user.bytes && again.tpa.bytes == d.tpa.bytes);
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Reading again keeps the working bits.
   d.SetWorkBit(WorkField::kFilesScanned, 0);
-  TW_FUZZ_CHECK(!tw::ReadUserFile(board.fs(), startDir, d));
+  TW_FUZZ_CHECK(tw::ReadUserFile(board.fs(), startDir, d).ok());
   TW_FUZZ_CHECK(d.WorkBit(WorkField::kFilesScanned, 0) == (h.bitFieldSize > 0));
   return 0;
 }

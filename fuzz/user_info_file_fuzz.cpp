@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   board.Write("USERS.INF", file);
 
   tw::UserInfoFile info;
-  if (tw::Status s = tw::UserInfoFile::Open(board.fs(), "C:\\NODE\\USERS.INF", info)) {
-    TW_FUZZ_CHECK(!s->text.empty());
+  if (tw::Status s = tw::UserInfoFile::Open(board.fs(), "C:\\NODE\\USERS.INF", info); !s.ok()) {
+    TW_FUZZ_CHECK(!s.failure().text.empty());
     return 0;
   }
   const tw::UserInfoLayout& l = info.layout();

@@ -20,16 +20,17 @@ namespace tw {
 
 void ReadCallFiles(DoorCall& call) {
   DosFileSystem& fs = call.fs();
-  if (Status s = ReadHostConfig(fs, call.host)) FailStartup(call, *s);
+  if (Status s = ReadHostConfig(fs, call.host); !s.ok()) FailStartup(call, s.failure());
   call.conferences = std::make_unique<ConferenceTable>(fs, call.host.conferenceFile);
   call.host.newsFile = call.conferences->GetConference(0).NewsFile();
   call.conferences->Release();
-  if (Status s = ReadUserFile(fs, call.state.startDir, call.user)) FailStartup(call, *s);
-  if (Status s = LoadConfig(fs, call.host.homePath, call.host.highestConference, ConfigUser::kDoor, call.config)) {
-    FailStartup(call, *s);
+  if (Status s = ReadUserFile(fs, call.state.startDir, call.user); !s.ok()) FailStartup(call, s.failure());
+  if (Status s = LoadConfig(fs, call.host.homePath, call.host.highestConference, ConfigUser::kDoor, call.config);
+      !s.ok()) {
+    FailStartup(call, s.failure());
   }
-  if (Status s = LoadBoardIdentity(fs, call.host.homePath, call.identity)) FailStartup(call, *s);
-  if (Status s = ReadHostDropFile(fs, call.drop)) FailStartup(call, *s);
+  if (Status s = LoadBoardIdentity(fs, call.host.homePath, call.identity); !s.ok()) FailStartup(call, s.failure());
+  if (Status s = ReadHostDropFile(fs, call.drop); !s.ok()) FailStartup(call, s.failure());
   const GeneralConfig& g = call.config.general;
   CallState& st = call.state;
   st.params = DeriveCallParameters(call.drop, g.defaultMsgsPerConf, g.defaultMsgsPerPacket, call.user.tpa.MsgsPerConf(),

@@ -18,9 +18,9 @@ struct ReplaceFailure {
 };
 
 struct ReplaceResult {
-  bool ok = false;
+  bool done = false;       // the new file is in place and flushed
   ReplaceFailure failure;  // when not ok
-  explicit operator bool() const { return ok; }
+  bool ok() const { return done; }
 };
 
 // Writes bytes as the new contents of hostPath. When hostPath is a symbolic

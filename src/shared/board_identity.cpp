@@ -209,7 +209,7 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
   number(childLimit, "CHILDLIMIT", "minutes", 0, kMaxChildLimitMinutes, result.childLimitMinutes);
 
   out = std::move(result);
-  return std::nullopt;
+  return Status::Ok();
 }
 
 Status LoadBoardIdentity(const DosFileSystem& fs, const std::string& homePath, BoardIdentity& out) {
@@ -225,13 +225,13 @@ Status LoadBoardIdentity(const DosFileSystem& fs, const std::string& homePath, B
     }
     text.resize(static_cast<size_t>(got));
     BoardIdentity parsed;
-    if (Status failed = ParseBoardIdentity(text, parsed)) return failed;
+    if (Status failed = ParseBoardIdentity(text, parsed); !failed.ok()) return failed;
     parsed.path = path;
     out = std::move(parsed);
-    return std::nullopt;
+    return Status::Ok();
   }
   out = DefaultBoardIdentity();
-  return std::nullopt;
+  return Status::Ok();
 }
 
 std::string FormatBoardIdentityFile(const BoardIdentitySettings& s) {

@@ -383,7 +383,7 @@ Status LoadConfig(const DosFileSystem& fs, const std::string& homePath, unsigned
     return Failure{kConfigOpenFailure, kExitFatal};
   }
   LoadConfigFile(found->file, found->path, highestConference, who, out);
-  return std::nullopt;
+  return Status::Ok();
 }
 
 Status CreateConfig(const DosFileSystem& fs, unsigned highestConference, DoorConfig& out) {
@@ -399,7 +399,7 @@ Status CreateConfig(const DosFileSystem& fs, unsigned highestConference, DoorCon
   DosFile file = DosFile::Open(fs, path, kOpenReadWrite);
   if (!file) return failure;
   LoadConfigFile(file, path, highestConference, ConfigUser::kManager, out);
-  return std::nullopt;
+  return Status::Ok();
 }
 
 std::vector<uint8_t> EncodeConfigFile(DoorConfig& c) {
@@ -441,7 +441,7 @@ Status SaveConfig(const DosFileSystem& fs, DoorConfig& config) {
         kExitFatal};
   }
   std::vector<uint8_t> image = EncodeConfigFile(config);
-  if (ReplaceResult done = ReplaceFile(*host, image); !done) {
+  if (ReplaceResult done = ReplaceFile(*host, image); !done.ok()) {
     // The new file is in place, but a crash now may bring the old one back.
     if (done.failure.replaced) {
       return Failure{"TARNWICK.DAT saved as " + *host +
@@ -452,7 +452,7 @@ Status SaveConfig(const DosFileSystem& fs, DoorConfig& config) {
         why + *host + ": " + done.failure.step + " failed: " + std::strerror(done.failure.systemErrno) + "\n",
         kExitFatal};
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
 void NormaliseProtocolTable(DoorConfig& config) {

@@ -54,7 +54,7 @@ Status ReadHostDropFile(const DosFileSystem& fs, HostDropFile& out) {
   if (!file) return Failure{"Error Opening PCBOARD.SYS...\nReturning to BBS...\n\n", kExitFatal};
   out.bytes.fill(0);
   file.ReadFully(out.bytes.data(), out.bytes.size());
-  return std::nullopt;
+  return Status::Ok();
 }
 
 bool WriteHostDropFile(const DosFileSystem& fs, const std::string& startDir, const HostDropFile& drop) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tw {
 
@@ -17,7 +18,20 @@ struct Failure {
   int exitCode = kExitFatal;
 };
 
-// Empty on success.
-using Status = std::optional<Failure>;
+// What a reader reports: ok, or the Failure to show. A default Status is ok;
+// a Failure converts to a failed one, so a reader returns either directly.
+class Status {
+ public:
+  Status() = default;
+  Status(Failure failure) : failure_(std::move(failure)) {}
+  static Status Ok() { return {}; }
+
+  bool ok() const { return !failure_.has_value(); }
+  // Only when not ok().
+  const Failure& failure() const { return *failure_; }
+
+ private:
+  std::optional<Failure> failure_;
+};
 
 }  // namespace tw

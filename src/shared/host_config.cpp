@@ -117,7 +117,7 @@ Status ReadHostConfig(const DosFileSystem& fs, HostConfig& out) {
   out.userInfoFile = Cut(read(kUserInfoFile), HostConfig::kPathSize);
   out.pageStart = ScanClockTime(read(kPageStart));
   out.pageEnd = ScanClockTime(read(kPageEnd));
-  return std::nullopt;
+  return Status::Ok();
 }
 
 std::string FormatHostConfigFile(const std::map<int, std::string>& lines, int lineCount) {

@@ -346,7 +346,7 @@ Status ReadUserFile(const DosFileSystem& fs, const std::string& startDir, HostUs
   data.conferenceRecords = std::move(confRecords);
   data.lastFileScanDate = data.user.LastFileScanDate();
   data.paddedName = PaddedName(data.user);
-  return std::nullopt;
+  return Status::Ok();
 }
 
 std::vector<uint8_t> EncodeUserFile(const HostUserData& data) {
@@ -372,7 +372,7 @@ Status WriteUserFile(const DosFileSystem& fs, const std::string& startDir, HostU
   std::vector<uint8_t> bytes = EncodeUserFile(data);
   if (!file.Seek(0) || file.Write(bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size()))
     return Failure{kWriteFailure, kExitFatal};
-  return std::nullopt;
+  return Status::Ok();
 }
 
 bool CreateUserFile(const DosFileSystem& fs, std::string_view dosPath, const HostUserData& data) {

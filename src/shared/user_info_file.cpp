@@ -87,7 +87,7 @@ Status DecodeUserInfoLayout(std::span<const uint8_t> head, uint64_t fileSize, Us
   }
   if (l.header.recordSize == 0) return Failure{"record size 0"};
   out = std::move(l);
-  return std::nullopt;
+  return Status::Ok();
 }
 
 std::vector<uint8_t> EncodeUserInfoHead(const UserInfoHeader& header, std::span<const UserInfoAppEntry> applications) {
@@ -139,10 +139,10 @@ Status UserInfoFile::OpenFile(DosFile file, UserInfoFile& out) {
     }
   }
   UserInfoLayout layout;
-  if (Status s = DecodeUserInfoLayout(head, static_cast<uint64_t>(size), layout)) return s;
+  if (Status s = DecodeUserInfoLayout(head, static_cast<uint64_t>(size), layout); !s.ok()) return s;
   out.file_ = std::move(file);
   out.layout_ = std::move(layout);
-  return std::nullopt;
+  return Status::Ok();
 }
 
 Status UserInfoFile::Open(const DosFileSystem& fs, std::string_view dosPath, UserInfoFile& out) {

@@ -70,8 +70,8 @@ bool SavePrompt(ManagerSession& s) {
   int code = form.ReadForm(kFormEnter);
   bool done = true;
   if (code != kFormEscape && answer == "Y") {
-    if (Status failed = SaveConfig(s.fs, s.config)) {
-      ShowMessage(s, {TrimTrailingBlanks(failed->text), "",
+    if (Status failed = SaveConfig(s.fs, s.config); !failed.ok()) {
+      ShowMessage(s, {TrimTrailingBlanks(failed.failure().text), "",
                       "The changes are kept in memory:", "leave the menu again to save them."});
       done = false;
     }

@@ -89,11 +89,11 @@ DupeRebuildResult RebuildDupeIndex(const DosFileSystem& fs, const HostConfig& ho
   }
   if (!seen) {
     // No base to lock: the index is made empty, as for a base without messages.
-    if (ReplaceResult w = RewriteDupeIndex(fs, indexFile, {}); !w) {
+    if (ReplaceResult w = RewriteDupeIndex(fs, indexFile, {}); !w.ok()) {
       r.failure = NotReplaced(w.failure, indexFile);
       return r;
     }
-    r.ok = true;
+    r.built = true;
     return r;
   }
 
@@ -114,7 +114,7 @@ DupeRebuildResult RebuildDupeIndex(const DosFileSystem& fs, const HostConfig& ho
   }
   ReplaceResult written = RewriteDupeIndex(fs, indexFile, entries);
   std::optional<LockFailure> unlock = lock.Unlock();
-  if (!written) {
+  if (!written.ok()) {
     r.failure = NotReplaced(written.failure, indexFile);
     return r;
   }
@@ -122,7 +122,7 @@ DupeRebuildResult RebuildDupeIndex(const DosFileSystem& fs, const HostConfig& ho
     r.failure = LockErrorLine(*unlock, LockStep::kUnlock);
     return r;
   }
-  r.ok = true;
+  r.built = true;
   r.activeMessages = (now ? *now : *seen).active;
   r.entries = static_cast<int32_t>(entries.size());
   return r;
@@ -145,7 +145,7 @@ bool RebuildAllDupeIndexes(const DosFileSystem& fs, const HostConfig& host, cons
     } else {
       r = RebuildDupeIndex(fs, host, clock, base, c.DaysToKeep());
     }
-    if (r.ok) {
+    if (r.ok()) {
       print(Format("%5ld Messages Found\n", static_cast<long>(r.activeMessages)));
     } else {
       print(" FAILED: " + r.failure + "\n");

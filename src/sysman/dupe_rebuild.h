@@ -25,10 +25,11 @@
 namespace tw {
 
 struct DupeRebuildResult {
-  bool ok = false;
+  bool built = false;          // the new index is in place
   int32_t activeMessages = 0;  // from the base header, 0 when the base cannot be opened
   int32_t entries = 0;         // written to the new index
   std::string failure;         // why nothing was written, when not ok
+  bool ok() const { return built; }
 };
 
 // Today's day number: the local date, in years since 1900.

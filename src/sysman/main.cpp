@@ -73,9 +73,9 @@ int FullScreen(const std::vector<std::string>& args) {
     tw::ManagerSession session(kit, fs, children);
     session.terminalFd = terminalFd;
     tw::ParseManagerArguments(args, session);
-    if (tw::Status failed = tw::LoadManagerFiles(session, {Env("BOX"), Env("VISUAL"), Env("EDITOR")})) {
-      code = failed->exitCode;
-      std::string text = failed->text;
+    if (tw::Status failed = tw::LoadManagerFiles(session, {Env("BOX"), Env("VISUAL"), Env("EDITOR")}); !failed.ok()) {
+      code = failed.failure().exitCode;
+      std::string text = failed.failure().text;
       // Shown once the terminal is given back.
       terminal.Release();
       std::fputs(text.c_str(), stderr);

@@ -31,8 +31,9 @@ void ReadColourFile(const DosFileSystem& fs, ColourTable& colours) {
 }
 
 Status LoadManagerFiles(ManagerSession& s, const ManagerEnvironment& env) {
-  if (Status failed = ReadHostConfig(s.fs, s.host)) return failed;
-  if (Status failed = LoadConfig(s.fs, s.host.homePath, s.host.highestConference, ConfigUser::kManager, s.config)) {
+  if (Status failed = ReadHostConfig(s.fs, s.host); !failed.ok()) return failed;
+  if (Status failed = LoadConfig(s.fs, s.host.homePath, s.host.highestConference, ConfigUser::kManager, s.config);
+      !failed.ok()) {
     return failed;
   }
   ReadColourFile(s.fs, s.colours);
@@ -51,14 +52,15 @@ Status LoadManagerFiles(ManagerSession& s, const ManagerEnvironment& env) {
   // A malformed TARNWICK.CFG is the door's to report; the editor falls back.
   BoardIdentity identity;
   std::string configured;
-  if (!LoadBoardIdentity(s.fs, s.host.homePath, identity)) configured = identity.editor;
+  if (LoadBoardIdentity(s.fs, s.host.homePath, identity).ok()) configured = identity.editor;
   s.editorCommand = ChooseEditorCommand(configured, env.visual, env.editor);
-  return std::nullopt;
+  return Status::Ok();
 }
 
 void ReloadConfig(ManagerSession& s) {
-  if (Status failed = LoadConfig(s.fs, s.host.homePath, s.host.highestConference, ConfigUser::kManager, s.config)) {
-    ShowMessage(s, {TrimTrailingBlanks(failed->text)});
+  if (Status failed = LoadConfig(s.fs, s.host.homePath, s.host.highestConference, ConfigUser::kManager, s.config);
+      !failed.ok()) {
+    ShowMessage(s, {TrimTrailingBlanks(failed.failure().text)});
   }
 }
 

@@ -11,12 +11,12 @@ namespace tw {
 
 int RunRebuildDupes(const DosFileSystem& fs, Clock& clock, std::FILE* out, std::FILE* err) {
   HostConfig host;
-  if (Status s = ReadHostConfig(fs, host)) {
-    std::fprintf(err, "sysman: %s", s->text.c_str());
-    return s->exitCode;
+  if (Status s = ReadHostConfig(fs, host); !s.ok()) {
+    std::fprintf(err, "sysman: %s", s.failure().text.c_str());
+    return s.failure().exitCode;
   }
   DoorConfig config;
-  if (LoadConfig(fs, host.homePath, host.highestConference, ConfigUser::kDoor, config)) {
+  if (!LoadConfig(fs, host.homePath, host.highestConference, ConfigUser::kDoor, config).ok()) {
     std::fprintf(err, "sysman: no TARNWICK.DAT here or in the host's home directory\n");
     return 1;
   }

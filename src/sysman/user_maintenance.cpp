@@ -335,7 +335,7 @@ void UserMaintenance(ManagerSession& s) {
   HelpScope help(s, UserEditorHelp());
   Editor e(s);
   kit.ClearWindow();
-  const bool opened = !UserInfoFile::Open(s.fs, s.host.userInfoFile, e.info) && e.info.layout().doorAreaOffset &&
+  const bool opened = UserInfoFile::Open(s.fs, s.host.userInfoFile, e.info).ok() && e.info.layout().doorAreaOffset &&
                       e.users.Open(s.fs, s.host.homePath) && e.users.RecordCount() > 0;
   if (opened) {
     e.last = e.users.RecordCount() - 1;

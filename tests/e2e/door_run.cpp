@@ -64,7 +64,7 @@ DosFileSystem BoardFiles(const BoardLayout& layout) {
 }
 
 bool DoorRun::ReadStoredUser(HostUserData& user) const {
-  return !ReadUserFile(BoardFiles(layout), layout.nodeDosDir, user);
+  return ReadUserFile(BoardFiles(layout), layout.nodeDosDir, user).ok();
 }
 
 }  // namespace tw

@@ -111,12 +111,12 @@ TEST(HungChildOnPty, TheCallerHangingUpEndsTheProgramAndTheCall) {
   DoorRun run(o);
   DosFileSystem board = BoardFiles(run.layout);
   HostConfig host;
-  ASSERT_FALSE(ReadHostConfig(board, host));
+  ASSERT_TRUE(ReadHostConfig(board, host).ok());
   DoorConfig config;
-  ASSERT_FALSE(LoadConfig(board, host.homePath, host.highestConference, ConfigUser::kManager, config));
+  ASSERT_TRUE(LoadConfig(board, host.homePath, host.highestConference, ConfigUser::kManager, config).ok());
   // Deaf to the hang-up's SIGHUP too, as a hung program may be.
   for (ProtocolEntry& p : config.protocols) p.transmitCommand = "nohup sleep 600";
-  ASSERT_FALSE(SaveConfig(board, config));
+  ASSERT_TRUE(SaveConfig(board, config).ok());
   HostUserData before;
   ASSERT_TRUE(run.ReadStoredUser(before));
 

@@ -139,7 +139,7 @@ struct WholeCall {
   // The caller's record as stored, and every message base's bytes.
   HostUserData Stored() {
     HostUserData user;
-    EXPECT_FALSE(ReadUserFile(fs, layout.nodeDosDir, user));
+    EXPECT_TRUE(ReadUserFile(fs, layout.nodeDosDir, user).ok());
     return user;
   }
   std::vector<std::string> Bases() const {
@@ -264,7 +264,7 @@ TEST(CallEndsDuringDownload, StoredRecordBasesLogAndWorkDirectory) {
     HostUserData before = w.Stored();
     if (e.askProtocol) {
       before.tpa.SetDefaultProtocol(' ');
-      ASSERT_FALSE(WriteUserFile(w.fs, w.layout.nodeDosDir, before));
+      ASSERT_TRUE(WriteUserFile(w.fs, w.layout.nodeDosDir, before).ok());
     }
     const std::vector<std::string> basesBefore = w.Bases();
     if (e.archiver == Archiver::kWorks) {

@@ -27,7 +27,7 @@ constexpr char kIns[] = "\x1b[2~";
 DoorConfig LoadSaved(const DoorRun& run) {
   DosFileSystem fs = BoardFiles(run.layout);
   DoorConfig c;
-  EXPECT_FALSE(LoadConfig(fs, "C:\\PCB\\USERS", 4, ConfigUser::kDoor, c));
+  EXPECT_TRUE(LoadConfig(fs, "C:\\PCB\\USERS", 4, ConfigUser::kDoor, c).ok());
   return c;
 }
 
@@ -40,9 +40,9 @@ class ManagerSession : public ::testing::Test {
     // The caller keeps no limit of their own, so the door's defaults apply.
     DosFileSystem fs = BoardFiles(run->layout);
     HostUserData user;
-    ASSERT_FALSE(ReadUserFile(fs, run->layout.nodeDosDir, user));
+    ASSERT_TRUE(ReadUserFile(fs, run->layout.nodeDosDir, user).ok());
     user.tpa.SetMsgsPerConf(0);
-    ASSERT_FALSE(WriteUserFile(fs, run->layout.nodeDosDir, user));
+    ASSERT_TRUE(WriteUserFile(fs, run->layout.nodeDosDir, user).ok());
   }
   // sysman started, its main menu left for the configuration menu.
   void StartAtConfigurationMenu() {

@@ -47,10 +47,10 @@ class PacketDownload : public ::testing::Test {
     // A small packet limit, so that one call takes two packets.
     board = BoardFiles(run->layout);
     HostUserData user;
-    ASSERT_FALSE(ReadUserFile(board, run->layout.nodeDosDir, user));
+    ASSERT_TRUE(ReadUserFile(board, run->layout.nodeDosDir, user).ok());
     user.tpa.SetMsgsPerPacket(10);
     packetsBefore = user.tpa.PacketsReceived();  // the board's caller has had packets before
-    ASSERT_FALSE(WriteUserFile(board, run->layout.nodeDosDir, user));
+    ASSERT_TRUE(WriteUserFile(board, run->layout.nodeDosDir, user).ok());
     storedBefore = ReadHostFile(run->layout.userFile);
     PtySession& door = run->Start();
     ASSERT_TRUE(door.WaitFor(kPause)) << door.Output();
@@ -58,7 +58,7 @@ class PacketDownload : public ::testing::Test {
   }
   HostUserData Stored() {
     HostUserData user;
-    EXPECT_FALSE(ReadUserFile(board, run->layout.nodeDosDir, user));
+    EXPECT_TRUE(ReadUserFile(board, run->layout.nodeDosDir, user).ok());
     return user;
   }
   // Answers the pause that follows a command and waits for the prompt.

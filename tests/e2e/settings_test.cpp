@@ -37,7 +37,7 @@ class SettingsCall : public ::testing::Test {
       HostUserData user;
       ASSERT_TRUE(run->ReadStoredUser(user));
       for (int c = 0; c < user.header.conferenceAreas; ++c) user.SetPointer(c, 0);
-      ASSERT_FALSE(WriteUserFile(board, run->layout.nodeDosDir, user));
+      ASSERT_TRUE(WriteUserFile(board, run->layout.nodeDosDir, user).ok());
     }
     PtySession& door = run->Start();
     ASSERT_TRUE(door.WaitFor(kPause)) << door.Output();

@@ -65,7 +65,7 @@ TEST(UserRecordNextCall, TheDoorFollowsTheEditedRecord) {
     SendEsc(s);
     ASSERT_EQ(s.Wait(), 0) << s.Output();
   }
-  ASSERT_FALSE(HostPrepareNextCall(fs, run.layout.nodeDosDir));
+  ASSERT_TRUE(HostPrepareNextCall(fs, run.layout.nodeDosDir).ok());
 
   PtySession& door = run.Start();
   ASSERT_TRUE(door.WaitFor(kPause)) << door.Output();
@@ -82,13 +82,13 @@ TEST(UserRecordNextCall, TheDoorFollowsTheEditedRecord) {
   EXPECT_EQ(door.Wait(), 0);
 
   // The host folds the call back: USERS.INF now holds what the door stored.
-  ASSERT_FALSE(HostFoldCallBack(fs, run.layout.nodeDosDir));
+  ASSERT_TRUE(HostFoldCallBack(fs, run.layout.nodeDosDir).ok());
   HostUserData stored;
   ASSERT_TRUE(run.ReadStoredUser(stored));
   HostConfig host;
-  ASSERT_FALSE(ReadHostConfig(fs, host));
+  ASSERT_TRUE(ReadHostConfig(fs, host).ok());
   UserInfoFile info;
-  ASSERT_FALSE(UserInfoFile::Open(fs, host.userInfoFile, info));
+  ASSERT_TRUE(UserInfoFile::Open(fs, host.userInfoFile, info).ok());
   HostUserFile users;
   ASSERT_TRUE(users.Open(fs, host.homePath));
   std::optional<DoorArea> area =

@@ -32,19 +32,19 @@ TEST(ReplaceFileTest, KeepsTheOldFilesModeAndLeavesNothingBeside) {
   TempDir tmp;
   tmp.WriteFile("INDEX", "old contents");
   ASSERT_EQ(::chmod(tmp.Path("INDEX").c_str(), 0640), 0);
-  ASSERT_TRUE(ReplaceFile(tmp.Path("INDEX"), Bytes("new")));
+  ASSERT_TRUE(ReplaceFile(tmp.Path("INDEX"), Bytes("new")).ok());
   EXPECT_EQ(tmp.ReadFile("INDEX"), "new");
   EXPECT_EQ(ModeOf(tmp.Path("INDEX")), 0640u);
   EXPECT_EQ(EntriesIn(tmp.root()), 1u);  // no temporary file left
 
-  ASSERT_TRUE(ReplaceFile(tmp.Path("INDEX"), {}));  // an empty file is a file too
+  ASSERT_TRUE(ReplaceFile(tmp.Path("INDEX"), {}).ok());  // an empty file is a file too
   EXPECT_EQ(tmp.ReadFile("INDEX"), "");
 }
 
 TEST(ReplaceFileTest, ANewFileGetsTheUsualMode) {
   TempDir tmp;
   const mode_t mask = ::umask(022);
-  ASSERT_TRUE(ReplaceFile(tmp.Path("NEW"), Bytes("x")));
+  ASSERT_TRUE(ReplaceFile(tmp.Path("NEW"), Bytes("x")).ok());
   ::umask(mask);
   EXPECT_EQ(ModeOf(tmp.Path("NEW")), 0644u);
 }
@@ -56,7 +56,7 @@ TEST(ReplaceFileTest, ReplacesTheTargetOfASymbolicLink) {
   tmp.MakeDir("node1");
   tmp.WriteFile("common/FILE", "old");
   std::filesystem::create_symlink("../common/FILE", tmp.Path("node1/FILE"));
-  ASSERT_TRUE(ReplaceFile(tmp.Path("node1/FILE"), Bytes("new")));
+  ASSERT_TRUE(ReplaceFile(tmp.Path("node1/FILE"), Bytes("new")).ok());
   EXPECT_TRUE(std::filesystem::is_symlink(tmp.Path("node1/FILE")));
   EXPECT_EQ(tmp.ReadFile("common/FILE"), "new");
   EXPECT_EQ(EntriesIn(tmp.Path("node1")), 1u);
@@ -66,14 +66,14 @@ TEST(ReplaceFileTest, ReplacesTheTargetOfASymbolicLink) {
 TEST(ReplaceFileTest, AFailureSaysWhichStepAndKeepsTheOldFile) {
   TempDir tmp;
   ReplaceResult r = ReplaceFile(tmp.Path("missing-dir/FILE"), Bytes("x"));
-  EXPECT_FALSE(r);
+  EXPECT_FALSE(r.ok());
   EXPECT_STREQ(r.failure.step, "create");
   EXPECT_EQ(r.failure.systemErrno, ENOENT);
 
   tmp.MakeDir("DIR");  // renaming a file over a directory fails
   tmp.WriteFile("DIR/inside", "kept");
   r = ReplaceFile(tmp.Path("DIR"), Bytes("x"));
-  EXPECT_FALSE(r);
+  EXPECT_FALSE(r.ok());
   EXPECT_STREQ(r.failure.step, "rename");
   EXPECT_EQ(tmp.ReadFile("DIR/inside"), "kept");
   EXPECT_EQ(EntriesIn(tmp.root()), 1u);

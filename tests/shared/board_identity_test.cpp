@@ -15,7 +15,7 @@ using ::testing::HasSubstr;
 BoardIdentity Parse(const std::string& text) {
   BoardIdentity id;
   Status s = ParseBoardIdentity(text, id);
-  EXPECT_FALSE(s) << (s ? s->text : "");
+  EXPECT_TRUE(s.ok()) << (s.ok() ? "" : s.failure().text);
   return id;
 }
 
@@ -145,7 +145,7 @@ TEST(BoardIdentity, ChildLimitInMinutes) {
       {"", kDefaultChildLimitMinutes}, {"childlimit = 30\n", 30}, {"CHILDLIMIT = 0\n", 0}, {"CHILDLIMIT=1440\n", 1440}};
   for (const Case& k : cases) {
     BoardIdentity id;
-    ASSERT_FALSE(ParseBoardIdentity(k.text, id)) << k.text;
+    ASSERT_TRUE(ParseBoardIdentity(k.text, id).ok()) << k.text;
     EXPECT_EQ(id.childLimitMinutes, k.minutes) << k.text;
   }
   EXPECT_EQ(kDefaultChildLimitMinutes, 120);
@@ -169,11 +169,11 @@ TEST(BoardIdentity, BadFilesAreClearErrors) {
     SCOPED_TRACE(k.text);
     BoardIdentity id = DefaultBoardIdentity();
     Status s = ParseBoardIdentity(k.text, id);
-    ASSERT_TRUE(s);
-    EXPECT_EQ(s->exitCode, 255);
-    EXPECT_THAT(s->text, HasSubstr(k.mentions)) << s->text;
-    EXPECT_THAT(s->text, HasSubstr("TARNWICK.CFG")) << s->text;
-    EXPECT_EQ(s->text.back(), '\n');
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.failure().exitCode, 255);
+    EXPECT_THAT(s.failure().text, HasSubstr(k.mentions)) << s.failure().text;
+    EXPECT_THAT(s.failure().text, HasSubstr("TARNWICK.CFG")) << s.failure().text;
+    EXPECT_EQ(s.failure().text.back(), '\n');
   }
 }
 
@@ -202,19 +202,19 @@ class BoardIdentityFileTest : public ::testing::Test {
 
 TEST_F(BoardIdentityFileTest, CurrentDirectoryThenHomeThenDefaults) {
   BoardIdentity id;
-  ASSERT_FALSE(Load(id));
+  ASSERT_TRUE(Load(id).ok());
   EXPECT_EQ(id.texts, DefaultBoardIdentity().texts);
   EXPECT_EQ(id.path, "");
 
   tmp_.WriteFile("c/PCB/TARNWICK.CFG", "BOARDID = HOME\n");
-  ASSERT_FALSE(Load(id));
+  ASSERT_TRUE(Load(id).ok());
   EXPECT_EQ(id.boardId, "HOME");
   EXPECT_EQ(id.path, "C:\\PCB\\TARNWICK.CFG");
 
   tmp_.WriteFile("c/PCB/NODE1/tarnwick.cfg",
                  "BOARDID = NODE\r\n\x1A"
                  "BOARDID = AFTER-EOF!\n");
-  ASSERT_FALSE(Load(id));
+  ASSERT_TRUE(Load(id).ok());
   EXPECT_EQ(id.boardId, "NODE");  // the file ends at Ctrl-Z
   EXPECT_EQ(id.path, "C:\\PCB\\NODE1\\TARNWICK.CFG");
 }
@@ -223,13 +223,13 @@ TEST_F(BoardIdentityFileTest, OversizedOrBadFileIsRefused) {
   tmp_.WriteFile("c/PCB/NODE1/TARNWICK.CFG", std::string(kBoardIdentityFileMax + 1, '#'));
   BoardIdentity id;
   Status s = Load(id);
-  ASSERT_TRUE(s);
-  EXPECT_EQ(s->exitCode, 255);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.failure().exitCode, 255);
 
   tmp_.WriteFile("c/PCB/NODE1/TARNWICK.CFG", "BOARDID = TOO-LONG-ID\n");
   s = Load(id);
-  ASSERT_TRUE(s);
-  EXPECT_THAT(s->text, HasSubstr("BOARDID"));
+  ASSERT_FALSE(s.ok());
+  EXPECT_THAT(s.failure().text, HasSubstr("BOARDID"));
 }
 
 // A number setting is plain digits (at most 15, no sign, no blank inside)

@@ -210,7 +210,7 @@ class ConfigFileTest : public ::testing::Test {
   DoorConfig Load(unsigned highest, ConfigUser who) {
     DoorConfig c;
     Status s = LoadConfig(fs_, kHome, highest, who, c);
-    EXPECT_FALSE(s) << (s ? s->text : "");
+    EXPECT_TRUE(s.ok()) << (s.ok() ? "" : s.failure().text);
     return c;
   }
 
@@ -237,9 +237,9 @@ TEST_F(ConfigFileTest, HomeDirectoryIsTheUserFilesDirectory) {
 TEST_F(ConfigFileTest, DoorWithoutAFileFails) {
   DoorConfig c;
   Status s = LoadConfig(fs_, kHome, 5, ConfigUser::kDoor, c);
-  ASSERT_TRUE(s);
-  EXPECT_EQ(s->text, "Error Opening TARNWICK.DAT!\nReturning to BBS...\n\n");
-  EXPECT_EQ(s->exitCode, 255);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.failure().text, "Error Opening TARNWICK.DAT!\nReturning to BBS...\n\n");
+  EXPECT_EQ(s.failure().exitCode, 255);
   EXPECT_FALSE(tmp_.Exists("c/PCB/NODE1/TARNWICK.DAT"));
 }
 
@@ -381,7 +381,7 @@ TEST_F(ConfigFileTest, GeneralSizeFieldIsKeptAsRead) {
   DoorConfig c = Load(0, ConfigUser::kManager);
   EXPECT_EQ(c.header.generalSize, 900);
   EXPECT_EQ(c.networks[0].name, "Net");  // the general block is 840 bytes all the same
-  ASSERT_FALSE(SaveConfig(fs_, c));
+  ASSERT_TRUE(SaveConfig(fs_, c).ok());
   EXPECT_EQ(static_cast<uint8_t>(tmp_.ReadFile("c/PCB/NODE1/TARNWICK.DAT")[0]), 900 & 0xFF);
 }
 
@@ -463,7 +463,7 @@ TEST_F(ConfigFileTest, SaveWritesEveryBlockInOrderAndEndsAtTheLastBlock) {
   tmp_.WriteFile("c/PCB/NODE1/TARNWICK.DAT", old);
 
   DoorConfig c = Load(0, ConfigUser::kManager);
-  ASSERT_FALSE(SaveConfig(fs_, c));
+  ASSERT_TRUE(SaveConfig(fs_, c).ok());
   EXPECT_EQ(tmp_.ReadFile("c/PCB/NODE1/TARNWICK.DAT"), im.Str());  // the blocks as they were, no tail
 
   // One conference more and a protocol fewer: the file shrinks by 132 - 9 bytes.
@@ -471,7 +471,7 @@ TEST_F(ConfigFileTest, SaveWritesEveryBlockInOrderAndEndsAtTheLastBlock) {
   c.conferences.back().SetDaysToKeep(7);
   c.protocols[0] = ProtocolEntry{};
   NormaliseProtocolTable(c);
-  ASSERT_FALSE(SaveConfig(fs_, c));
+  ASSERT_TRUE(SaveConfig(fs_, c).ok());
   Image want = FileHeader(2, 0, 1, 2, 1);
   want.U16(kBlocks + 7, 0x20).U16(kBlocks + 9 + 7, 7 << 6);
   want.Text(kBlocks + 18, "Fido").Text(kBlocks + 18 + 16, "FN");
@@ -492,7 +492,7 @@ TEST_F(ConfigFileTest, SavedConfigurationLoadsBackInTheDoor) {
   c.conferences[2].fileMapLength = 2;
   c.fileSelection[1] = 0x02;
   c.header.fileBlockSize = 2;
-  ASSERT_FALSE(SaveConfig(fs_, c));
+  ASSERT_TRUE(SaveConfig(fs_, c).ok());
 
   DoorConfig d = Load(2, ConfigUser::kDoor);
   EXPECT_EQ(d.general.menuFile, "C:\\PCB\\TWMENU");
@@ -515,7 +515,7 @@ TEST_F(ConfigFileTest, ADoorReadingDuringSavesFindsAWholeConfiguration) {
   DoorConfig large = small;
   large.conferences.resize(3000);
   large.header.conferenceCount = 3000;
-  ASSERT_FALSE(SaveConfig(fs_, small));
+  ASSERT_TRUE(SaveConfig(fs_, small).ok());
   std::vector<uint8_t> a = EncodeConfigFile(small), b = EncodeConfigFile(large);
   const std::string path = tmp_.Path("c/PCB/NODE1/TARNWICK.DAT");
   std::atomic<bool> done{false};
@@ -526,7 +526,7 @@ TEST_F(ConfigFileTest, ADoorReadingDuringSavesFindsAWholeConfiguration) {
       if (seen != std::string(a.begin(), a.end()) && seen != std::string(b.begin(), b.end())) ++torn;
     }
   });
-  for (int i = 0; i < 60; ++i) ASSERT_FALSE(SaveConfig(fs_, i % 2 ? small : large));
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(SaveConfig(fs_, i % 2 ? small : large).ok());
   done = true;
   door.join();
   EXPECT_EQ(torn.load(), 0);
@@ -534,15 +534,15 @@ TEST_F(ConfigFileTest, ADoorReadingDuringSavesFindsAWholeConfiguration) {
   const std::string other = tmp_.Path("c/PCB/NODE2.DAT");
   ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
   Status linked = SaveConfig(fs_, large);
-  ASSERT_TRUE(linked);
-  EXPECT_THAT(linked->text, HasSubstr("hard links"));
+  ASSERT_FALSE(linked.ok());
+  EXPECT_THAT(linked.failure().text, HasSubstr("hard links"));
   EXPECT_EQ(tmp_.ReadFile("c/PCB/NODE1/TARNWICK.DAT"), tmp_.ReadFile("c/PCB/NODE2.DAT"));  // one file still
 }
 
 TEST_F(ConfigFileTest, SaveFailsWhenTheFileIsGone) {
   DoorConfig c = Load(0, ConfigUser::kManager);
   ASSERT_TRUE(fs_.Delete(c.path));
-  EXPECT_TRUE(SaveConfig(fs_, c));
+  EXPECT_FALSE(SaveConfig(fs_, c).ok());
   EXPECT_FALSE(tmp_.Exists("c/PCB/NODE1/TARNWICK.DAT"));  // not created again
 }
 

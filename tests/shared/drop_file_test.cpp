@@ -49,7 +49,7 @@ TEST(HostDropFileRead, ReadsEveryFieldFromItsOffset) {
   NodeDir node;
   node.Write("PCBOARD.SYS", HandBuiltDropFile());
   HostDropFile d;
-  ASSERT_FALSE(ReadHostDropFile(node.fs, d));
+  ASSERT_TRUE(ReadHostDropFile(node.fs, d).ok());
   EXPECT_TRUE(d.PrinterOn());
   EXPECT_TRUE(d.PageBell());
   EXPECT_EQ(d.NextCallerFlag(), 'X');
@@ -79,7 +79,7 @@ TEST(HostDropFileRead, FlagsOffAndATruncatedFileLeavesTheRestZero) {
   node.Write("PCBOARD.SYS", b.substr(0, 60));
   HostDropFile d;
   d.bytes.fill(0x55);  // what an earlier read left
-  ASSERT_FALSE(ReadHostDropFile(node.fs, d));
+  ASSERT_TRUE(ReadHostDropFile(node.fs, d).ok());
   EXPECT_FALSE(d.PrinterOn());
   EXPECT_FALSE(d.PageBell());
   EXPECT_FALSE(d.ErrorCorrected());
@@ -96,9 +96,9 @@ TEST(HostDropFileRead, MissingFileFails) {
   NodeDir node;
   HostDropFile d;
   Status st = ReadHostDropFile(node.fs, d);
-  ASSERT_TRUE(st);
-  EXPECT_EQ(st->text, "Error Opening PCBOARD.SYS...\nReturning to BBS...\n\n");
-  EXPECT_EQ(st->exitCode, 255);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.failure().text, "Error Opening PCBOARD.SYS...\nReturning to BBS...\n\n");
+  EXPECT_EQ(st.failure().exitCode, 255);
 }
 
 TEST(CallParameters, SpeedClassRateAndLimitsFollowTheConnection) {
@@ -182,7 +182,7 @@ TEST(HostDropFileWrite, GoesBackOverTheFileInTheStartDirectory) {
   std::string original = HandBuiltDropFile() + "TAIL";  // the host's file may be longer
   node.Write("PCBOARD.SYS", original);
   HostDropFile d;
-  ASSERT_FALSE(ReadHostDropFile(node.fs, d));
+  ASSERT_TRUE(ReadHostDropFile(node.fs, d).ok());
   d.SetCreditMinutes(25);
 
   node.tmp.MakeDir("TWORK");

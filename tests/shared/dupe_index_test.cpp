@@ -142,19 +142,19 @@ TEST(DupeIndexFileTest, ARewriteKeepsEveryEntryItIsGivenAndTheFilesMode) {
   IndexDir d;
   std::vector<DupeEntry> entries;
   for (uint32_t i = 0; i < 25000; ++i) entries.push_back({static_cast<uint16_t>(36000 + i / 100), i * 2654435761u});
-  ASSERT_TRUE(RewriteDupeIndex(d.fs, "C:\\conf.mdx", entries));
+  ASSERT_TRUE(RewriteDupeIndex(d.fs, "C:\\conf.mdx", entries).ok());
   EXPECT_TRUE(d.tmp.Exists("CONF.MDX"));  // created names are upper case
   ASSERT_EQ(::chmod(d.tmp.Path("CONF.MDX").c_str(), 0660), 0);
   EXPECT_EQ(ReadDupeIndex(d.fs, "C:\\CONF.MDX").entries, entries);
 
   entries.erase(entries.begin(), entries.begin() + 12000);  // the expired front dropped
-  ASSERT_TRUE(RewriteDupeIndex(d.fs, "C:\\CONF.MDX", entries));
+  ASSERT_TRUE(RewriteDupeIndex(d.fs, "C:\\CONF.MDX", entries).ok());
   EXPECT_EQ(ReadDupeIndex(d.fs, "C:\\CONF.MDX").entries, entries);
   struct stat st {};
   ASSERT_EQ(::stat(d.tmp.Path("CONF.MDX").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0660u);
 
-  EXPECT_FALSE(RewriteDupeIndex(d.fs, "Q:\\CONF.MDX", entries));  // an unmapped drive
+  EXPECT_FALSE(RewriteDupeIndex(d.fs, "Q:\\CONF.MDX", entries).ok());  // an unmapped drive
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ HostConfig ReadFrom(NodeDir& node, const HostConfigFile& f) {
   node.Write("PCBOARD.DAT", f.Bytes());
   HostConfig cfg;
   Status st = ReadHostConfig(node.fs, cfg);
-  EXPECT_FALSE(st) << st->text;
+  EXPECT_TRUE(st.ok()) << st.failure().text;
   return cfg;
 }
 
@@ -244,7 +244,7 @@ TEST(HostConfigRead, ShortFileLeavesTheRestZero) {
   node.Write("PCBOARD.DAT", "x\r\nSysop\r\n");
   HostConfig c;
   c.pageLevel = 77;  // stale value from before
-  ASSERT_FALSE(ReadHostConfig(node.fs, c));
+  ASSERT_TRUE(ReadHostConfig(node.fs, c).ok());
   EXPECT_EQ(c.sysopName, "Sysop");
   EXPECT_EQ(c.pageLevel, 0);
   EXPECT_EQ(c.eventTime, 0);
@@ -260,9 +260,9 @@ TEST(HostConfigRead, MissingFileEndsWithExitCodeThree) {
   node.tmp.WriteFile("PCB/PCBOARD.DAT", "elsewhere\r\n");  // only the current directory counts
   HostConfig c;
   Status st = ReadHostConfig(node.fs, c);
-  ASSERT_TRUE(st);
-  EXPECT_EQ(st->text, "Error opening PCBOARD.DAT\nReturning to BBS...");
-  EXPECT_EQ(st->exitCode, 3);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.failure().text, "Error opening PCBOARD.DAT\nReturning to BBS...");
+  EXPECT_EQ(st.failure().exitCode, 3);
 }
 
 TEST(HostConfigWriter, WritesTheChosenLinesThatTheReaderFinds) {
@@ -273,7 +273,7 @@ TEST(HostConfigWriter, WritesTheChosenLinesThatTheReaderFinds) {
   ASSERT_TRUE(WriteHostConfigFile(node.fs, "C:\\PCB\\NODE1\\PCBOARD.DAT", lines, 200));
   EXPECT_EQ(node.Read("PCBOARD.DAT").size(), 2 * 200 + 9 + 2 + 1 + 9 + 3);
   HostConfig c;
-  ASSERT_FALSE(ReadHostConfig(node.fs, c));
+  ASSERT_TRUE(ReadHostConfig(node.fs, c).ok());
   EXPECT_EQ(c.sysopName, "Sysop Sam");
   EXPECT_EQ(c.callerLogName, "C:\\CALLER2");
   EXPECT_EQ(c.portAddress, 0x2F8);

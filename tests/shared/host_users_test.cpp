@@ -20,7 +20,7 @@ TEST(HostUsersTest, LeadFromTheNameIndexToTheCallersDoorRecord) {
   BuiltBoard b;
   ASSERT_TRUE(b.layout.ok()) << b.layout.error;
   HostConfig hc;
-  ASSERT_FALSE(ReadHostConfig(b.fs, hc));
+  ASSERT_TRUE(ReadHostConfig(b.fs, hc).ok());
 
   const std::string padded = b.layout.callerName + std::string(25 - b.layout.callerName.size(), ' ');
   uint16_t userRecord = 0;
@@ -39,13 +39,13 @@ TEST(HostUsersTest, LeadFromTheNameIndexToTheCallersDoorRecord) {
   EXPECT_FALSE(users.Read(users.RecordCount()));
 
   UserInfoFile info;
-  ASSERT_FALSE(UserInfoFile::Open(b.fs, hc.userInfoFile, info));
+  ASSERT_TRUE(UserInfoFile::Open(b.fs, hc.userInfoFile, info).ok());
   EXPECT_EQ(info.ReadName(user->infoRecord), padded);
   std::optional<DoorArea> area = info.ReadDoorArea(user->infoRecord);
   ASSERT_TRUE(area);
 
   HostUserData sys;
-  ASSERT_FALSE(ReadUserFile(b.fs, b.layout.nodeDosDir, sys));
+  ASSERT_TRUE(ReadUserFile(b.fs, b.layout.nodeDosDir, sys).ok());
   EXPECT_EQ(area->fixed.bytes, sys.tpa.bytes);
   for (int c = 0; c < sys.header.conferenceAreas; ++c) {
     EXPECT_EQ(area->ConferenceFlags(static_cast<size_t>(c)), sys.ConferenceFlags(c)) << c;

@@ -232,7 +232,7 @@ TEST_F(MessageBaseTest, LongMessagesAreReadWhole) {
   w.Add({.number = 1, .subject = "short"});
   w.Add({.number = 2, .subject = "long", .lines = lines});
   w.Add({.number = 3, .subject = "after"});
-  ASSERT_FALSE(w.Write(fs, path));
+  ASSERT_TRUE(w.Write(fs, path).ok());
 
   std::vector<Seen> seen = ScanAfter(0);
   ASSERT_EQ(seen.size(), 3u);

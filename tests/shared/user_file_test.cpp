@@ -115,7 +115,7 @@ TEST(UserFileRead, ReadsEveryPartFromAHandBuiltFile) {
   node.Write("USERS.SYS", HandBuiltUsersSys());
   HostUserData d;
   Status st = ReadUserFile(node.fs, node.dosDir, d);
-  ASSERT_FALSE(st) << st->text;
+  ASSERT_TRUE(st.ok()) << st.failure().text;
 
   EXPECT_EQ(d.header.hostVersion, 150);
   EXPECT_EQ(d.header.recordNumber, 17);
@@ -184,7 +184,7 @@ TEST(UserFileRead, ApplicationNameIsComparedWithoutCase) {
     s.name = name;
     node.Write("USERS.SYS", HandBuiltUsersSys(s));
     HostUserData d;
-    EXPECT_FALSE(ReadUserFile(node.fs, node.dosDir, d)) << name;
+    EXPECT_TRUE(ReadUserFile(node.fs, node.dosDir, d).ok()) << name;
   }
   for (const char* name : {"TARNWICKX", "QMAIL", "", "TARNWICK "}) {
     NodeDir node;
@@ -193,9 +193,9 @@ TEST(UserFileRead, ApplicationNameIsComparedWithoutCase) {
     node.Write("USERS.SYS", HandBuiltUsersSys(s));
     HostUserData d;
     Status st = ReadUserFile(node.fs, node.dosDir, d);
-    ASSERT_TRUE(st) << name;
-    EXPECT_EQ(st->text, "Wrong TPA Name!\nReturning to BBS...\n\n");
-    EXPECT_EQ(st->exitCode, 255);
+    ASSERT_FALSE(st.ok()) << name;
+    EXPECT_EQ(st.failure().text, "Wrong TPA Name!\nReturning to BBS...\n\n");
+    EXPECT_EQ(st.failure().exitCode, 255);
   }
 }
 
@@ -206,7 +206,7 @@ TEST(UserFileRead, MissingTruncatedOrAbsurdFilesFailAndLeaveTheDataAlone) {
   {
     NodeDir node;
     node.Write("USERS.SYS", full);
-    ASSERT_FALSE(ReadUserFile(node.fs, node.dosDir, before));
+    ASSERT_TRUE(ReadUserFile(node.fs, node.dosDir, before).ok());
   }
   Shape huge;
   huge.bitFieldCount = 65535;
@@ -236,9 +236,9 @@ TEST(UserFileRead, MissingTruncatedOrAbsurdFilesFailAndLeaveTheDataAlone) {
     HostUserData d = before;
     d.SetPointer(0, -77);
     Status st = ReadUserFile(node.fs, node.dosDir, d);
-    ASSERT_TRUE(st) << c.name;
-    EXPECT_EQ(st->text, c.wantText) << c.name;
-    EXPECT_EQ(st->exitCode, 255) << c.name;
+    ASSERT_FALSE(st.ok()) << c.name;
+    EXPECT_EQ(st.failure().text, c.wantText) << c.name;
+    EXPECT_EQ(st.failure().exitCode, 255) << c.name;
     EXPECT_EQ(d.Pointer(0), -77) << c.name;
     EXPECT_EQ(d.user.bytes, before.user.bytes) << c.name;
   }
@@ -248,14 +248,14 @@ TEST(UserFileRead, ReReadDiscardsChangesButKeepsTheWorkingFields) {
   NodeDir node;
   node.Write("USERS.SYS", HandBuiltUsersSys());
   HostUserData d;
-  ASSERT_FALSE(ReadUserFile(node.fs, node.dosDir, d));
+  ASSERT_TRUE(ReadUserFile(node.fs, node.dosDir, d).ok());
   d.SetWorkBit(WorkField::kUsable, 1);
   d.SetWorkBit(WorkField::kFilesScanned, 15);
   d.SetPointer(1, 999);
   d.SetConferenceFlags(1, 0);
   d.tpa.SetExpert(true);
 
-  ASSERT_FALSE(ReadUserFile(node.fs, node.dosDir, d));
+  ASSERT_TRUE(ReadUserFile(node.fs, node.dosDir, d).ok());
   EXPECT_TRUE(d.WorkBit(WorkField::kUsable, 1));
   EXPECT_TRUE(d.WorkBit(WorkField::kFilesScanned, 15));
   EXPECT_EQ(d.Pointer(1), 200);
@@ -271,13 +271,13 @@ TEST(UserFileWrite, WritesEveryPartBackWithTheDoorMarks) {
   const std::string original = HandBuiltUsersSys(s);
   node.Write("USERS.SYS", original + "HOST TAIL");
   HostUserData d;
-  ASSERT_FALSE(ReadUserFile(node.fs, node.dosDir, d));
+  ASSERT_TRUE(ReadUserFile(node.fs, node.dosDir, d).ok());
   d.SetWorkBit(WorkField::kDelivered, 3);  // never reaches the file
   d.SetPointer(2, 345);
   d.SetConferenceFlags(1, kConfSelected | kConfPriority);
   d.user.SetMessagesRead(1001);
 
-  ASSERT_FALSE(WriteUserFile(node.fs, node.dosDir, d));
+  ASSERT_TRUE(WriteUserFile(node.fs, node.dosDir, d).ok());
   std::string want = original + "HOST TAIL";
   want[39] = 1;                                  // updated
   want[40 + 214 - 4] = static_cast<char>(0xE9);  // messages read 1001 = 0x3E9
@@ -298,8 +298,8 @@ TEST(UserFileWrite, FailsWithoutCreatingTheFile) {
   d.header.userRecordSize = 218;
   d.ShapeFromHeader();
   Status st = WriteUserFile(node.fs, node.dosDir, d);
-  ASSERT_TRUE(st);
-  EXPECT_EQ(st->exitCode, 255);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.failure().exitCode, 255);
   EXPECT_FALSE(node.Exists("USERS.SYS"));
 }
 
@@ -309,16 +309,16 @@ TEST(UserFileShapes, NoConferenceAreasMeansNoPointersAndNoConferenceBytes) {
   NodeDir node;
   node.Write("USERS.SYS", HandBuiltUsersSys(s));
   HostUserData d;
-  ASSERT_FALSE(ReadUserFile(node.fs, node.dosDir, d));
+  ASSERT_TRUE(ReadUserFile(node.fs, node.dosDir, d).ok());
   EXPECT_TRUE(d.pointers.empty());
   EXPECT_TRUE(d.conferenceRecords.empty());
   EXPECT_EQ(d.Pointer(0), 0);
   EXPECT_EQ(d.ConferenceFlags(0), 0);
   d.SetPointer(0, 5);
   d.SetConferenceFlags(0, 1);
-  ASSERT_FALSE(WriteUserFile(node.fs, node.dosDir, d));
+  ASSERT_TRUE(WriteUserFile(node.fs, node.dosDir, d).ok());
   EXPECT_EQ(node.Read("USERS.SYS").size(), 40u + 240 + 10 + 20);
-  ASSERT_FALSE(ReadUserFile(node.fs, node.dosDir, d));
+  ASSERT_TRUE(ReadUserFile(node.fs, node.dosDir, d).ok());
   EXPECT_TRUE(d.tpa.UsedDoor());
 }
 
@@ -331,7 +331,7 @@ TEST(UserFileShapes, IndexesOutsideTheTablesReadClearAndWriteNothing) {
   NodeDir node;
   node.Write("USERS.SYS", HandBuiltUsersSys(s));
   HostUserData d;
-  ASSERT_FALSE(ReadUserFile(node.fs, node.dosDir, d));
+  ASSERT_TRUE(ReadUserFile(node.fs, node.dosDir, d).ok());
   const HostUserData before = d;
 
   for (int n : {-1, 4, 100}) {
@@ -388,7 +388,7 @@ TEST(UserFileShapes, FieldsBeyondAShortRecordReadZeroAndWriteNothing) {
   file[40] = 'A';
   node.Write("USERS.SYS", file);
   HostUserData d;
-  ASSERT_FALSE(ReadUserFile(node.fs, node.dosDir, d));
+  ASSERT_TRUE(ReadUserFile(node.fs, node.dosDir, d).ok());
   EXPECT_EQ(d.user.Name(), "A");
   EXPECT_EQ(d.paddedName, "A                        ");
   EXPECT_EQ(d.user.SecurityLevel(), 0);  // bytes 105-106 are there, and zero
@@ -403,7 +403,7 @@ TEST(UserFileShapes, FieldsBeyondAShortRecordReadZeroAndWriteNothing) {
   d.tpa.SetExpert(true);
   EXPECT_FALSE(d.tpa.Expert());
   EXPECT_EQ(d.tpa.bytes.size(), 10u);
-  ASSERT_FALSE(WriteUserFile(node.fs, node.dosDir, d));
+  ASSERT_TRUE(WriteUserFile(node.fs, node.dosDir, d).ok());
   EXPECT_EQ(node.Read("USERS.SYS").size(), file.size());
 }
 
@@ -476,7 +476,7 @@ TEST(UserFileWriter, BuildsAFileThatReadsBack) {
   EXPECT_EQ(node.Read("USERS.SYS").size(), 40u + 218 + 40 + 10 + 20 + 10);
 
   HostUserData r;
-  ASSERT_FALSE(ReadUserFile(node.fs, node.dosDir, r));
+  ASSERT_TRUE(ReadUserFile(node.fs, node.dosDir, r).ok());
   EXPECT_EQ(r.user.Name(), "MARY SMITH");
   EXPECT_EQ(r.user.SecurityLevel(), 20);
   EXPECT_EQ(r.Pointer(9), 12345);

@@ -52,8 +52,8 @@ uint64_t AreaStart(uint32_t record) {
 TEST(UserInfoLayoutTest, FindsTheDoorsEntryAndItsArea) {
   const std::string file = SmallFile();
   UserInfoLayout l;
-  ASSERT_FALSE(
-      DecodeUserInfoLayout(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()), file.size(), l));
+  ASSERT_TRUE(
+      DecodeUserInfoLayout(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()), file.size(), l).ok());
   ASSERT_EQ(l.applications.size(), 2u);
   EXPECT_EQ(l.applications[0].name, "CALLBACK");
   EXPECT_EQ(l.applications[1].keyword, "QWK");
@@ -110,15 +110,15 @@ TEST(UserInfoLayoutTest, RefusesDamagedHeads) {
     UserInfoLayout l;
     Status s = DecodeUserInfoLayout(std::span(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()),
                                     c.bytes.size(), l);
-    ASSERT_TRUE(s);
-    EXPECT_THAT(s->text, HasSubstr(c.says)) << s->text;
+    ASSERT_FALSE(s.ok());
+    EXPECT_THAT(s.failure().text, HasSubstr(c.says)) << s.failure().text;
   }
 
   TempDir tmp;
   UserInfoFile f;
-  EXPECT_TRUE(UserInfoFile::OpenHost(tmp.Path("MISSING"), f));
+  EXPECT_FALSE(UserInfoFile::OpenHost(tmp.Path("MISSING"), f).ok());
   tmp.WriteFile("USERS.INF", manyApps);
-  EXPECT_TRUE(UserInfoFile::OpenHost(tmp.Path("USERS.INF"), f));
+  EXPECT_FALSE(UserInfoFile::OpenHost(tmp.Path("USERS.INF"), f).ok());
   EXPECT_FALSE(f.IsOpen());
 }
 
@@ -128,7 +128,7 @@ TEST(UserInfoLayoutTest, AFileWithoutTheDoorsEntryHasNoDoorData) {
   TempDir tmp;
   tmp.WriteFile("USERS.INF", SmallFile(l));
   UserInfoFile f;
-  ASSERT_FALSE(UserInfoFile::OpenHost(tmp.Path("USERS.INF"), f));
+  ASSERT_TRUE(UserInfoFile::OpenHost(tmp.Path("USERS.INF"), f).ok());
   EXPECT_FALSE(f.layout().doorAreaOffset);
   EXPECT_FALSE(f.HasDoorArea(1));
   EXPECT_FALSE(f.ReadDoorArea(1));
@@ -143,7 +143,7 @@ struct OpenSmallFile {
   std::string Bytes() const { return tmp.ReadFile("USERS.INF"); }
   OpenSmallFile() {
     tmp.WriteFile("USERS.INF", SmallFile());
-    EXPECT_FALSE(UserInfoFile::OpenHost(Path(), file));
+    EXPECT_TRUE(UserInfoFile::OpenHost(Path(), file).ok());
   }
   // Another program writing into the file behind the manager's back.
   void Poke(uint64_t at, uint8_t value) const {
@@ -246,7 +246,7 @@ TEST(UserInfoFileTest, AnAreaThatDoesNotFitItsRecordIsNeverReadOrWritten) {
   tmp.WriteFile("USERS.INF", SmallFile(l));
   UserInfoFile f;
   FakeClock clock;
-  ASSERT_FALSE(UserInfoFile::OpenHost(tmp.Path("USERS.INF"), f));
+  ASSERT_TRUE(UserInfoFile::OpenHost(tmp.Path("USERS.INF"), f).ok());
   EXPECT_FALSE(f.layout().DoorAreaFits());
   EXPECT_FALSE(f.ReadDoorArea(1));
   DoorArea area;

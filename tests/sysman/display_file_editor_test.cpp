@@ -78,7 +78,7 @@ TEST(DisplayFileEditor, TheEditorOfTarnwickCfg) {
   ManagerFixture f(o, ManagerEnvironment{"", "vim", "ed"});
   EXPECT_EQ(f.session.editorCommand, "vim");
   f.board.tmp.WriteFile("board/c/PCB/TARNWICK.CFG", "BOARDID = DEMO\nEDITOR = joe -asis\n");
-  ASSERT_FALSE(LoadManagerFiles(f.session, ManagerEnvironment{"", "vim", "ed"}));
+  ASSERT_TRUE(LoadManagerFiles(f.session, ManagerEnvironment{"", "vim", "ed"}).ok());
   EXPECT_EQ(f.session.editorCommand, "joe -asis");
 }
 

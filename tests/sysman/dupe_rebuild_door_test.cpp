@@ -52,7 +52,7 @@ TEST_F(RebuildAgainstTheDoor, TheRebuiltIndexHoldsWhatTheDoorWrote) {
   ASSERT_EQ(byTheDoor.size(), 12u);
 
   DupeRebuildResult r = Rebuild();
-  ASSERT_TRUE(r.ok) << r.failure;
+  ASSERT_TRUE(r.ok()) << r.failure;
   EXPECT_EQ(r.entries, 12);
   EXPECT_EQ(b.Dupes(kConf), byTheDoor);  // every entry, in posting order, the same day and hash
 }
@@ -60,7 +60,7 @@ TEST_F(RebuildAgainstTheDoor, TheRebuiltIndexHoldsWhatTheDoorWrote) {
 TEST_F(RebuildAgainstTheDoor, ARebuiltIndexRefusesTheRepliesSentAgainWithAnotherTagLine) {
   ASSERT_EQ(Upload(Replies("--- Reader v1.0")), 12);
   b.WriteDupes(kConf, {});  // the door's own entries gone: only the rebuild can refuse them
-  ASSERT_TRUE(Rebuild().ok);
+  ASSERT_TRUE(Rebuild().ok());
 
   const size_t before = b.line.output().size();
   EXPECT_EQ(Upload(Replies("--- Other Reader 2.0 * tagged again")), 0);

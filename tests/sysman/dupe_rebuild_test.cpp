@@ -63,7 +63,7 @@ struct RebuildBoard {
   void Write(const std::vector<NewMessage>& messages) const {
     MessageBaseWriter w;
     for (const NewMessage& m : messages) w.Add(m);
-    ASSERT_FALSE(w.Write(fs, kBase));
+    ASSERT_TRUE(w.Write(fs, kBase).ok());
   }
   std::vector<DupeEntry> Index() const { return ReadDupeIndex(fs, DupeIndexFileName(kBase)).entries; }
 };
@@ -82,7 +82,7 @@ TEST(RebuildDupeIndexTest, KeepsTheYoungMessagesWithTheDoorsHashAndDayNumber) {
   };
   b.Write(messages);
   DupeRebuildResult r = RebuildDupeIndex(b.fs, b.host, b.clock, kBase, 30);
-  ASSERT_TRUE(r.ok) << r.failure;
+  ASSERT_TRUE(r.ok()) << r.failure;
   EXPECT_EQ(r.activeMessages, 7);
   EXPECT_EQ(r.entries, 4);
   const std::vector<DupeEntry> expected = {
@@ -99,7 +99,7 @@ TEST(RebuildDupeIndexTest, KeepsTheYoungMessagesWithTheDoorsHashAndDayNumber) {
   EXPECT_EQ(DoorEntry(resent, today), expected[1]);
 
   // Keep 0: only today's messages stay.
-  ASSERT_TRUE(RebuildDupeIndex(b.fs, b.host, b.clock, kBase, 0).ok);
+  ASSERT_TRUE(RebuildDupeIndex(b.fs, b.host, b.clock, kBase, 0).ok());
   EXPECT_EQ(b.Index(), (std::vector<DupeEntry>{expected[1], expected[2]}));
 }
 
@@ -107,7 +107,7 @@ TEST(RebuildDupeIndexTest, ABaseThatCannotBeOpenedGetsAnEmptyIndex) {
   RebuildBoard b;
   ASSERT_TRUE(AppendDupeEntry(b.fs, DupeIndexFileName(kBase), {1, 2}));  // an old index
   DupeRebuildResult r = RebuildDupeIndex(b.fs, b.host, b.clock, kBase, 30);
-  ASSERT_TRUE(r.ok) << r.failure;
+  ASSERT_TRUE(r.ok()) << r.failure;
   EXPECT_EQ(r.activeMessages, 0);
   EXPECT_TRUE(b.tmp.Exists("MSGS/MAIN.MDX"));
   EXPECT_TRUE(b.Index().empty());
@@ -149,7 +149,7 @@ TEST(RebuildDupeIndexTest, AddsWhatANodePostsWhileTheBaseIsRead) {
   };
 
   DupeRebuildResult r = RebuildDupeIndex(b.fs, b.host, clock, kBase, 30);
-  ASSERT_TRUE(r.ok) << r.failure;
+  ASSERT_TRUE(r.ok()) << r.failure;
   EXPECT_TRUE(posted3);
   EXPECT_EQ(r.activeMessages, 3);
   EXPECT_EQ(b.Index(), (std::vector<DupeEntry>{DoorEntry(messages[0], today), DoorEntry(messages[1], today),
@@ -181,7 +181,7 @@ TEST(RebuildDupeIndexTest, AFailureLeavesTheOldIndexAsItWas) {
       ASSERT_FALSE(LockRegion(node.fd(), kBaseLockOffset, kBaseLockLength));
     }
     DupeRebuildResult r = RebuildDupeIndex(b.fs, b.host, b.clock, kBase, 30);
-    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.ok());
     EXPECT_THAT(r.failure, HasSubstr(c.says)) << r.failure;
     if (c.holdLock) {
       EXPECT_EQ(b.Index(), (std::vector<DupeEntry>{{1, 2}}));
@@ -195,9 +195,9 @@ TEST(RebuildAllDupeIndexesTest, BuildsEveryCheckedConferenceAndGoesOnPastAFailur
   BuiltBoard board;
   ASSERT_TRUE(board.layout.ok()) << board.layout.error;
   HostConfig host;
-  ASSERT_FALSE(ReadHostConfig(board.fs, host));
+  ASSERT_TRUE(ReadHostConfig(board.fs, host).ok());
   DoorConfig config;
-  ASSERT_FALSE(LoadConfig(board.fs, host.homePath, host.highestConference, ConfigUser::kManager, config));
+  ASSERT_TRUE(LoadConfig(board.fs, host.homePath, host.highestConference, ConfigUser::kManager, config).ok());
   // Conference 2 checks duplicates on the demo board; conferences 3 and 5 as well, 3 with its index a directory.
   config.conferences[3].SetFlag(kConfCheckDupes, true);
   config.conferences[5].SetFlag(kConfCheckDupes, true);

@@ -66,14 +66,14 @@ TEST(ManagerStartup, ConferenceNamesAndAMissingHostConfiguration) {
   f.board.tmp.WriteFile("board/c/PCB/NODE1/PCBOARD.DAT", "");
   std::remove((f.board.layout.nodeDir + "/PCBOARD.DAT").c_str());
   Status failed = LoadManagerFiles(f.session, {});
-  ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->exitCode, kExitNoHostConfig);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.failure().exitCode, kExitNoHostConfig);
 }
 
 TEST(ManagerStartup, WithoutTarnwickDatOneIsCreated) {
   ManagerFixture f;
   std::remove(f.board.layout.doorConfig.c_str());
-  ASSERT_FALSE(LoadManagerFiles(f.session, {}));
+  ASSERT_TRUE(LoadManagerFiles(f.session, {}).ok());
   EXPECT_TRUE(f.board.tmp.Exists("board/c/PCB/NODE1/TARNWICK.DAT"));
   EXPECT_EQ(f.session.config.header.networkCount, 1);
 }

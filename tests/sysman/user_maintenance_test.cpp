@@ -34,7 +34,7 @@ struct UserEditor {
     HostUserFile users;
     EXPECT_TRUE(users.Open(f.board.fs, f.session.host.homePath));
     UserInfoFile info;
-    EXPECT_FALSE(UserInfoFile::Open(f.board.fs, f.session.host.userInfoFile, info));
+    EXPECT_TRUE(UserInfoFile::Open(f.board.fs, f.session.host.userInfoFile, info).ok());
     std::optional<DoorArea> area = info.ReadDoorArea(users.Read(index)->infoRecord);
     EXPECT_TRUE(area);
     return area.value_or(DoorArea{});

@@ -186,9 +186,9 @@ struct EditorBoard {
   FakeClock clock;
   EditorBoard() {
     EXPECT_TRUE(board.layout.ok()) << board.layout.error;
-    EXPECT_FALSE(ReadHostConfig(board.fs, host));
+    EXPECT_TRUE(ReadHostConfig(board.fs, host).ok());
     EXPECT_TRUE(users.Open(board.fs, host.homePath));
-    EXPECT_FALSE(UserInfoFile::Open(board.fs, host.userInfoFile, info));
+    EXPECT_TRUE(UserInfoFile::Open(board.fs, host.userInfoFile, info).ok());
   }
   // The host's user file with a record's USERS.INF number changed.
   void SetInfoRecord(uint64_t index, uint32_t infoRecord) const {
@@ -253,7 +253,7 @@ TEST(UserRecordTest, AChangeOnDiskMeanwhileIsShownAndNotOverwritten) {
   v.working.fixed.SetMsgsPerPacket(77);
   // The host folds a call back with another packet limit.
   UserInfoFile host;
-  ASSERT_FALSE(UserInfoFile::Open(b.board.fs, b.host.userInfoFile, host));
+  ASSERT_TRUE(UserInfoFile::Open(b.board.fs, b.host.userInfoFile, host).ok());
   DoorArea hostEdit = v.asRead;
   hostEdit.fixed.SetMsgsPerPacket(300);
   ASSERT_EQ(host.SaveDoorArea(v.infoRecord, v.asRead, hostEdit, b.clock, 0).outcome, DoorAreaSave::kSaved);

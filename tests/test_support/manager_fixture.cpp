@@ -66,7 +66,7 @@ BoardOptions ManagerBoardOptions() {
 
 ManagerFixture::ManagerFixture(BoardOptions options, ManagerEnvironment env) : board(options) {
   if (!board.layout.ok()) throw std::runtime_error(board.layout.error);
-  if (Status failed = LoadManagerFiles(session, env)) throw std::runtime_error(failed->text);
+  if (Status failed = LoadManagerFiles(session, env); !failed.ok()) throw std::runtime_error(failed.failure().text);
 }
 
 bool ManagerFixture::Run(std::string_view keys) {
@@ -96,7 +96,7 @@ bool ManagerFixture::RunScreen(void (*screen)(ManagerSession&), std::string_view
 DoorConfig ManagerFixture::Saved() const {
   DoorConfig c;
   Status failed = LoadConfig(board.fs, session.host.homePath, session.host.highestConference, ConfigUser::kDoor, c);
-  EXPECT_FALSE(failed);
+  EXPECT_TRUE(failed.ok());
   return c;
 }
 

@@ -45,8 +45,8 @@ void ScanBoard::WriteConferences() {
 void ScanBoard::WriteBase(int c, const std::vector<NewMessage>& messages) {
   MessageBaseWriter writer;
   for (const NewMessage& m : messages) writer.Add(m);
-  if (Status s = writer.Write(f.fs, conferences.at(static_cast<size_t>(c)).messageBase)) {
-    throw std::runtime_error(s->text);
+  if (Status s = writer.Write(f.fs, conferences.at(static_cast<size_t>(c)).messageBase); !s.ok()) {
+    throw std::runtime_error(s.failure().text);
   }
   WriteConferences();
 }

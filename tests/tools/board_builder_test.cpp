@@ -79,7 +79,7 @@ TEST_P(BoardHostConfigTest, ReadsWhatTheDoorAndTheManagerNeed) {
   EXPECT_EQ(b.fs.CurrentDirectory(), c.nodeDir);
 
   HostConfig hc;
-  ASSERT_FALSE(ReadHostConfig(b.fs, hc));
+  ASSERT_TRUE(ReadHostConfig(b.fs, hc).ok());
   EXPECT_EQ(hc.sysopName, "MORGAN PIKE");
   EXPECT_EQ(hc.commentReadLevel, 100);
   EXPECT_EQ(hc.privateReadLevel, 100);
@@ -142,7 +142,7 @@ TEST_P(BoardDropFileTest, GivesTheCallParameters) {
   ASSERT_TRUE(b.layout.ok()) << b.layout.error;
 
   HostDropFile drop;
-  ASSERT_FALSE(ReadHostDropFile(b.fs, drop));
+  ASSERT_TRUE(ReadHostDropFile(b.fs, drop).ok());
   CallParameters p = DeriveCallParameters(drop, {50, 100, 150, 200}, {100, 300, 500, 1000}, 0, 0);
   EXPECT_EQ(p.local, !c.remote);
   EXPECT_EQ(p.connectSpeed, c.wantConnect);
@@ -184,7 +184,7 @@ TEST(BoardUserFileTest, HoldsTheCallerPointersAndSelections) {
   BuiltBoard b;
   ASSERT_TRUE(b.layout.ok()) << b.layout.error;
   HostUserData data;
-  ASSERT_FALSE(ReadUserFile(b.fs, b.layout.nodeDosDir, data));
+  ASSERT_TRUE(ReadUserFile(b.fs, b.layout.nodeDosDir, data).ok());
   EXPECT_EQ(data.header.ApplicationName(), "TARNWICK");
   EXPECT_EQ(data.header.conferenceAreas, 10);
   EXPECT_EQ(data.user.Name(), "ROSA MARTINEZ");
@@ -220,9 +220,9 @@ TEST(BoardUserFileTest, HoldsTheCallerPointersAndSelections) {
 // without bit field 0).
 std::set<int> UsableConferences(BuiltBoard& b) {
   HostUserData data;
-  EXPECT_FALSE(ReadUserFile(b.fs, b.layout.nodeDosDir, data));
+  EXPECT_TRUE(ReadUserFile(b.fs, b.layout.nodeDosDir, data).ok());
   HostConfig hc;
-  EXPECT_FALSE(ReadHostConfig(b.fs, hc));
+  EXPECT_TRUE(ReadHostConfig(b.fs, hc).ok());
   ConferenceTable table(b.fs, hc.conferenceFile);
   std::set<int> usable;
   for (int i = 0; i < data.header.conferenceAreas; ++i) {
@@ -243,7 +243,7 @@ TEST(BoardUserFileTest, ConferenceAccessCoversEveryRule) {
     EXPECT_EQ(c.usable, UsableConferences(b).count(c.number) == 1) << c.number;
   }
   HostUserData data;
-  ASSERT_FALSE(ReadUserFile(b.fs, b.layout.nodeDosDir, data));
+  ASSERT_TRUE(ReadUserFile(b.fs, b.layout.nodeDosDir, data).ok());
   EXPECT_TRUE(data.HostBit(HostField::kConferenceSysop, 2));  // conference sysop of Programming
   EXPECT_FALSE(data.HostBit(HostField::kConferenceSysop, 0));
 }
@@ -254,7 +254,7 @@ TEST(BoardUserFileTest, SysopIsRecordOneAndRegisteredEverywhere) {
   BuiltBoard b(o);
   ASSERT_TRUE(b.layout.ok()) << b.layout.error;
   HostUserData data;
-  ASSERT_FALSE(ReadUserFile(b.fs, b.layout.nodeDosDir, data));
+  ASSERT_TRUE(ReadUserFile(b.fs, b.layout.nodeDosDir, data).ok());
   EXPECT_EQ(data.user.Name(), "MORGAN PIKE");
   EXPECT_EQ(data.user.RecordNumber(), 1);
   EXPECT_EQ(data.user.SecurityLevel(), 110);
@@ -267,7 +267,7 @@ TEST(BoardUserFileTest, NewUserHasNoDoorHistory) {
   BuiltBoard b(o);
   ASSERT_TRUE(b.layout.ok()) << b.layout.error;
   HostUserData data;
-  ASSERT_FALSE(ReadUserFile(b.fs, b.layout.nodeDosDir, data));
+  ASSERT_TRUE(ReadUserFile(b.fs, b.layout.nodeDosDir, data).ok());
   EXPECT_FALSE(data.tpa.UsedDoor());
   EXPECT_EQ(data.tpa.LastPacketTime(), 0u);
   EXPECT_EQ(data.tpa.PacketsReceived(), 0);
@@ -283,7 +283,7 @@ TEST(BoardUserFileTest, ChosenSelectionIsStoredAsGiven) {
   BuiltBoard b(o);
   ASSERT_TRUE(b.layout.ok()) << b.layout.error;
   HostUserData data;
-  ASSERT_FALSE(ReadUserFile(b.fs, b.layout.nodeDosDir, data));
+  ASSERT_TRUE(ReadUserFile(b.fs, b.layout.nodeDosDir, data).ok());
   const uint8_t want[] = {0x07, 0x00, 0x09, 0x03, 0x00, 0, 0, 0, 0, 0};
   for (int c = 0; c < 10; ++c) EXPECT_EQ(data.ConferenceFlags(c), want[c]) << c;
 }
@@ -294,9 +294,9 @@ TEST(BoardDoorConfigTest, HoldsPathsArchiverProtocolsAndConferenceFlags) {
   BuiltBoard b;
   ASSERT_TRUE(b.layout.ok()) << b.layout.error;
   HostConfig hc;
-  ASSERT_FALSE(ReadHostConfig(b.fs, hc));
+  ASSERT_TRUE(ReadHostConfig(b.fs, hc).ok());
   DoorConfig config;
-  ASSERT_FALSE(LoadConfig(b.fs, hc.homePath, hc.highestConference, ConfigUser::kDoor, config));
+  ASSERT_TRUE(LoadConfig(b.fs, hc.homePath, hc.highestConference, ConfigUser::kDoor, config).ok());
   EXPECT_EQ(config.path, "C:\\PCB\\TARNWICK.DAT");
 
   const GeneralConfig& g = config.general;
@@ -360,7 +360,7 @@ TEST(BoardDoorConfigTest, IdentityNamesTheBoard) {
   BuiltBoard b;
   ASSERT_TRUE(b.layout.ok()) << b.layout.error;
   BoardIdentity id;
-  ASSERT_FALSE(LoadBoardIdentity(b.fs, "C:\\PCB\\USERS", id));
+  ASSERT_TRUE(LoadBoardIdentity(b.fs, "C:\\PCB\\USERS", id).ok());
   EXPECT_EQ(id.path, "C:\\PCB\\TARNWICK.CFG");
   EXPECT_EQ(id.boardId, "DEMOBBS");
   EXPECT_EQ(id.QwkPacketName(), "DEMOBBS.QWK");
@@ -550,7 +550,7 @@ TEST(BoardFilesTest, FileListsHaveDatesAroundTheLastScan) {
   BuiltBoard b;
   ASSERT_TRUE(b.layout.ok()) << b.layout.error;
   HostUserData data;
-  ASSERT_FALSE(ReadUserFile(b.fs, b.layout.nodeDosDir, data));
+  ASSERT_TRUE(ReadUserFile(b.fs, b.layout.nodeDosDir, data).ok());
   const uint16_t lastScan = data.lastFileScanDate;
   const uint16_t today = PackDosDate(2026, 3, 14);
   ConferenceTable table(b.fs, "C:\\PCB\\CNAMES.@@@");
@@ -594,7 +594,7 @@ TEST(BoardFilesTest, BulletinsChangedAroundTheLastPacket) {
   BuiltBoard b;
   ASSERT_TRUE(b.layout.ok()) << b.layout.error;
   HostUserData data;
-  ASSERT_FALSE(ReadUserFile(b.fs, b.layout.nodeDosDir, data));
+  ASSERT_TRUE(ReadUserFile(b.fs, b.layout.nodeDosDir, data).ok());
   ConferenceTable table(b.fs, "C:\\PCB\\CNAMES.@@@");
   std::string list = ReadDos(b.fs, table.GetConference(0).BulletinList());
   ASSERT_EQ(list.size(), 4 * 30u);
@@ -611,7 +611,7 @@ TEST(BoardFilesTest, EveryCommandHasHelpAndAMenuLine) {
   BuiltBoard b;
   ASSERT_TRUE(b.layout.ok()) << b.layout.error;
   DoorConfig config;
-  ASSERT_FALSE(LoadConfig(b.fs, "C:\\PCB\\USERS", 9, ConfigUser::kDoor, config));
+  ASSERT_TRUE(LoadConfig(b.fs, "C:\\PCB\\USERS", 9, ConfigUser::kDoor, config).ok());
   const std::string menu = ReadDos(b.fs, config.general.menuFile);
   const std::string menuG = ReadDos(b.fs, config.general.menuFile + "G");
   EXPECT_NE(menu, menuG);

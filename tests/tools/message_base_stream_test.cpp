@@ -37,13 +37,13 @@ TEST(MessageBaseStreamTest, WritesWhatTheWholeBaseWriterWrites) {
   DosFileSystem fs;
   MessageBaseWriter whole;
   MessageBaseStream stream;
-  ASSERT_FALSE(stream.Open(fs, tmp.Path("STREAM")));
+  ASSERT_TRUE(stream.Open(fs, tmp.Path("STREAM")).ok());
   for (const NewMessage& m : SomeMail()) {
     whole.Add(m);
-    ASSERT_FALSE(stream.Add(m));
+    ASSERT_TRUE(stream.Add(m).ok());
   }
-  ASSERT_FALSE(whole.Write(fs, tmp.Path("WHOLE")));
-  ASSERT_FALSE(stream.Finish());
+  ASSERT_TRUE(whole.Write(fs, tmp.Path("WHOLE")).ok());
+  ASSERT_TRUE(stream.Finish().ok());
   EXPECT_EQ(tmp.ReadFile("STREAM"), tmp.ReadFile("WHOLE"));
   EXPECT_EQ(tmp.ReadFile("STREAM.NDX"), tmp.ReadFile("WHOLE.NDX"));
   EXPECT_EQ(stream.counts().low, 1001);
@@ -55,10 +55,11 @@ TEST(MessageBaseStreamTest, MarksReceivedMessages) {
   TempDir tmp;
   DosFileSystem fs;
   MessageBaseStream stream;
-  ASSERT_FALSE(stream.Open(fs, tmp.Path("MSGS")));
-  ASSERT_FALSE(stream.Add({.status = '-', .number = 1, .to = "ROSA MARTINEZ", .from = "JOHN SMITH"}, 260301, "09:15"));
-  ASSERT_FALSE(stream.Add({.number = 2, .to = "ALL", .from = "JOHN SMITH"}));
-  ASSERT_FALSE(stream.Finish());
+  ASSERT_TRUE(stream.Open(fs, tmp.Path("MSGS")).ok());
+  ASSERT_TRUE(
+      stream.Add({.status = '-', .number = 1, .to = "ROSA MARTINEZ", .from = "JOHN SMITH"}, 260301, "09:15").ok());
+  ASSERT_TRUE(stream.Add({.number = 2, .to = "ALL", .from = "JOHN SMITH"}).ok());
+  ASSERT_TRUE(stream.Finish().ok());
   RecordFileTable table;
   MessageBaseReader r = OpenMessageBase(table, fs, tmp.Path("MSGS"));
   NextMessageResult first = ReadNextMessageHeader(r);
@@ -75,16 +76,16 @@ TEST(MessageBaseStreamTest, RefusesWhatWouldBreakTheIndex) {
   TempDir tmp;
   DosFileSystem fs;
   MessageBaseStream stream;
-  EXPECT_TRUE(stream.Add({.number = 1}));  // not open
-  ASSERT_FALSE(stream.Open(fs, tmp.Path("MSGS")));
-  ASSERT_FALSE(stream.Add({.number = 5}));
-  EXPECT_TRUE(stream.Add({.number = 5}));              // the same number again
-  EXPECT_TRUE(stream.Add({.number = 4}));              // going back
-  EXPECT_TRUE(stream.Add({.number = 5 + (2 << 20)}));  // an index of millions of empty records
+  EXPECT_FALSE(stream.Add({.number = 1}).ok());  // not open
+  ASSERT_TRUE(stream.Open(fs, tmp.Path("MSGS")).ok());
+  ASSERT_TRUE(stream.Add({.number = 5}).ok());
+  EXPECT_FALSE(stream.Add({.number = 5}).ok());              // the same number again
+  EXPECT_FALSE(stream.Add({.number = 4}).ok());              // going back
+  EXPECT_FALSE(stream.Add({.number = 5 + (2 << 20)}).ok());  // an index of millions of empty records
   NewMessage huge{.number = 6, .lines = std::vector<std::string>(500, std::string(80, 'y'))};
-  EXPECT_TRUE(stream.Add(huge));  // more than 255 records
-  ASSERT_FALSE(stream.Finish());
-  EXPECT_TRUE(stream.Finish());  // finished already
+  EXPECT_FALSE(stream.Add(huge).ok());  // more than 255 records
+  ASSERT_TRUE(stream.Finish().ok());
+  EXPECT_FALSE(stream.Finish().ok());  // finished already
   auto counts = ReadBaseHeader(fs, tmp.Path("MSGS"));
   ASSERT_TRUE(counts);
   EXPECT_EQ(counts->low, 5);
@@ -96,8 +97,8 @@ TEST(MessageBaseStreamTest, AnEmptyBaseHasZeroCounts) {
   TempDir tmp;
   DosFileSystem fs;
   MessageBaseStream stream;
-  ASSERT_FALSE(stream.Open(fs, tmp.Path("MSGS")));
-  ASSERT_FALSE(stream.Finish());
+  ASSERT_TRUE(stream.Open(fs, tmp.Path("MSGS")).ok());
+  ASSERT_TRUE(stream.Finish().ok());
   auto counts = ReadBaseHeader(fs, tmp.Path("MSGS"));
   ASSERT_TRUE(counts);
   EXPECT_EQ(counts->high, 0);

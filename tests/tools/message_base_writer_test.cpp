@@ -43,7 +43,7 @@ TEST_F(MessageBaseWriterTest, WritesTheFilesByteForByte) {
          .from = "JANE ROE",
          .subject = "Re: Second",
          .echo = true});
-  ASSERT_FALSE(w.Write(fs, path));
+  ASSERT_TRUE(w.Write(fs, path).ok());
 
   std::string base = std::string(
                          "\x00\x00\x20\x83"
@@ -87,7 +87,7 @@ TEST_F(MessageBaseWriterTest, WhatIsWrittenReadsBack) {
          .echo = true,
          .activeFlag = kMessageKilled,
          .networkTag = 0xBEEF});
-  ASSERT_FALSE(w.Write(fs, path));
+  ASSERT_TRUE(w.Write(fs, path).ok());
   auto counts = ReadBaseHeader(fs, path);
   ASSERT_TRUE(counts);
   EXPECT_EQ(counts->high, 10);
@@ -121,7 +121,7 @@ TEST_F(MessageBaseWriterTest, WhatIsWrittenReadsBack) {
 }
 
 TEST_F(MessageBaseWriterTest, AnEmptyBase) {
-  ASSERT_FALSE(MessageBaseWriter().Write(fs, path));
+  ASSERT_TRUE(MessageBaseWriter().Write(fs, path).ok());
   EXPECT_EQ(tmp.ReadFile("MSGS"), std::string(12, '\0') + std::string(116, ' '));
   EXPECT_EQ(tmp.ReadFile("MSGS.NDX"), "");
 }
@@ -146,7 +146,7 @@ TEST_F(MessageBaseWriterTest, RefusesWhatABaseCannotHold) {
     MessageBaseWriter w;
     for (const NewMessage& m : c.messages) w.Add(m);
     Status s = w.Write(fs, path);
-    EXPECT_EQ(!s, c.ok) << c.what;
+    EXPECT_EQ(s.ok(), c.ok) << c.what;
   }
   EXPECT_EQ(EncodeMessage({.number = 1, .lines = fullRecords}).size(), 255u * 128);
   EXPECT_TRUE(EncodeMessage({.number = 1, .lines = tooMany}).empty());

@@ -47,18 +47,18 @@ std::string Summary(const BoardPlan& plan, const BoardLayout& layout) {
 
 // Directories first; the message bases before USERS.SYS, which holds the pointers into them.
 Status WriteFiles(BoardPlan& plan) {
-  if (Status s = WriteDirectories(plan)) return s;
-  if (Status s = WriteHostConfigFiles(plan)) return s;
-  if (Status s = WriteDropFile(plan)) return s;
-  if (Status s = WriteConferenceNames(plan)) return s;
-  if (Status s = WriteMessageBases(plan)) return s;
-  if (Status s = WriteUserExchangeFile(plan)) return s;
-  if (Status s = WriteHostUserFiles(plan)) return s;
-  if (Status s = WriteCallerLog(plan)) return s;
-  if (Status s = WriteDoorConfig(plan)) return s;
-  if (Status s = WriteBoardIdentity(plan)) return s;
-  if (Status s = WriteDisplayFiles(plan)) return s;
-  if (Status s = WriteFileDirectories(plan)) return s;
+  if (Status s = WriteDirectories(plan); !s.ok()) return s;
+  if (Status s = WriteHostConfigFiles(plan); !s.ok()) return s;
+  if (Status s = WriteDropFile(plan); !s.ok()) return s;
+  if (Status s = WriteConferenceNames(plan); !s.ok()) return s;
+  if (Status s = WriteMessageBases(plan); !s.ok()) return s;
+  if (Status s = WriteUserExchangeFile(plan); !s.ok()) return s;
+  if (Status s = WriteHostUserFiles(plan); !s.ok()) return s;
+  if (Status s = WriteCallerLog(plan); !s.ok()) return s;
+  if (Status s = WriteDoorConfig(plan); !s.ok()) return s;
+  if (Status s = WriteBoardIdentity(plan); !s.ok()) return s;
+  if (Status s = WriteDisplayFiles(plan); !s.ok()) return s;
+  if (Status s = WriteFileDirectories(plan); !s.ok()) return s;
   return WriteBulletins(plan);
 }
 
@@ -67,18 +67,18 @@ Status WriteFiles(BoardPlan& plan) {
 BoardLayout BuildBoard(const BoardOptions& options) {
   BoardLayout layout;
   BoardPlan plan;
-  if (Status bad = MakePlan(options, plan)) {
-    layout.error = bad->text;
+  if (Status bad = MakePlan(options, plan); !bad.ok()) {
+    layout.error = bad.failure().text;
     return layout;
   }
-  if (Status bad = WriteFiles(plan)) {
-    layout.error = bad->text;
+  if (Status bad = WriteFiles(plan); !bad.ok()) {
+    layout.error = bad.failure().text;
     return layout;
   }
   std::string sampleNote;
   if (options.sampleReply && !options.remote) {
-    if (Status bad = WriteSampleReply(plan, layout.sampleReply, sampleNote)) {
-      layout.error = bad->text;
+    if (Status bad = WriteSampleReply(plan, layout.sampleReply, sampleNote); !bad.ok()) {
+      layout.error = bad.failure().text;
       return layout;
     }
   }
@@ -126,14 +126,15 @@ std::string CheckDuplicatesIn(const BoardLayout& layout, const std::vector<int>&
   fs.SetCurrentFromHost(layout.nodeDir);
   HostConfig host;
   DoorConfig config;
-  if (Status s = ReadHostConfig(fs, host)) return s->text;
-  if (Status s = LoadConfig(fs, host.homePath, host.highestConference, ConfigUser::kManager, config)) return s->text;
+  if (Status s = ReadHostConfig(fs, host); !s.ok()) return s.failure().text;
+  if (Status s = LoadConfig(fs, host.homePath, host.highestConference, ConfigUser::kManager, config); !s.ok())
+    return s.failure().text;
   for (int c : conferences) {
     if (c < 0 || static_cast<size_t>(c) >= config.conferences.size()) return "no conference " + std::to_string(c);
     config.conferences[static_cast<size_t>(c)].SetFlag(kConfCheckDupes, true);
     config.conferences[static_cast<size_t>(c)].SetDaysToKeep(keepDays);
   }
-  if (Status s = SaveConfig(fs, config)) return s->text;
+  if (Status s = SaveConfig(fs, config); !s.ok()) return s.failure().text;
   return "";
 }
 

@@ -174,7 +174,7 @@ Screen Help(const Command& c) {
 }
 
 Status WriteScreen(const BoardPlan& plan, const Screen& s) {
-  if (Status e = WriteDosFile(plan.fs, s.name, Join(s.plain))) return e;
+  if (Status e = WriteDosFile(plan.fs, s.name, Join(s.plain)); !e.ok()) return e;
   return WriteDosFile(plan.fs, s.name + "G", Join(s.graphics));
 }
 
@@ -194,7 +194,7 @@ Status WriteDisplayFiles(const BoardPlan& plan) {
                                {"  Come back soon to " + std::string(kBoardName) + "."}));
   for (const Command& c : Commands()) screens.push_back(Help(c));
   for (const Screen& s : screens) {
-    if (Status e = WriteScreen(plan, s)) return e;
+    if (Status e = WriteScreen(plan, s); !e.ok()) return e;
   }
   // The trash-can file: names the host refuses for new callers.
   return WriteDosFile(plan.fs, std::string(kDoorDir) + "TWTCAN", "SYSOP\r\nALL\r\nTARNWICK\r\nGUEST\r\n");

@@ -145,9 +145,9 @@ Status WriteFileDirectories(const BoardPlan& plan) {
     le::PutChars(rec + kDirectoryPathField, kDirectoryPathField, std::string(kFilesDir) + d.downloads + "\\");
     le::PutChars(rec + 2 * kDirectoryPathField, kDirectoryDescriptionField, d.description);
     dirList.append(reinterpret_cast<const char*>(rec), sizeof rec);
-    if (Status s = WriteDosFile(plan.fs, list, FileList(d.description, d.files, plan.now))) return s;
+    if (Status s = WriteDosFile(plan.fs, list, FileList(d.description, d.files, plan.now)); !s.ok()) return s;
   }
-  if (Status s = WriteDosFile(plan.fs, main.directoryList, dirList)) return s;
+  if (Status s = WriteDosFile(plan.fs, main.directoryList, dirList); !s.ok()) return s;
   return WriteDosFile(plan.fs, main.uploadDir, FileList("Uploads", Uploads(), plan.now));
 }
 
@@ -165,10 +165,10 @@ Status WriteBulletins(const BoardPlan& plan) {
         "@CLS@@X0FBulletin " + std::to_string(n) + ": " + bulletin.title + "\r\n@X07" + std::string(60, '-') + "\r\n";
     for (const char* line : bulletin.lines) text += std::string("  ") + line + "\r\n";
     text += "@X0B  -- the sysop of " + std::string(kBoardName) + "@X07\r\n";
-    if (Status s = WriteDosFile(plan.fs, path, text)) return s;
+    if (Status s = WriteDosFile(plan.fs, path, text); !s.ok()) return s;
     // Bulletin 1 is older than the caller's last packet; the others changed since.
     int64_t changed = n == 1 ? plan.now - 30 * kDay : plan.now - 2 * kDay;
-    if (Status s = SetModified(plan.fs, path, changed)) return s;
+    if (Status s = SetModified(plan.fs, path, changed); !s.ok()) return s;
   }
   return WriteDosFile(plan.fs, main.bulletinList, list);
 }

@@ -104,7 +104,7 @@ Status WriteDirectories(const BoardPlan& plan) {
     std::filesystem::create_directories(HostPathOf(plan, dir), ec);
     if (ec) return BoardFailure("cannot make " + dir + ": " + ec.message());
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
 Status WriteHostConfigFiles(const BoardPlan& plan) {
@@ -148,7 +148,7 @@ Status WriteHostConfigFiles(const BoardPlan& plan) {
       return BoardFailure("cannot write " + where + "PCBOARD.DAT");
     }
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
 Status WriteDropFile(const BoardPlan& plan) {
@@ -204,7 +204,7 @@ Status WriteConferenceNames(const BoardPlan& plan) {
   }
   std::string path = std::string(kConferenceNames) + ".@@@";
   if (!WriteConferenceFile(plan.fs, path, records)) return BoardFailure("cannot write " + path);
-  return std::nullopt;
+  return Status::Ok();
 }
 
 Status WriteUserExchangeFile(const BoardPlan& plan) {
@@ -262,7 +262,7 @@ Status WriteUserExchangeFile(const BoardPlan& plan) {
   if (!CreateUserFile(plan.fs, plan.nodeDir + "\\USERS.SYS", data)) {
     return BoardFailure("cannot write " + plan.nodeDir + "\\USERS.SYS");
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
 Status WriteHostUserFiles(const BoardPlan& plan) {
@@ -314,8 +314,8 @@ Status WriteHostUserFiles(const BoardPlan& plan) {
     infFile.insert(infFile.end(), info.begin(), info.end());
     index[user.name[0]].emplace_back(user.name, record);
   }
-  if (Status s = WriteDosFile(plan.fs, kHostUsers, usersFile)) return s;
-  if (Status s = WriteDosFile(plan.fs, kHostUserInfo, std::string(infFile.begin(), infFile.end()))) return s;
+  if (Status s = WriteDosFile(plan.fs, kHostUsers, usersFile); !s.ok()) return s;
+  if (Status s = WriteDosFile(plan.fs, kHostUserInfo, std::string(infFile.begin(), infFile.end())); !s.ok()) return s;
 
   // PCBNDX.x: the names beginning with x, sorted, each with its record number.
   for (auto& [letter, names] : index) {
@@ -326,9 +326,9 @@ Status WriteHostUserFiles(const BoardPlan& plan) {
       NameIndexEntry{record, name}.Encode(rec);
       bytes.append(reinterpret_cast<const char*>(rec), sizeof rec);
     }
-    if (Status s = WriteDosFile(plan.fs, NameIndexFileName(kUserIndexDir, letter), bytes)) return s;
+    if (Status s = WriteDosFile(plan.fs, NameIndexFileName(kUserIndexDir, letter), bytes); !s.ok()) return s;
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
 Status WriteCallerLog(const BoardPlan& plan) { return WriteDosFile(plan.fs, CallerLogName(plan), ""); }

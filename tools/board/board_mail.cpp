@@ -41,7 +41,7 @@ class MailMaker {
       if (conf_.traits.pointer == PointerRule::kAtHigh) readCount = count;
     }
     MessageBaseStream base;
-    if (Status s = base.Open(plan_.fs, conf_.messageBase)) return s;
+    if (Status s = base.Open(plan_.fs, conf_.messageBase); !s.ok()) return s;
 
     const int64_t start = plan_.now - kSpanDays * kDay;
     const int64_t step = count > 0 ? (kSpanDays * kDay - 2 * 3600) / count : 0;
@@ -64,12 +64,12 @@ class MailMaker {
         receivedDate = (got.year % 100) * 10000 + got.month * 100 + got.day;
         receivedTime = ClockText(when + 3 * 3600);
       }
-      if (Status s = base.Add(m, receivedDate, receivedTime)) return s;
+      if (Status s = base.Add(m, receivedDate, receivedTime); !s.ok()) return s;
       Remember(m);
       if (read) pointer = number;
       ++number;
     }
-    if (Status s = base.Finish()) return s;
+    if (Status s = base.Finish(); !s.ok()) return s;
 
     out.low = base.counts().low;
     out.high = base.counts().high;
@@ -81,7 +81,7 @@ class MailMaker {
     } else {
       out.pointer = pointer;
     }
-    return std::nullopt;
+    return Status::Ok();
   }
 
  private:
@@ -239,9 +239,9 @@ class MailMaker {
 Status WriteMessageBases(BoardPlan& plan) {
   for (ConferencePlan& conf : plan.conferences) {
     MailMaker maker(plan, conf);
-    if (Status s = maker.Write(conf)) return s;
+    if (Status s = maker.Write(conf); !s.ok()) return s;
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
 }  // namespace tw::board

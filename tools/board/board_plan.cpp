@@ -113,7 +113,7 @@ Status CheckOptions(const BoardOptions& o) {
                  "\" is not made of S, Y, A, P");
     }
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
 CallerPlan MakeCaller(const BoardOptions& o) {
@@ -175,7 +175,7 @@ ConferenceSpec ConferenceSpecFor(int n) {
 }
 
 Status MakePlan(const BoardOptions& options, BoardPlan& plan) {
-  if (Status bad = CheckOptions(options)) return bad;
+  if (Status bad = CheckOptions(options); !bad.ok()) return bad;
   plan.options = options;
   std::error_code ec;
   plan.root = std::filesystem::absolute(options.dir, ec).lexically_normal().string();
@@ -243,7 +243,7 @@ Status MakePlan(const BoardOptions& options, BoardPlan& plan) {
   std::filesystem::create_directories(plan.driveC, ec);
   if (ec) return BoardFailure("cannot make " + plan.driveC + ": " + ec.message());
   plan.fs.MapDrive('C', plan.driveC);
-  return std::nullopt;
+  return Status::Ok();
 }
 
 // ---------------------------------------------------------------- helpers
@@ -266,7 +266,7 @@ Status WriteDosFile(const DosFileSystem& fs, std::string_view dosPath, std::stri
   if (!file || file.Write(bytes) != static_cast<int64_t>(bytes.size())) {
     return BoardFailure("cannot write " + std::string(dosPath));
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
 Status SetModified(const DosFileSystem& fs, std::string_view dosPath, int64_t when) {
@@ -278,7 +278,7 @@ Status SetModified(const DosFileSystem& fs, std::string_view dosPath, int64_t wh
   if (!host || utimensat(AT_FDCWD, host->c_str(), times, 0) != 0) {
     return BoardFailure("cannot set the time of " + std::string(dosPath));
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
 Moment MomentAt(int64_t when) {

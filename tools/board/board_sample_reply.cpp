@@ -178,7 +178,7 @@ Status WriteSampleReply(const BoardPlan& plan, std::string& hostPath, std::strin
   DosFileSystem fs = plan.fs;
   fs.SetCurrentFromHost(HostPathOf(plan, plan.nodeDir));
   BoardIdentity identity;
-  if (Status s = LoadBoardIdentity(fs, kHostUsers, identity)) return s;
+  if (Status s = LoadBoardIdentity(fs, kHostUsers, identity); !s.ok()) return s;
   const std::string packetName = identity.ReplyPacketName();
   const std::string packet = std::string(kLocalUploads) + packetName;
 
@@ -187,13 +187,13 @@ Status WriteSampleReply(const BoardPlan& plan, std::string& hostPath, std::strin
   if (argv.empty() || FindProgram(argv[0], pathList ? pathList : "").empty()) {
     note = "No sample reply packet for U: " + (argv.empty() ? std::string("no archiver") : argv[0]) +
            " is not on PATH (install 7-Zip, which also packs the door's packets)\n";
-    return std::nullopt;
+    return Status::Ok();
   }
   const SampleChoice choice = Choose(plan);
   const std::vector<Reply> replies = SampleReplies(plan, choice, packetName);
   if (replies.empty()) {
     note = "No sample reply packet for U: the caller may use no conference\n";
-    return std::nullopt;
+    return Status::Ok();
   }
 
   namespace stdfs = std::filesystem;
@@ -206,8 +206,8 @@ Status WriteSampleReply(const BoardPlan& plan, std::string& hostPath, std::strin
   const std::vector<uint8_t> bytes = ReplyMessageFile(identity.ReplyBoardId(), replies);
   Status written =
       WriteDosFile(fs, message, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  if (!written) written = SetModified(fs, message, plan.now);  // the same board, byte for byte, for a fixed --now
-  if (written) {
+  if (written.ok()) written = SetModified(fs, message, plan.now);  // the same board, byte for byte, for a fixed --now
+  if (!written.ok()) {
     stdfs::remove_all(scratch, ec);
     return written;
   }
@@ -236,7 +236,7 @@ Status WriteSampleReply(const BoardPlan& plan, std::string& hostPath, std::strin
   }
   hostPath = target;
   note = "Sample reply packet for U: " + packet + " = " + target + "\n" + Describe(choice, replies);
-  return std::nullopt;
+  return Status::Ok();
 }
 
 }  // namespace tw::board

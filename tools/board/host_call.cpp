@@ -23,38 +23,38 @@ Status Fail(const std::string& what) { return Failure{what + "\n"}; }
 
 Status OpenCaller(const DosFileSystem& fs, const std::string& nodeDosDir, CallerRecords& c) {
   HostConfig host;
-  if (Status s = ReadHostConfig(fs, host)) return s;
-  if (Status s = ReadUserFile(fs, nodeDosDir, c.sys)) return s;
+  if (Status s = ReadHostConfig(fs, host); !s.ok()) return s;
+  if (Status s = ReadUserFile(fs, nodeDosDir, c.sys); !s.ok()) return s;
   HostUserFile users;
   if (!users.Open(fs, host.homePath)) return Fail("cannot open " + host.homePath);
   if (c.sys.header.recordNumber < 1) return Fail("USERS.SYS names no caller");
   std::optional<HostUserEntry> user = users.Read(static_cast<uint64_t>(c.sys.header.recordNumber) - 1);
   if (!user) return Fail("no record " + std::to_string(c.sys.header.recordNumber) + " in " + host.homePath);
-  if (Status s = UserInfoFile::Open(fs, host.userInfoFile, c.info)) return s;
+  if (Status s = UserInfoFile::Open(fs, host.userInfoFile, c.info); !s.ok()) return s;
   c.infoRecord = user->infoRecord;
   std::optional<DoorArea> area = c.info.ReadDoorArea(c.infoRecord);
   if (!area) return Fail("no door record for the caller in " + host.userInfoFile);
   c.area = *area;
-  return std::nullopt;
+  return Status::Ok();
 }
 
 }  // namespace
 
 Status HostPrepareNextCall(const DosFileSystem& fs, const std::string& nodeDosDir) {
   CallerRecords c;
-  if (Status s = OpenCaller(fs, nodeDosDir, c)) return s;
+  if (Status s = OpenCaller(fs, nodeDosDir, c); !s.ok()) return s;
   std::copy_n(c.area.fixed.bytes.begin(), std::min(c.area.fixed.bytes.size(), c.sys.tpa.bytes.size()),
               c.sys.tpa.bytes.begin());
   for (int conf = 0; conf < c.sys.header.conferenceAreas; ++conf) {
     c.sys.SetConferenceFlags(conf, c.area.ConferenceFlags(static_cast<size_t>(conf)));
   }
   if (!CreateUserFile(fs, nodeDosDir + "\\USERS.SYS", c.sys)) return Fail("cannot write USERS.SYS");
-  return std::nullopt;
+  return Status::Ok();
 }
 
 Status HostFoldCallBack(const DosFileSystem& fs, const std::string& nodeDosDir) {
   CallerRecords c;
-  if (Status s = OpenCaller(fs, nodeDosDir, c)) return s;
+  if (Status s = OpenCaller(fs, nodeDosDir, c); !s.ok()) return s;
   DoorArea folded = c.area;
   std::copy_n(c.sys.tpa.bytes.begin(), std::min(c.sys.tpa.bytes.size(), folded.fixed.bytes.size()),
               folded.fixed.bytes.begin());
@@ -66,7 +66,7 @@ Status HostFoldCallBack(const DosFileSystem& fs, const std::string& nodeDosDir) 
   if (r.outcome != DoorAreaSave::kSaved && r.outcome != DoorAreaSave::kUnchanged) {
     return Fail("cannot write the caller's door record");
   }
-  return std::nullopt;
+  return Status::Ok();
 }
 
 }  // namespace tw

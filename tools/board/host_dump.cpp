@@ -478,8 +478,8 @@ void DumpBoardIdentity(const std::string& bytes, Out& out) {
     out.Problem("larger than " + Num(kBoardIdentityFileMax) + " bytes: the programs refuse it");
     return;
   }
-  if (Status bad = ParseBoardIdentity(bytes, id)) {
-    out.Problem(Trimmed(bad->text));
+  if (Status bad = ParseBoardIdentity(bytes, id); !bad.ok()) {
+    out.Problem(Trimmed(bad.failure().text));
     return;
   }
   out.Field("board id", Quote(id.boardId));
@@ -603,8 +603,8 @@ void DumpHostConfig(const std::string& path, Out& out) {
   std::string dir = std::filesystem::absolute(std::filesystem::path(path), ec).parent_path().string();
   fs.SetCurrentFromHost(dir);
   HostConfig hc;
-  if (Status bad = ReadHostConfig(fs, hc)) {
-    out.Problem(Trimmed(bad->text));
+  if (Status bad = ReadHostConfig(fs, hc); !bad.ok()) {
+    out.Problem(Trimmed(bad.failure().text));
     return;
   }
   out.Line("Values as read:");
@@ -868,11 +868,11 @@ void DumpHostUsers(const std::string& bytes, Out& out) {
 void DumpUserInfo(const std::string& bytes, Out& out) {
   out.Line("User information file, " + Num(static_cast<long long>(bytes.size())) + " bytes");
   UserInfoLayout l;
-  if (Status s = DecodeUserInfoLayout(std::span(Bytes(bytes), bytes.size()), bytes.size(), l)) {
+  if (Status s = DecodeUserInfoLayout(std::span(Bytes(bytes), bytes.size()), bytes.size(), l); !s.ok()) {
     if (bytes.size() >= kUserInfoHeaderSize) {
       out.Field("applications", Num(le::U16(Bytes(bytes) + user_info_header_field::kApplicationCount)));
     }
-    out.Problem(s->text);
+    out.Problem(s.failure().text);
     return;
   }
   out.Field("conferences beyond 40", Num(l.header.extraConferences));

@@ -30,7 +30,7 @@ Status MessageBaseStream::Open(const DosFileSystem& fs, std::string_view message
   nextNumber_ = 0;
   appender_ = std::make_unique<MessageBaseAppender>(messages_, index_);
   appender_->Start(counts_);
-  return std::nullopt;
+  return Status::Ok();
 }
 
 Status MessageBaseStream::Add(const NewMessage& message, int32_t receivedDate, std::string_view receivedTime) {
@@ -61,7 +61,7 @@ Status MessageBaseStream::Add(const NewMessage& message, int32_t receivedDate, s
   }
   counts_ = appender_->counts();
   nextNumber_ = message.number + 1;
-  return std::nullopt;
+  return Status::Ok();
 }
 
 Status MessageBaseStream::Finish() {
@@ -71,7 +71,7 @@ Status MessageBaseStream::Finish() {
   messages_.Close();
   index_.Close();
   if (!written) return Fail("Cannot write base header");
-  return std::nullopt;
+  return Status::Ok();
 }
 
 }  // namespace tw

@@ -80,7 +80,7 @@ Status MessageBaseWriter::Write(const DosFileSystem& fs, std::string_view messag
     if (r != AppendResult::kAppended) return fail("Cannot write message file");
   }
   if (!appender.WriteCounts()) return fail("Cannot write message file");
-  return std::nullopt;
+  return Status::Ok();
 }
 
 }  // namespace tw

@@ -7,12 +7,12 @@ namespace tw {
 
 void ReloadUserFile(DoorCall& call) {
   call.packets.changesPending = false;
-  if (Status s = ReadUserFile(call.fs(), call.state.startDir, call.user)) FailStartup(call, *s);
+  if (Status s = ReadUserFile(call.fs(), call.state.startDir, call.user); !s.ok()) FailStartup(call, s.failure());
   call.packets.newestFileDate = call.user.lastFileScanDate;
 }
 
 void SaveUserFile(DoorCall& call) {
-  if (WriteUserFile(call.fs(), call.state.startDir, call.user)) FatalExit(call);
+  if (!WriteUserFile(call.fs(), call.state.startDir, call.user).ok()) FatalExit(call);
 }
 
 }  // namespace tw

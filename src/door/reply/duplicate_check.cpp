@@ -34,7 +34,7 @@ bool DuplicateIndex::Record(const DosFileSystem& fs, const std::string& indexFil
     std::vector<DupeEntry> kept(entries_.begin() + static_cast<std::ptrdiff_t>(firstRetained_), entries_.end());
     kept.push_back(entry);
     rewritten_ = true;
-    return static_cast<bool>(RewriteDupeIndex(fs, indexFile, kept));
+    return RewriteDupeIndex(fs, indexFile, kept).ok();
   }
   return AppendDupeEntry(fs, indexFile, entry);
 }

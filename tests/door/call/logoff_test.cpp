@@ -57,7 +57,7 @@ TEST_F(LogoffTest, GoodbyeRecordsTheCallAndHangsUp) {
   EXPECT_EQ(lines[2], std::string(62, '*') + "\r\n");
 
   HostUserData back;
-  ASSERT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", back));
+  ASSERT_TRUE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", back).ok());
   EXPECT_EQ(back.user.LastDateOn(), DayNumber(12, 22, 126));
   EXPECT_EQ(back.user.LastTimeOn(), "12:12");
   EXPECT_EQ(back.user.MinutesToday(), 17);
@@ -114,7 +114,7 @@ TEST_F(LogoffTest, CallAcrossMidnightCountsTodayFromMidnight) {
   f.clock.AdvanceSeconds(30 * 60);
   EXPECT_EQ(f.RunToEnd([&] { Logoff(f.call, LogoffMode::kGoodbye); }), 0);
   HostUserData back;
-  ASSERT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", back));
+  ASSERT_TRUE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", back).ok());
   EXPECT_EQ(back.user.MinutesToday(), 20);
 }
 

@@ -51,7 +51,7 @@ TEST(ChooseCompression, ListsNamedSlotsAndKeepsWhatIsNotAnArchiver) {
     EXPECT_EQ(f.call.user.tpa.CompressionMethod(), c.method) << c.typed;
     EXPECT_EQ(f.tmp.ReadFile("c/PCB/NODE1/USERS.SYS") != stored, c.written) << c.typed;
     HostUserData reread = f.call.user;
-    ASSERT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", reread));
+    ASSERT_TRUE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", reread).ok());
     EXPECT_EQ(reread.tpa.CompressionMethod(), c.method) << c.typed;
   }
 }

@@ -100,7 +100,7 @@ TEST(EditOptions, StoresAnswersInRangeAndIgnoresTheRest) {
     // Saved when the screen is left, at the record's own offsets.
     std::string stored = f.tmp.ReadFile("c/PCB/NODE1/USERS.SYS");
     HostUserData reread = f.call.user;
-    ASSERT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", reread));
+    ASSERT_TRUE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", reread).ok());
     EXPECT_EQ(reread.tpa.bytes, t.bytes) << c.name;
     size_t tpaAt = stored.size() - 20 - f.call.user.header.conferenceAreas;
     EXPECT_EQ(static_cast<uint8_t>(stored[tpaAt + 4]) | static_cast<uint8_t>(stored[tpaAt + 5]) << 8, c.want.size)

@@ -57,7 +57,7 @@ TEST(ResetPointers, SetsSelectedConferencesBackFromTheirHighNumber) {
 
     for (int n = 0; n < 4; ++n) EXPECT_EQ(u.Pointer(n), c.pointers[n]) << c.typed << " conference " << n;
     HostUserData stored = u;
-    ASSERT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", stored));
+    ASSERT_TRUE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", stored).ok());
     EXPECT_EQ(stored.pointers, u.pointers) << c.typed;  // saved, also after Enter
     // The next D takes the reset conferences again and makes a new packet.
     EXPECT_EQ(!u.WorkBit(WorkField::kDelivered, 0), c.reset) << c.typed;

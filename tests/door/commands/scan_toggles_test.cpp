@@ -61,7 +61,7 @@ TEST(ScanToggles, FlipTheFlagSaveAndDropTheWaitingPacketOrSayTheyAreNotAvailable
     EXPECT_EQ(f.tmp.ReadFile("c/PCB/NODE1/USERS.SYS") != stored, c.available) << c.name;
     EXPECT_EQ(!f.tmp.Exists(packet), c.available) << c.name;
     HostUserData reread = f.call.user;
-    ASSERT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", reread));
+    ASSERT_TRUE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", reread).ok());
     EXPECT_EQ(c.command == 'F' ? reread.tpa.NewFilesScan() : reread.tpa.BulletinScan(), now) << c.name;
   }
 }

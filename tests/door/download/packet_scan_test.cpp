@@ -61,7 +61,7 @@ class BuildPacketTest : public ::testing::Test {
   }
   HostUserData Stored() {
     HostUserData d;
-    EXPECT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", d));
+    EXPECT_TRUE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", d).ok());
     return d;
   }
   // The scan takes one key before each conference number of both passes, so
@@ -340,7 +340,7 @@ TEST(BuildPacketForcedEnd, LeavesTheStoredRecordAsItWas) {
       EXPECT_LT(f.clock.Now() - start, 60);
     }
     HostUserData stored;
-    ASSERT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", stored));
+    ASSERT_TRUE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", stored).ok());
     for (int conf = 0; conf < 4; ++conf) EXPECT_EQ(stored.Pointer(conf), 0) << conf;
     EXPECT_EQ(stored.user.MessagesRead(), 0);
     EXPECT_THAT(f.CallerLog(), HasSubstr("Off Thru Tarnwick Door")) << f.CallerLog();

@@ -54,7 +54,7 @@ struct ScannedCall {
   }
   HostUserData Stored() {
     HostUserData stored = f.call.user;
-    EXPECT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", stored));
+    EXPECT_TRUE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", stored).ok());
     return stored;
   }
   bool PacketInWorkDir(const std::string& name) { return f.tmp.Exists("c/TWORK/" + name); }

@@ -92,7 +92,7 @@ TEST(ChooseProtocol, TheTCommandStoresANewDefault) {
   EXPECT_TRUE(RunCommand(f.call, 'T', ' '));
   EXPECT_EQ(f.call.user.tpa.DefaultProtocol(), 'X');
   HostUserData reread = f.call.user;
-  ASSERT_FALSE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", reread));
+  ASSERT_TRUE(ReadUserFile(f.fs, "C:\\PCB\\NODE1", reread).ok());
   EXPECT_EQ(reread.tpa.DefaultProtocol(), 'X');
 }
 

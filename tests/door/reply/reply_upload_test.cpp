@@ -57,7 +57,7 @@ struct Uploads {
   }
   HostUserData Stored() {
     HostUserData stored = b.f.call.user;
-    EXPECT_FALSE(ReadUserFile(b.f.fs, "C:\\PCB\\NODE1", stored));
+    EXPECT_TRUE(ReadUserFile(b.f.fs, "C:\\PCB\\NODE1", stored).ok());
     return stored;
   }
   bool WorkEmpty() const {
