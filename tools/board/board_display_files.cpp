@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/board_plan.h"
+#include "platform/text.h"
 
 namespace tw::board {
 
@@ -72,10 +73,7 @@ const std::string kSingleBar(70, '\xC4');
 
 std::string Join(const std::vector<std::string>& lines) {
   std::string out;
-  for (std::string l : lines) {
-    while (!l.empty() && l.back() == ' ') l.pop_back();
-    out += l + "\r\n";
-  }
+  for (const std::string& l : lines) out += TrimTrailingBlanks(l) + "\r\n";
   return out;
 }
 
