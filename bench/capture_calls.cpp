@@ -314,14 +314,7 @@ std::string UploadCall(CaptureLine& line, const CaptureContext& context) {
     if (WaitForAny(d, {kReceived}, 30000) != 0) return "no packet received";
     line.Skip(d.Output().find(kReceived, line.consumed()));
     if (!line.ToPrompt(line.Next("imported"), "")) return "no prompt after the upload";
-    // The end of sz's session may still reach the door after its input
-    // flush: erased, answered with a fresh prompt, left out.
-    d.Drain(2000);
-    d.MarkAt(d.Output().size());
-    d.Send(std::string(40, '\b') + "\r");
-    if (WaitForAny(d, {kCommandPrompt}, 10000) != 0) return "no prompt after the transfer's last bytes";
-    d.Drain(300);
-    line.Skip(d.Output().size());
+    if (!line.EraseTransferTail()) return "no prompt after the transfer's last bytes";
   }
   if (!line.ToPrompt(line.Next("v"), "v\r")) return "no prompt after V";
   return Goodbye(line);

@@ -61,4 +61,14 @@ std::string CaptureLine::Next(const std::string& label) {
   return number + label;
 }
 
+bool CaptureLine::EraseTransferTail() {
+  door_.Drain(2000);
+  door_.MarkAt(door_.Output().size());
+  door_.Send(std::string(40, '\b') + "\r");
+  if (WaitForAny(door_, {kCommandPrompt}, 10000) != 0) return false;
+  door_.Drain(300);
+  Skip(door_.Output().size());
+  return true;
+}
+
 }  // namespace tw::bench

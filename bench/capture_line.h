@@ -39,6 +39,11 @@ class CaptureLine {
   // door's output is read until it has been quiet for a while (the door then
   // waits at its prompt), and all of it is kept.
   int Settle(const std::string& file, const std::string& keys, const std::vector<std::string_view>& expect);
+  // After a transfer: the protocol's last bytes may still reach the door
+  // once its input flush is over and be typed at the prompt. They are erased,
+  // answered with a fresh prompt and left out of the comparison; false when
+  // no prompt comes.
+  bool EraseTransferTail();
   // Leaves the bytes up to end out of the comparison.
   void Skip(size_t end) { consumed_ = end; }
   size_t consumed() const { return consumed_; }

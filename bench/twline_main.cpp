@@ -444,15 +444,7 @@ std::string CaptureCall(const std::string& door, const CaptureCase& c, const std
     if (WaitForAny(d, {"Download was Successful!"}, 30000) != 0) return "no successful download";
     line.Skip(d.Output().find("Download was Successful!", line.consumed()));
     if (!toPrompt("6-after-transfer", "")) return "no prompt after the download";
-    // rz's last bytes may still reach the door once its input flush is over
-    // and be typed at the prompt: erased, answered with a fresh prompt, and
-    // left out of the comparison.
-    d.Drain(2000);
-    d.MarkAt(d.Output().size());
-    d.Send(std::string(40, '\b') + "\r");
-    if (WaitForAny(d, {kCommandPrompt}, 10000) != 0) return "no prompt after the transfer's last bytes";
-    d.Drain(300);
-    line.Skip(d.Output().size());
+    if (!line.EraseTransferTail()) return "no prompt after the transfer's last bytes";
   }
   if (c.local) {  // the local screen's goodbye has no text that can be looked for whole
     d.MarkAt(line.consumed());
