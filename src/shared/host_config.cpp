@@ -44,11 +44,7 @@ int16_t ScanClockTime(std::string line) {
 bool LineIsTrue(const std::string& line) { return line.size() >= 2 && line[1] == '1'; }
 
 // Values are NUL-terminated texts of a fixed capacity, terminator included.
-std::string Cut(std::string text, size_t capacity) {
-  text.resize(CutAtNul(text).size());
-  if (text.size() > capacity - 1) text.resize(capacity - 1);
-  return text;
-}
+std::string Cut(std::string_view text, size_t capacity) { return std::string(CutAtNul(text).substr(0, capacity - 1)); }
 
 }  // namespace
 

@@ -20,8 +20,7 @@ char UpperAt(const std::string& word, size_t i) { return i < word.size() ? Upper
 
 // "%s %s" of the subject cut at 25 characters: the command word and its argument.
 void SplitSubject(std::string_view subject, std::string& word, std::string& argument) {
-  std::string text(subject.substr(0, qwk_field::kNameSize));
-  text.resize(CutAtNul(text).size());
+  const std::string text(CutAtNul(subject.substr(0, qwk_field::kNameSize)));
   auto next = [&](size_t& i) {
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     size_t start = i;
@@ -32,8 +31,6 @@ void SplitSubject(std::string_view subject, std::string& word, std::string& argu
   word = next(i);
   argument = next(i);
 }
-
-std::optional<int> SignedNumber(const std::string& argument) { return ReadClampedSigned(argument); }
 
 // ON or YES: on; OFF or NO: off; anything else: no change.
 std::optional<bool> Switch(const std::string& argument) {
@@ -79,7 +76,7 @@ void HandleControlMessage(DoorCall& call, const ReplyHeader& reply) {
 
   std::string word, argument;
   SplitSubject(reply.Subject(), word, argument);
-  const std::optional<int> number = SignedNumber(argument);
+  const std::optional<int> number = ReadClampedSigned(argument);
   const ControlCommand* command = FindControlCommand(word);
   if (command == nullptr) return;
   if (command->option != nullptr) {

@@ -23,8 +23,7 @@ bool ReplyHeader::IsControlMessage() const {
 }
 
 std::string PrintableField(std::string_view field, size_t size) {
-  std::string out(field.substr(0, std::min(size, field.size())));
-  out.resize(CutAtNul(out).size());
+  std::string out(CutAtNul(field.substr(0, size)));
   for (char& c : out) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F) c = ' ';
