@@ -300,6 +300,7 @@ DosFile WorkDirectory::OpenFile(std::string_view wanted, unsigned flags) const {
   const bool create = (flags & kOpenCreate) != 0;
   int posix = (PosixOpenFlags(flags) & ~(O_CREAT | O_TRUNC)) | O_NOFOLLOW;
   int fd = -1;
+  int64_t size = 0;  // a file made here is empty
   if (existing && create && (flags & kOpenTruncate)) {
     // DOS's create: a new file in the old one's place, never a write
     // through whatever the old name was.
@@ -315,6 +316,7 @@ DosFile WorkDirectory::OpenFile(std::string_view wanted, unsigned flags) const {
       CloseQuietly(fd);
       fd = -1;
     }
+    if (fd >= 0) size = st.st_size;
     if (fd >= 0 && !(posix & O_NONBLOCK)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   } else if (create) {
     std::string made = UpperAscii(trimmed);
@@ -325,7 +327,7 @@ DosFile WorkDirectory::OpenFile(std::string_view wanted, unsigned flags) const {
     if (create) ++*writeFailures_;
     return DosFile();
   }
-  DosFile file = DosFile::Adopt(fd, flags);
+  DosFile file = DosFile::Adopt(fd, flags, size);
   file.CountFailuresIn(writeFailures_);
   return file;
 }

@@ -88,6 +88,22 @@ TEST(DosFileBinary, PositionedTransfersLeaveTheFilePositionAlone) {
   EXPECT_EQ(f.WriteAt("x", 1, 0), -1);
 }
 
+// The size the open saw ends a read early only where the file still ends
+// there: what another node appended since is read.
+TEST(DosFileBinary, APositionedReadSeesWhatWasAppendedAfterTheOpen) {
+  TempDir tmp;
+  tmp.WriteFile("B", "0123");
+  DosFile f = DosFile::OpenHost(tmp.Path("B"), kOpenRead);
+  EXPECT_EQ(f.SizeAtOpen(), 4);
+  DosFile other = DosFile::OpenHost(tmp.Path("B"), kOpenReadWrite | kOpenAppend);
+  ASSERT_EQ(other.Write("456789"), 6);
+  char buf[16];
+  EXPECT_EQ(f.ReadFullyAt(buf, sizeof buf, 2), 8);
+  EXPECT_EQ(std::string(buf, 8), "23456789");
+  EXPECT_EQ(f.ReadFullyAt(buf, sizeof buf, 10), 0);
+  EXPECT_EQ(DosFile::OpenHost("/dev/null", kOpenRead).SizeAtOpen(), -1);
+}
+
 TEST(DosFileOpen, AppendWritesGoToTheEnd) {
   TempDir tmp;
   tmp.WriteFile("LOG", "first");
