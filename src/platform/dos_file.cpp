@@ -76,8 +76,9 @@ DosFile DosFile::Open(const DosFileSystem& fs, std::string_view dosPath, unsigne
   DosFile f;
   // What lies in the work directory is opened through its descriptor.
   const WorkDirectory* work = fs.workDirectory();
-  if (auto name = work != nullptr ? fs.WorkDirEntry(dosPath) : std::nullopt) {
-    f = work->OpenFile(*name, flags);
+  struct stat parent;
+  if (auto name = work != nullptr ? fs.WorkDirEntry(dosPath, &parent) : std::nullopt) {
+    f = work->OpenFile(*name, flags, parent.st_ino != 0 ? &parent : nullptr);
   } else if (auto host = (flags & kOpenCreate) ? fs.ResolveForCreate(dosPath) : fs.Resolve(dosPath)) {
     f = OpenHost(*host, flags);
   }

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace tw {
 
 class DosWriteObserver;
@@ -99,6 +101,9 @@ class DosFileSystem {
   const WorkDirectory* workDirectory() const { return workDir_.get(); }
   // The entry name, when dosPath names something directly in the work directory.
   std::optional<std::string> WorkDirEntry(std::string_view dosPath) const;
+  // The same; when the answer came from a stat of the parent, *parentSeen
+  // holds it (st_ino 0 otherwise), so the work directory need not look again.
+  std::optional<std::string> WorkDirEntry(std::string_view dosPath, struct stat* parentSeen) const;
   // The current directory is the work directory (the one opened, not a
   // directory that has since taken its name).
   bool InWorkDirectory() const;
