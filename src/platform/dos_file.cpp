@@ -79,6 +79,10 @@ DosFile DosFile::Open(const DosFileSystem& fs, std::string_view dosPath, unsigne
   struct stat parent;
   if (auto name = work != nullptr ? fs.WorkDirEntry(dosPath, &parent) : std::nullopt) {
     f = work->OpenFile(*name, flags, parent.st_ino != 0 ? &parent : nullptr);
+  } else if (auto exact = (flags & (kOpenCreate | kOpenRegularOnly)) ? std::nullopt : fs.ExactHostPath(dosPath);
+             exact && (f = OpenHost(*exact, flags))) {
+    // A path that opens as written is the one the walk would find (an exact
+    // name wins): the walk's look at it first is spared.
   } else if (auto host = (flags & kOpenCreate) ? fs.ResolveForCreate(dosPath) : fs.Resolve(dosPath)) {
     f = OpenHost(*host, flags);
   }

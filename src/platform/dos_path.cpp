@@ -270,6 +270,14 @@ std::optional<std::string> DosFileSystem::Resolve(std::string_view dosPath) cons
   return host;
 }
 
+std::optional<std::string> DosFileSystem::ExactHostPath(std::string_view dosPath) const {
+  auto loc = Parse(dosPath);
+  if (!loc) return std::nullopt;
+  std::string exact = *HostRootOf(loc->drive);
+  for (const std::string& c : loc->components) exact += "/" + c;
+  return exact.empty() ? std::string("/") : exact;
+}
+
 std::optional<std::string> DosFileSystem::ResolveForCreate(std::string_view dosPath) const {
   auto loc = Parse(dosPath);
   if (!loc || loc->components.empty()) return std::nullopt;

@@ -76,6 +76,9 @@ class DosFileSystem {
   // Host path to create: every directory above must exist; the last component
   // is matched like the others, or else upper-cased.
   std::optional<std::string> ResolveForCreate(std::string_view dosPath) const;
+  // The host path with every component as written: what Resolve gives
+  // whenever that path exists.
+  std::optional<std::string> ExactHostPath(std::string_view dosPath) const;
 
   bool Exists(std::string_view dosPath) const;
   bool IsFile(std::string_view dosPath) const;  // a regular file
