@@ -73,22 +73,21 @@ int ByStatus(const DoorCall& call, int level, char status) {
   }
 }
 
-// A conference's line on the caller's screen. Its pieces are held and sent
-// as one text where nothing is shown between them (on a board of many small
-// conferences each write to the line is a good part of a conference's cost);
-// a conference with many messages to look at shows its start before the scan.
+// A conference's line on the caller's screen. Its pieces are drawn on the
+// local screen at once, and held for the line and sent as one write where
+// nothing is shown between them (on a board of many small conferences each
+// write to the line is a good part of a conference's cost); a conference
+// with many messages to look at shows its start before the scan.
 class ConferenceLine {
  public:
-  // Every way out of the scan flushes: nothing is printed from a destructor.
+  // Every way out of the scan flushes: nothing is sent from a destructor.
   explicit ConferenceLine(DoorCall& call) : call_(call) {}
   ConferenceLine(const ConferenceLine&) = delete;
   ConferenceLine& operator=(const ConferenceLine&) = delete;
 
-  void Add(std::string_view text) { held_ += text; }
+  void Add(std::string_view text) { PrintTextHeld(call_, text, held_); }
   void Flush() {
-    if (held_.empty()) return;
-    PrintText(call_, held_);
-    held_.clear();
+    if (!held_.empty()) SendHeld(call_, held_);
   }
 
  private:
