@@ -149,6 +149,7 @@ TEST(PostedReply, EmptyRepliesAndTheBlockLimit) {
     Sent sent = Encode(CallerReply(1, "Empty", {}));
     ASSERT_TRUE(sent.text.empty());
     PostedReply p = PrepareReply(sent.header, sent.text, section);
+    ASSERT_FALSE(p.text.empty());
     ASSERT_EQ(p.text.size() % 128, 0u);
     EXPECT_EQ(p.header.Blocks(), static_cast<int>(1 + p.text.size() / 128));
     EXPECT_EQ(p.text.back(), ' ');
