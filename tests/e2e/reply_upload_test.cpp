@@ -229,10 +229,10 @@ TEST_F(ReplyUpload, APacketFromMultiMailPostsAndChangesTheSelection) {
 TEST_F(ReplyUpload, AUtf8ReplyWithHeadersDatPostsTheFullSubjectInCp437) {
   const BaseCounts before = Counts(kMain);
   const std::string subject = "Meeting notes for the Saturday club evening";  // 43 characters
-  Reply r = From(kMain, subject.substr(0, 25),
-                 {"\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8", "Caf\u00E9 \u2014 \u201Cclub\u201D \u2500\u2524"});
-  const std::string headers =
-      "[80]\r\nUtf8: true\r\nSubject: " + subject + "\r\nTo: ALL\r\nSender: SYSOP\r\n\r\n";
+  Reply r =
+      From(kMain, subject.substr(0, 25),
+           {"\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8", "Caf\u00E9 \u2014 \u201Cclub\u201D \u2500\u2524"});
+  const std::string headers = "[80]\r\nUtf8: true\r\nSubject: " + subject + "\r\nTo: ALL\r\nSender: SYSOP\r\n\r\n";
   std::string said =
       Upload(MakeRep("slymail", {{"DEMOBBS.MSG", Bytes(ReplyMessageFile("DEMOBBS", {r}))}, {"headers.dat", headers}}));
   EXPECT_THAT(said, HasSubstr("Inserted total of 1 Messages...")) << said;

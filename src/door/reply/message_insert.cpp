@@ -164,7 +164,8 @@ std::vector<std::string> ReplyPosting::Sync(const DosFileSystem& fs) {
 }
 
 bool MaySendToGroup(DoorCall& call, int conference, const ConferenceInfo& info) {
-  return call.state.sysopCaller || call.user.tpa.NetSysop() || CallerLevelIn(call, conference, info) >= call.host.sysopLevel;
+  return call.state.sysopCaller || call.user.tpa.NetSysop() ||
+         CallerLevelIn(call, conference, info) >= call.host.sysopLevel;
 }
 
 bool InsertMessage(DoorCall& call, ReplyPosting& posting, const ReplyHeader& reply, std::span<const uint8_t> text,
@@ -237,10 +238,10 @@ bool InsertMessage(DoorCall& call, ReplyPosting& posting, const ReplyHeader& rep
   const int32_t number = done.header.number();
   // A status byte the host does not know was posted as private: the caller is told.
   const bool madePrivate = !info.PrivateMessages() && !UnreceivedForm(reply.Status());
-  PrintLiteral(call, Format("%-14s %-25s %-25s%s\n", confName.c_str(),
-                            PrintableField(done.header.to(), msghdr::kNameSize).c_str(),
-                            PrintableField(done.header.subject(), msghdr::kNameSize).c_str(),
-                            madePrivate ? " (Private)" : ""));
+  PrintLiteral(
+      call,
+      Format("%-14s %-25s %-25s%s\n", confName.c_str(), PrintableField(done.header.to(), msghdr::kNameSize).c_str(),
+             PrintableField(done.header.subject(), msghdr::kNameSize).c_str(), madePrivate ? " (Private)" : ""));
   if (posted.linesLeftOut) {
     PrintLiteral(call, Format("%-14s Full Subject and Name Left Out: Too Long\n", ""));
   }

@@ -38,8 +38,11 @@ Key FieldKey(std::string_view line, std::string_view& value) {
     Key key;
   };
   static constexpr std::array<Name, 5> kNames = {{
-      {"TO:", Key::kTo}, {"FROM:", Key::kFrom}, {"SUBJECT:", Key::kSubject},
-      {"@SUBJECT:", Key::kSubject}, {"TITLE:", Key::kSubject},
+      {"TO:", Key::kTo},
+      {"FROM:", Key::kFrom},
+      {"SUBJECT:", Key::kSubject},
+      {"@SUBJECT:", Key::kSubject},
+      {"TITLE:", Key::kSubject},
   }};
   for (const Name& n : kNames) {
     if (EqualsIgnoreCase(line.substr(0, n.name.size()), n.name)) {
@@ -76,7 +79,8 @@ void PadToBlocks(std::vector<uint8_t>& text) {
 }
 
 void SetBlocks(ReplyHeader& h, size_t textBytes) {
-  PutField(h, qwk_field::kBlocks, qwk_field::kBlocksSize, Format("%d", static_cast<int>(1 + textBytes / kQwkBlockSize)));
+  PutField(h, qwk_field::kBlocks, qwk_field::kBlocksSize,
+           Format("%d", static_cast<int>(1 + textBytes / kQwkBlockSize)));
 }
 
 }  // namespace

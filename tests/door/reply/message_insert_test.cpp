@@ -408,11 +408,10 @@ TEST_F(InsertMessageTest, LongFieldsArePostedAndTheDuplicateCheckSeesTheReplyAsS
   MessageHeader h = b.Header(1, 1);
   EXPECT_EQ(h.subject(), subject.substr(0, 25));
   EXPECT_EQ(TrimTrailingBlanks(h.from()), "JOHN CALLER");
-  EXPECT_EQ(b.MessageFile(1).substr(256, subject.size() + 16),
-            "Subject: " + subject + "\xE3\xE3" + "Body\xE3");
+  EXPECT_EQ(b.MessageFile(1).substr(256, subject.size() + 16), "Subject: " + subject + "\xE3\xE3" + "Body\xE3");
   std::vector<uint8_t> encoded = EncodeReply(reply);
-  const uint32_t hash =
-      DupeHash(Pad(reply.to, 25), Pad(reply.from, 25), Pad(reply.subject, 25), std::span<const uint8_t>(encoded).subspan(128));
+  const uint32_t hash = DupeHash(Pad(reply.to, 25), Pad(reply.from, 25), Pad(reply.subject, 25),
+                                 std::span<const uint8_t>(encoded).subspan(128));
   ASSERT_EQ(b.Dupes(1).size(), 1u);
   EXPECT_EQ(b.Dupes(1)[0].hash, hash);
   EXPECT_FALSE(b.Post(posting, reply));

@@ -30,7 +30,7 @@ std::string TextOf(const PostedReply& p) {
 }
 
 const std::string kLongSubject = "A subject of forty-three characters, really";  // 43
-const std::string kLongName = "Bartholomew Aloysius Featherstonehaugh III";     // 42
+const std::string kLongName = "Bartholomew Aloysius Featherstonehaugh III";      // 42
 
 TEST(PostedReply, FieldsFromHeadersDatThenTextLinesThenHeader) {
   struct Case {
@@ -41,22 +41,57 @@ TEST(PostedReply, FieldsFromHeadersDatThenTextLinesThenHeader) {
     std::string text;         // as posted, without the trailing blanks
   } cases[] = {
       {"the header alone", {}, {}, {"Body"}, "MARY JONES", "Short one", "Body" LE},
-      {"a subject line", {}, {}, {"Subject: " + kLongSubject, "", "Body"}, "MARY JONES", kLongSubject,
+      {"a subject line",
+       {},
+       {},
+       {"Subject: " + kLongSubject, "", "Body"},
+       "MARY JONES",
+       kLongSubject,
        "Subject: " + kLongSubject + LE LE "Body" LE},
-      {"lines in any case, without the empty line", {}, {}, {"SUBJECT: Fits", "to: Tom", "Body"}, "Tom", "Fits",
+      {"lines in any case, without the empty line",
+       {},
+       {},
+       {"SUBJECT: Fits", "to: Tom", "Body"},
+       "Tom",
+       "Fits",
        "Body" LE},
-      {"a from line is taken out and never used", {}, {}, {"from: sysop", "", "Body"}, "MARY JONES", "Short one",
+      {"a from line is taken out and never used",
+       {},
+       {},
+       {"from: sysop", "", "Body"},
+       "MARY JONES",
+       "Short one",
        "Body" LE},
       {"MultiMail's own keys", {}, {}, {"@subject: At form", "Body"}, "MARY JONES", "At form", "Body" LE},
       {"title", {}, {}, {"Title: Titled", "", "", "Body"}, "MARY JONES", "Titled", LE "Body" LE},
-      {"only lines at the very top count", {}, {}, {"Body", "Subject: no"}, "MARY JONES", "Short one",
+      {"only lines at the very top count",
+       {},
+       {},
+       {"Body", "Subject: no"},
+       "MARY JONES",
+       "Short one",
        "Body" LE "Subject: no" LE},
-      {"HEADERS.DAT over the lines", kLongName, "From the file", {"Subject: From the lines", "To: Lines", "", "Body"},
-       kLongName, "From the file", "To: " + kLongName + LE LE "Body" LE},
-      {"both long: the subject line first", kLongName, kLongSubject, {"Body"}, kLongName, kLongSubject,
+      {"HEADERS.DAT over the lines",
+       kLongName,
+       "From the file",
+       {"Subject: From the lines", "To: Lines", "", "Body"},
+       kLongName,
+       "From the file",
+       "To: " + kLongName + LE LE "Body" LE},
+      {"both long: the subject line first",
+       kLongName,
+       kLongSubject,
+       {"Body"},
+       kLongName,
+       kLongSubject,
        "Subject: " + kLongSubject + LE "To: " + kLongName + LE LE "Body" LE},
-      {"a no-echo subject shown without its prefix", {}, "NE:" + kLongSubject, {"Body"}, "MARY JONES",
-       "NE:" + kLongSubject, "Subject: " + kLongSubject + LE LE "Body" LE},
+      {"a no-echo subject shown without its prefix",
+       {},
+       "NE:" + kLongSubject,
+       {"Body"},
+       "MARY JONES",
+       "NE:" + kLongSubject,
+       "Subject: " + kLongSubject + LE LE "Body" LE},
       {"nothing but field lines", {}, {}, {"Subject: Only"}, "MARY JONES", "Only", LE},
   };
   for (const Case& c : cases) {
@@ -84,7 +119,8 @@ TEST(PostedReply, FieldsFromHeadersDatThenTextLinesThenHeader) {
 // Replies that use none of it post as sent, CP437 bytes and all.
 TEST(PostedReply, Cp437RepliesStayByteForByte) {
   const std::vector<std::vector<std::string>> texts = {
-      {"Caf\x82 cr\x8Ame br\x81l\x82" "e"},
+      {"Caf\x82 cr\x8Ame br\x81l\x82"
+       "e"},
       {"Line", "\x82\x8A after a line end"},
       {"Line", "\xB3\xB4 after a line end"},
       {"\xDA\xC4\xBF", "\xB3 \xB3", "\xC0\xC4\xD9"},
@@ -110,7 +146,12 @@ TEST(PostedReply, Utf8RepliesBecomeCp437) {
     bool utf8Key;
     std::string text;
   } cases[] = {
-      {"accented Latin", "Caf\u00E9", {"Cr\u00E8me br\u00FBl\u00E9e"}, false, "Cr\x8Ame br\x96l\x82" "e" LE},
+      {"accented Latin",
+       "Caf\u00E9",
+       {"Cr\u00E8me br\u00FBl\u00E9e"},
+       false,
+       "Cr\x8Ame br\x96l\x82"
+       "e" LE},
       {"Japanese with kanji", "Hi", {"\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8"}, false, "????????" LE},
       // Kana alone prove nothing: as sent, unless HEADERS.DAT says UTF-8.
       {"kana alone", "Hi", {"\u3072\u3089\u304C\u306A"}, false, "\u3072\u3089\u304C\u306A" LE},

@@ -25,7 +25,10 @@ TEST(ReplyUtf8, WhatCountsAsUtf8) {
       {"an overlong form", "Caf\u00E9 \xC0\xAF" LE, false},
       {"a sequence cut by the end", "Caf\u00E9 \xC3", false},
       // CP437 texts that must stay as they are.
-      {"CP437 accented letters", "Caf\x82 cr\x8A" "me" LE, false},
+      {"CP437 accented letters",
+       "Caf\x82 cr\x8A"
+       "me" LE,
+       false},
       {"a CP437 line end then \u00E9\u00E8", "Line" LE "\x82\x8A" LE, false},
       {"a CP437 line end then \u2502\u2524", "Line" LE "\xB3\xB4" LE, false},
       {"CP437 box lines", "\xDA\xC4\xBF" LE "\xB3 \xB3" LE, false},
@@ -62,14 +65,24 @@ TEST(ReplyUtf8, TextsToCp437) {
       {"box drawing", "\u250C\u2500\u2510\u2502\u2524\u2588", "\xDA\xC4\xBF\xB3\xB4\xDB"},
       {"Japanese: no byte, and never a line end", "\u65E5\u672C\u306E" LE, "???" LE},
       {"\u03C0 is CP437's line end byte", "\u03C0r\u00B2", "?r\xFD"},
-      {"glyphs of control bytes", "\u266A\u263A\u2190\u2192\u2022\u2302", "?" "?<-->*?"},
+      {"glyphs of control bytes", "\u266A\u263A\u2190\u2192\u2022\u2302",
+       "?"
+       "?<-->*?"},
       {"curly quotes and dashes", "\u201CHi\u201D \u2018x\u2019 a\u2013b\u2014c\u2026", "\"Hi\" 'x' a-b-c..."},
       {"no CP437 byte", "\u20AC5 \u0141\U0001F600", "EUR5 ??"},
-      {"invalid bytes", "a\x82" "b\xC0\xAF" "c\xED\xA0\x80", "a?b??c???"},
+      {"invalid bytes",
+       "a\x82"
+       "b\xC0\xAF"
+       "c\xED\xA0\x80",
+       "a?b??c???"},
       {"line ends LF, CR LF and CR", "a\nb\r\nc\rd" LE "e", "a" LE "b" LE "c" LE "d" LE "e"},
       {"an 0xE3 that begins no sequence is a line end", "x" LE "\x82y", "x" LE "?y"},
       {"a byte order mark is dropped", "\uFEFFHi", "Hi"},
-      {"control bytes stay", "a\tb\x1b" "c", "a\tb\x1b" "c"},
+      {"control bytes stay",
+       "a\tb\x1b"
+       "c",
+       "a\tb\x1b"
+       "c"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
