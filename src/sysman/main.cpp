@@ -18,7 +18,7 @@
 #include "sysman/manager_session.h"
 #include "sysman/manager_startup.h"
 #include "sysman/rebuild_dupes_command.h"
-#include "sysman/startup_check.h"
+#include "sysman/board_check.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sysman/startup_check.h"
+#include "sysman/board_check.h"
 
 #include "shared/board_identity.h"
 #include "shared/door_config.h"
