@@ -142,6 +142,7 @@ std::optional<std::string> Checker::Find(const std::string& dosPath, bool direct
     return std::nullopt;
   }
   if (!MayRead(*host)) {
+    if (!InGroupOf(named, *mode, what)) return std::nullopt;
     Problem(named, what + " cannot be read by " + account_.name,
             "give the board's group read access (chmod g+r" + std::string(directory ? "x" : "") + ")");
     return std::nullopt;
@@ -353,7 +354,9 @@ void Checker::CheckBaseDirectory(const std::string& dir, std::set<const MountEnt
               concern->fix);
     }
   }
-  if (std::string why = ProbeLocalLocks(dir); why.empty()) {
+  if (!MayWrite(dir)) {
+    Note("note: locks were not tried in " + dir + ", where " + account_.name + " cannot make a file");
+  } else if (std::string why = ProbeLocalLocks(dir); why.empty()) {
     Note("locks work on this machine in " + dir +
          " (a lock on a scratch file there was seen from a second open; other machines were not tried)");
   } else {
@@ -448,6 +451,7 @@ int RunBoardCheck(const std::vector<std::string>& args, const DosFileSystem& fs,
     return result.exitCode;
   }
   std::fputs(result.report.c_str(), out);
+  std::fflush(out);
   if (result.exitCode != 0) {
     std::fprintf(err, "sysman: check found %s\n", Findings(result.problems, result.warnings).c_str());
   }
