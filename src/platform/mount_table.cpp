@@ -1,22 +1,13 @@
 #include "platform/mount_table.h"
 
+#include <limits>
 #include <vector>
+
+#include "platform/child_process.h"
 
 
 namespace tw {
 namespace {
-
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-    if (i > start) fields.push_back(line.substr(start, i - start));
-  }
-  return fields;
-}
 
 // The kernel writes blanks, tabs, newlines and backslashes as \ooo.
 std::string Unescape(std::string_view field) {
@@ -77,7 +68,8 @@ std::vector<MountEntry> ParseMountTable(std::string_view text) {
     size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    std::vector<std::string_view> f = Fields(line);
+    // Fields apart at blanks and tabs, as a command line's words.
+    const std::vector<std::string> f = SplitCommandLine(line, std::numeric_limits<size_t>::max());
     MountEntry m;
     size_t dash = 0;
     while (dash < f.size() && f[dash] != "-") ++dash;

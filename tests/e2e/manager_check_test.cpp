@@ -49,6 +49,11 @@ struct CheckBoard {
   }
   std::string Root() const { return std::filesystem::canonical(run.layout.root).string(); }
   void WriteMounts(const std::string& table) { run.tmp.WriteFile("mounts", table); }
+  // The board's directory as a mount of its own: "cifs //nas/bbs rw,nobrl".
+  void MountBoardAs(const std::string& typeSourceOptions) {
+    WriteMounts("28 1 254:0 / / rw - ext4 /dev/vda rw\n40 28 0:50 / " + Root() + " rw,relatime - " +
+                typeSourceOptions + "\n");
+  }
 
   // Exit code and what it printed.
   std::pair<int, std::string> Check() {
@@ -121,19 +126,13 @@ TEST(ManagerCheck, EachPlantedFaultIsOneLine) {
                                          "fix: chmod 2770 " + b.run.layout.driveC};
        }},
       {"base on CIFS with nobrl",
-       [](CheckBoard& b) {
-         b.WriteMounts("28 1 254:0 / / rw - ext4 /dev/vda rw\n40 28 0:50 / " + b.Root() +
-                       " rw,relatime - cifs //nas/bbs rw,vers=3.0,nobrl\n");
-       },
+       [](CheckBoard& b) { b.MountBoardAs("cifs //nas/bbs rw,vers=3.0,nobrl"); },
        [](const CheckBoard& b) {
          return std::vector<std::string>{"WARNING " + b.Root() + " (cifs //nas/bbs)", "with nobrl",
                                          "fix: remount without nobrl"};
        }},
       {"base on NFS with nolock",
-       [](CheckBoard& b) {
-         b.WriteMounts("28 1 254:0 / / rw - ext4 /dev/vda rw\n41 28 0:51 / " + b.Root() +
-                       " rw,relatime - nfs nas:/bbs rw,vers=3,nolock\n");
-       },
+       [](CheckBoard& b) { b.MountBoardAs("nfs nas:/bbs rw,vers=3,nolock"); },
        [](const CheckBoard& b) {
          return std::vector<std::string>{"WARNING " + b.Root() + " (nfs nas:/bbs)", "with nolock",
                                          "fix: remount without nolock"};
