@@ -5,7 +5,6 @@
 
 #include "platform/child_process.h"
 
-
 namespace tw {
 namespace {
 

@@ -177,7 +177,8 @@ void Checker::CheckSharedFile(const std::string& host, const std::string& what) 
   if (!mode || !InGroupOf(host, *mode, what)) return;
   if ((mode->mode & 0060) != 0060) {
     Problem(host,
-            what + " has mode " + Octal(mode->mode) + "; the board's bases need 0660, so that every node's account writes them",
+            what + " has mode " + Octal(mode->mode) +
+                "; the board's bases need 0660, so that every node's account writes them",
             "chmod 0660 " + host);
   } else if (!MayWrite(host)) {
     Problem(host, what + " cannot be written by " + account_.name, "chmod 0660 " + host);
@@ -213,8 +214,9 @@ void Checker::CheckWorkDrive(const DoorConfig& config) {
   const char letter = static_cast<char>('A' + config.general.workDrive);
   std::optional<std::string> root = drive <= 26 ? fs_.DriveRoot(drive) : std::nullopt;
   if (!root) {
-    Problem(std::string(1, letter) + ":", "the work drive is not mapped",
-            std::string("set TARNWICK_DRIVE_") + letter + " to a directory, or choose another work drive in Paths and Filenames");
+    Problem(std::string("drive ") + letter, "the work drive is not mapped",
+            std::string("set TARNWICK_DRIVE_") + letter +
+                " to a directory, or choose another work drive in Paths and Filenames");
     return;
   }
   std::optional<HostFileMode> mode = StatHostFile(*root);
@@ -228,8 +230,9 @@ void Checker::CheckWorkDrive(const DoorConfig& config) {
 
 void Checker::CheckDisplayFiles(const DoorConfig& config) {
   const GeneralConfig& g = config.general;
-  const std::pair<const std::string&, const char*> files[] = {
-      {g.newsFile, "the NEWS display file"}, {g.newUserFile, "the NEWUSER display file"}, {g.menuFile, "the MENU display file"}};
+  const std::pair<const std::string&, const char*> files[] = {{g.newsFile, "the NEWS display file"},
+                                                              {g.newUserFile, "the NEWUSER display file"},
+                                                              {g.menuFile, "the MENU display file"}};
   for (const auto& [field, what] : files) {
     std::string dosPath = Trim(field);
     if (!dosPath.empty()) Find(dosPath, false, what, "make the file, or correct it in Paths and Filenames");
@@ -246,7 +249,8 @@ void Checker::CheckPrograms(const DoorConfig& config, int node) {
   auto use = [&](const std::string& command, const std::string& what, const char* screen) {
     std::vector<std::string> words = SplitCommandLine(command);
     if (words.empty()) {
-      Problem(what, "has more than " + std::to_string(kMaxCommandWords) + " words", "shorten it in " + std::string(screen));
+      Problem(what, "has more than " + std::to_string(kMaxCommandWords) + " words",
+              "shorten it in " + std::string(screen));
       return;
     }
     for (Program& p : programs) {
@@ -261,12 +265,14 @@ void Checker::CheckPrograms(const DoorConfig& config, int node) {
     const ArchiverSlot& a = config.general.archivers[slot];
     const std::string name = Trim(a.name);
     const std::string method = "method " + std::to_string(slot + 1) + (name.empty() ? "" : " (" + name + ")");
-    for (const auto& [command, kind] : {std::pair{&a.compressCommand, "compress"}, {&a.uncompressCommand, "uncompress"}}) {
+    for (const auto& [command, kind] :
+         {std::pair{&a.compressCommand, "compress"}, {&a.uncompressCommand, "uncompress"}}) {
       const std::string text = Trim(*command);
       if (text == kBuiltInArchiver) continue;
       if (text.empty()) {
         if (!name.empty()) {
-          Problem("compression " + method, std::string("has no ") + kind + " command", "enter one in Compression Methods");
+          Problem("compression " + method, std::string("has no ") + kind + " command",
+                  "enter one in Compression Methods");
         }
         continue;
       }
@@ -289,8 +295,9 @@ void Checker::CheckPrograms(const DoorConfig& config, int node) {
       Problem(p.word, "a relative path (" + p.uses + "), which the door never runs",
               "give the program's absolute path in " + std::string(p.screen));
     } else {
-      Problem(p.word, "not found in the PATH above (" + p.uses + ")",
-              "install it, add its directory to the node's PATH, or give its absolute path in " + std::string(p.screen));
+      Problem(
+          p.word, "not found in the PATH above (" + p.uses + ")",
+          "install it, add its directory to the node's PATH, or give its absolute path in " + std::string(p.screen));
     }
   }
 }
@@ -311,8 +318,9 @@ void Checker::CheckConferences(const HostConfig& host) {
       uint8_t head[kBaseHeaderSize];
       const int64_t got = file ? file.ReadFully(head, sizeof head) : -1;
       if (got != static_cast<int64_t>(sizeof head)) {
-        Problem(*baseHost, "the message base of " + conference + " has no whole header (" +
-                               (got < 0 ? std::string("it cannot be opened") : std::to_string(got) + " bytes") + ")",
+        Problem(*baseHost,
+                "the message base of " + conference + " has no whole header (" +
+                    (got < 0 ? std::string("it cannot be opened") : std::to_string(got) + " bytes") + ")",
                 fixBase);
         continue;
       }
@@ -327,8 +335,8 @@ void Checker::CheckConferences(const HostConfig& host) {
     if (std::optional<std::string> dupesHost = fs_.Resolve(dupes)) {  // none yet is no problem
       DupeIndexRead read = ReadDupeIndex(fs_, dupes);
       if (!read.ok) {
-        Problem(*dupesHost, "the duplicate index of " + conference + " cannot be read (" +
-                                std::strerror(read.systemErrno) + ")",
+        Problem(*dupesHost,
+                "the duplicate index of " + conference + " cannot be read (" + std::strerror(read.systemErrno) + ")",
                 "sysman rebuild-dupes");
       } else {
         CheckSharedFile(*dupesHost, "the duplicate index of " + conference);
@@ -389,7 +397,8 @@ BoardCheckResult Checker::Run() {
       Note("note: umask " + Octal(account_.umask) + " here; a node runs with umask 007, or the board's group " +
            "cannot write what it makes");
     }
-    if (options_.mountSource.empty()) Note("note: no mount table could be read; the mounts under the bases were not checked");
+    if (options_.mountSource.empty())
+      Note("note: no mount table could be read; the mounts under the bases were not checked");
     CheckDirectories(config);
     CheckWorkDrive(config);
     CheckDisplayFiles(config);

@@ -16,10 +16,10 @@
 namespace tw {
 
 struct BoardCheckOptions {
-  std::string pathList;      // where programs are looked for, as the door looks
-  bool pathGiven = false;    // --path, rather than this process's PATH
-  std::string mountTable;    // the mount table's text
-  std::string mountSource;   // where it was read from; empty when it could not be read
+  std::string pathList;     // where programs are looked for, as the door looks
+  bool pathGiven = false;   // --path, rather than this process's PATH
+  std::string mountTable;   // the mount table's text
+  std::string mountSource;  // where it was read from; empty when it could not be read
 };
 
 struct BoardCheckResult {

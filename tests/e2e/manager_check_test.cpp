@@ -51,13 +51,14 @@ struct CheckBoard {
   void WriteMounts(const std::string& table) { run.tmp.WriteFile("mounts", table); }
   // The board's directory as a mount of its own: "cifs //nas/bbs rw,nobrl".
   void MountBoardAs(const std::string& typeSourceOptions) {
-    WriteMounts("28 1 254:0 / / rw - ext4 /dev/vda rw\n40 28 0:50 / " + Root() + " rw,relatime - " +
-                typeSourceOptions + "\n");
+    WriteMounts("28 1 254:0 / / rw - ext4 /dev/vda rw\n40 28 0:50 / " + Root() + " rw,relatime - " + typeSourceOptions +
+                "\n");
   }
 
   // Exit code and what it printed.
   std::pair<int, std::string> Check() {
-    auto sysman = run.StartProgram("sysman", {"check", "--path", run.tmp.Path("bin"), "--mounts", run.tmp.Path("mounts")});
+    auto sysman =
+        run.StartProgram("sysman", {"check", "--path", run.tmp.Path("bin"), "--mounts", run.tmp.Path("mounts")});
     int code = sysman->Wait();
     return {code, sysman->Output()};
   }
@@ -100,39 +101,33 @@ TEST(ManagerCheck, EachPlantedFaultIsOneLine) {
     std::function<std::vector<std::string>(const CheckBoard&)> expected;  // in the one line
   };
   const Case cases[] = {
-      {"missing directory",
-       [](CheckBoard& b) { std::filesystem::remove_all(b.run.layout.driveC + "/PCB/HELP"); },
+      {"missing directory", [](CheckBoard& b) { std::filesystem::remove_all(b.run.layout.driveC + "/PCB/HELP"); },
        [](const CheckBoard& b) {
          return std::vector<std::string>{"PROBLEM " + b.run.layout.driveC + "/PCB/HELP",
                                          "no such directory (the help files directory)", "fix: create it"};
        }},
-      {"missing base",
-       [](CheckBoard& b) { std::remove(b.run.layout.conferences[1].messageBaseHost.c_str()); },
+      {"missing base", [](CheckBoard& b) { std::remove(b.run.layout.conferences[1].messageBaseHost.c_str()); },
        [](const CheckBoard& b) {
          return std::vector<std::string>{"PROBLEM " + b.run.layout.conferences[1].messageBaseHost,
                                          "no such file (the message base of conference 1", "fix: restore the base"};
        }},
-      {"archiver not on the given PATH",
-       [](CheckBoard& b) { std::remove(b.run.tmp.Path("bin/7zz").c_str()); },
+      {"archiver not on the given PATH", [](CheckBoard& b) { std::remove(b.run.tmp.Path("bin/7zz").c_str()); },
        [](const CheckBoard&) {
          return std::vector<std::string>{"PROBLEM 7zz: not found in the PATH above",
                                          "the compress command of method 1 (ZIP), the uncompress command of method 1",
                                          "fix: install it"};
        }},
-      {"work drive mode",
-       [](CheckBoard& b) { chmod(b.run.layout.driveC.c_str(), 0755); },
+      {"work drive mode", [](CheckBoard& b) { chmod(b.run.layout.driveC.c_str(), 0755); },
        [](const CheckBoard& b) {
          return std::vector<std::string>{"PROBLEM " + b.run.layout.driveC + ": the work drive C:", "has mode 0755",
                                          "fix: chmod 2770 " + b.run.layout.driveC};
        }},
-      {"base on CIFS with nobrl",
-       [](CheckBoard& b) { b.MountBoardAs("cifs //nas/bbs rw,vers=3.0,nobrl"); },
+      {"base on CIFS with nobrl", [](CheckBoard& b) { b.MountBoardAs("cifs //nas/bbs rw,vers=3.0,nobrl"); },
        [](const CheckBoard& b) {
          return std::vector<std::string>{"WARNING " + b.Root() + " (cifs //nas/bbs)", "with nobrl",
                                          "fix: remount without nobrl"};
        }},
-      {"base on NFS with nolock",
-       [](CheckBoard& b) { b.MountBoardAs("nfs nas:/bbs rw,vers=3,nolock"); },
+      {"base on NFS with nolock", [](CheckBoard& b) { b.MountBoardAs("nfs nas:/bbs rw,vers=3,nolock"); },
        [](const CheckBoard& b) {
          return std::vector<std::string>{"WARNING " + b.Root() + " (nfs nas:/bbs)", "with nolock",
                                          "fix: remount without nolock"};

@@ -78,11 +78,12 @@ TEST(BoardCheck, ProgramsAsTheDoorFindsThem) {
        "PROBLEM internal: not found in the PATH above (the compress command of method 1 (ZIP))"},
       {"a macro in the first word is filled in first",
        [](DoorConfig& c) { c.protocols[1].transmitCommand = "sz#N# -b #F#"; }, ""},
-      {"a relative path is never run",
-       [](DoorConfig& c) { c.protocols[1].receiveCommand = "bin/rz -b"; },
+      {"a relative path is never run", [](DoorConfig& c) { c.protocols[1].receiveCommand = "bin/rz -b"; },
        "PROBLEM bin/rz: a relative path (the receive command of protocol Z (Zmodem))"},
       {"a method with a name and no command",
-       [](DoorConfig& c) { c.general.archivers[1] = {"ARJ", "", "7zz x"}; },
+       [](DoorConfig& c) {
+         c.general.archivers[1] = {"ARJ", "", "7zz x"};
+       },
        "PROBLEM compression method 2 (ARJ): has no compress command"},
   };
   for (const Case& c : cases) {
