@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "shared/conference_table.h"
 #include "shared/door_config.h"
 #include "shared/dupe_index.h"
 #include "shared/host_config.h"
@@ -115,6 +117,23 @@ TEST(BoardCheck, DuplicateIndexes) {
   ASSERT_EQ(found.size(), 1u) << r.report;
   EXPECT_THAT(found[0], HasSubstr("PROBLEM " + dupes + ": the duplicate index of conference 0"));
   EXPECT_THAT(found[0], HasSubstr("fix: chmod 0660 " + dupes));
+}
+
+// A conference without a base path has no messages to check; its base's
+// files are not looked for.
+TEST(BoardCheck, AConferenceWithoutABasePath) {
+  CheckedBoard board;
+  const std::string base = board.b.layout.conferences[1].messageBaseHost;
+  std::remove(base.c_str());
+  std::remove((base + ".NDX").c_str());
+  {
+    std::fstream names(board.b.layout.conferenceFile, std::ios::in | std::ios::out | std::ios::binary);
+    names.seekp(static_cast<std::streamoff>(2 + kConferenceRecordSize + kConfMessageBaseOffset));
+    names.write(std::string(kConfMessageBaseField, ' ').data(), kConfMessageBaseField);
+  }
+  BoardCheckResult r = CheckBoard(board.b.fs, board.options);
+  EXPECT_TRUE(board.Findings(r).empty()) << r.report;
+  EXPECT_EQ(r.exitCode, 0);
 }
 
 }  // namespace
