@@ -82,9 +82,9 @@ class Checker {
   std::optional<std::string> Find(const std::string& dosPath, bool directory, const std::string& what,
                                   const std::string& fix);
   std::string Named(const std::string& dosPath) const;
-  // Shared between the nodes' accounts: the board's group, and its modes.
-  void CheckSharedDirectory(const std::string& host, const std::string& what);
-  void CheckSharedFile(const std::string& host, const std::string& what);
+  // Shared between the nodes' accounts: the board's group, and its modes
+  // (directories 2770, bases 0660).
+  void CheckShared(const std::string& host, const std::string& what, bool directory);
   bool InGroupOf(const std::string& host, const HostFileMode& mode, const std::string& what);
 
   void CheckDirectories(const DoorConfig& config);
@@ -158,30 +158,20 @@ bool Checker::InGroupOf(const std::string& host, const HostFileMode& mode, const
   return false;
 }
 
-void Checker::CheckSharedDirectory(const std::string& host, const std::string& what) {
+void Checker::CheckShared(const std::string& host, const std::string& what, bool directory) {
   std::optional<HostFileMode> mode = StatHostFile(host);
   if (!mode || !InGroupOf(host, *mode, what)) return;
-  if ((mode->mode & 02070) != 02070) {
+  const mode_t needed = directory ? 02070 : 0060;
+  const std::string fix = std::string(directory ? "chmod 2770 " : "chmod 0660 ") + host;
+  if ((mode->mode & needed) != needed) {
     Problem(host,
             what + " has mode " + Octal(mode->mode) +
-                "; the board's directories need 2770, so that every node's account makes files there in the "
-                "board's group",
-            "chmod 2770 " + host);
+                (directory ? "; the board's directories need 2770, so that every node's account makes files there "
+                             "in the board's group"
+                           : "; the board's bases need 0660, so that every node's account writes them"),
+            fix);
   } else if (!MayWrite(host)) {
-    Problem(host, what + " cannot be written by " + account_.name, "chmod 2770 " + host);
-  }
-}
-
-void Checker::CheckSharedFile(const std::string& host, const std::string& what) {
-  std::optional<HostFileMode> mode = StatHostFile(host);
-  if (!mode || !InGroupOf(host, *mode, what)) return;
-  if ((mode->mode & 0060) != 0060) {
-    Problem(host,
-            what + " has mode " + Octal(mode->mode) +
-                "; the board's bases need 0660, so that every node's account writes them",
-            "chmod 0660 " + host);
-  } else if (!MayWrite(host)) {
-    Problem(host, what + " cannot be written by " + account_.name, "chmod 0660 " + host);
+    Problem(host, what + " cannot be written by " + account_.name, fix);
   }
 }
 
@@ -225,7 +215,7 @@ void Checker::CheckWorkDrive(const DoorConfig& config) {
             std::string("create it, or point TARNWICK_DRIVE_") + letter + " at one");
     return;
   }
-  CheckSharedDirectory(*root, std::string("the work drive ") + letter + ":, where each node makes its work directory,");
+  CheckShared(*root, std::string("the work drive ") + letter + ":, where each node makes its work directory,", true);
 }
 
 void Checker::CheckDisplayFiles(const DoorConfig& config) {
@@ -325,11 +315,11 @@ void Checker::CheckConferences(const HostConfig& host) {
         continue;
       }
     }
-    CheckSharedFile(*baseHost, "the message base of " + conference);
+    CheckShared(*baseHost, "the message base of " + conference, false);
     const std::string index = IndexFileName(base);
     if (std::optional<std::string> indexHost =
             Find(index, false, "the index of " + conference, "restore the index beside its base")) {
-      CheckSharedFile(*indexHost, "the index of " + conference);
+      CheckShared(*indexHost, "the index of " + conference, false);
     }
     const std::string dupes = DupeIndexFileName(base);
     if (std::optional<std::string> dupesHost = fs_.Resolve(dupes)) {  // none yet is no problem
@@ -339,7 +329,7 @@ void Checker::CheckConferences(const HostConfig& host) {
                 "the duplicate index of " + conference + " cannot be read (" + std::strerror(read.systemErrno) + ")",
                 "sysman rebuild-dupes");
       } else {
-        CheckSharedFile(*dupesHost, "the duplicate index of " + conference);
+        CheckShared(*dupesHost, "the duplicate index of " + conference, false);
       }
     }
     std::string dir = std::filesystem::path(*baseHost).parent_path().string();
@@ -351,7 +341,7 @@ void Checker::CheckConferences(const HostConfig& host) {
 }
 
 void Checker::CheckBaseDirectory(const std::string& dir, std::set<const MountEntry*>& warned) {
-  CheckSharedDirectory(dir, "the directory of message bases");
+  CheckShared(dir, "the directory of message bases", true);
   std::error_code error;
   const std::string real = std::filesystem::canonical(dir, error).string();
   if (const MountEntry* mount = error ? nullptr : MountOf(mounts_, real)) {
