@@ -136,5 +136,17 @@ TEST(BoardCheck, AConferenceWithoutABasePath) {
   EXPECT_EQ(r.exitCode, 0);
 }
 
+// Without the door's configuration no node can start: a problem, not a
+// report that ends well.
+TEST(BoardCheck, NoConfigurationIsAProblem) {
+  CheckedBoard board;
+  std::remove(board.b.layout.doorConfig.c_str());
+  BoardCheckResult r = CheckBoard(board.b.fs, board.options);
+  std::vector<std::string> found = board.Findings(r);
+  ASSERT_EQ(found.size(), 1u) << r.report;
+  EXPECT_THAT(found[0], HasSubstr("no TARNWICK.DAT here or in the host's home directory"));
+  EXPECT_EQ(r.exitCode, 1);
+}
+
 }  // namespace
 }  // namespace tw
