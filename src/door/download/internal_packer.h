@@ -15,7 +15,7 @@ bool IsInternalMethod(std::string_view command);
 
 // Deflate level: the lowest whose archives came out no larger than those of
 // `7zz a -tzip -mx=1`, the shipped external command (docs/benchmarks.md).
-inline constexpr int kInternalPackLevel = 4;
+inline constexpr int kInternalPackLevel = 5;
 
 // Packs every file of the work directory into `archiveName` there, shown in
 // the output window as an external archiver is. 0 when the archive is whole,

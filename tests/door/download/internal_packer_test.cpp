@@ -2,9 +2,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <utime.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -126,6 +129,24 @@ TEST_F(InternalPacker, WhatItRefusesIsNeverOffered) {
     EXPECT_FALSE(fs::exists(g.HostPath("TWORK/TWPACK.$$$")));
     EXPECT_THAT(g.CallerLog(), HasSubstr(c.logged));
   }
+}
+
+// A full disk (here a file-size limit): no archive, and no half of one.
+TEST_F(InternalPacker, AFailedWriteLeavesNoArchive) {
+  Put("MESSAGES.DAT", Noise(400'000));
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{200'000, 200'000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool failed = Pack() != 0;
+    const bool clean = !fs::exists(work + "/TWK.QWK") && !fs::exists(work + "/TWPACK.$$$");
+    _exit(failed && clean ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_THAT(f.CallerLog(), HasSubstr("Error Writing Packet"));
 }
 
 TEST_F(InternalPacker, ALostCallEndsThePackingWithNoPacket) {
