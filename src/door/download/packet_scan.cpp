@@ -178,7 +178,7 @@ bool CompressPacket(DoorCall& call) {
   int status = -1;
   if (slot >= 0 && static_cast<size_t>(slot) < kArchiverSlots &&
       IsInternalMethod(call.config.general.archivers[static_cast<size_t>(slot)].compressCommand)) {
-    status = PackInternally(call, name, CompressTitle(name, ArchiverName(call, slot)));
+    status = PackInternally(call, name, CompressTitle(name, ArchiverName(call, slot)), call.identity.packThreads);
   } else if (auto command = BuildArchiverCommand(call, slot, ArchiveDirection::kPack, name)) {
     status = RunExternal(call, *command, CompressTitle(name, ArchiverName(call, slot)));
   }
