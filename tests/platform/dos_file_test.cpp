@@ -111,8 +111,9 @@ struct SeenWrite {
 
 struct RecordingObserver : DosWriteObserver {
   std::vector<SeenWrite> seen;
-  void OnWrite(int, const void* data, size_t size, int64_t offset) override {
+  std::optional<WriteFault> OnWrite(int, const void* data, size_t size, int64_t offset) override {
     seen.push_back({std::string(static_cast<const char*>(data), size), offset});
+    return std::nullopt;
   }
 };
 

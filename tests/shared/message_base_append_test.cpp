@@ -90,12 +90,13 @@ TEST_F(AppendFixture, NothingIsCountedWhenTheIndexEntryCannotBeWritten) {
   EXPECT_EQ(a.Append(6, Message(6, 2), true), AppendResult::kIndexWriteFailed);
   EXPECT_EQ(Stored().high, 5);
   EXPECT_EQ(Stored().active, 5);
-  // The next append reuses the records the failed one left past the end.
+  // The failed append's records are cut away: the next goes where it went.
+  EXPECT_EQ(tmp.ReadFile("MSGS").size(), 128u * 6);
   ndx = DosFile::OpenHost(tmp.Path("MSGS.NDX"), kOpenReadWrite);
   MessageBaseAppender again(msgs, ndx);
   ASSERT_EQ(again.Refresh(), AppendResult::kAppended);
   EXPECT_EQ(again.NextNumber(), 6);
-  EXPECT_EQ(again.NextRecord(), 8u);  // past the blocks left behind, on the record grid
+  EXPECT_EQ(again.NextRecord(), 6u);
 }
 
 TEST_F(AppendFixture, RefusesNumbersAnIndexCannotHoldAndRecordsThatAreNotWhole) {

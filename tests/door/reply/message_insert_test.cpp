@@ -146,7 +146,8 @@ TEST_F(InsertMessageTest, AMessageFileWhoseLastBlockIsPartialGetsTheNextWholeBlo
   const size_t records = file.size() / 128;
   b.f.tmp.WriteFile("c/" + b.board.BaseFile(1), file + std::string(50, 'z'));  // a killed append
   ASSERT_TRUE(b.Post(posting, CallerReply(1, "After")));
-  EXPECT_EQ(b.IndexValue(1, 3), static_cast<int32_t>(records + 1 + 1));
+  // What the killed append left is cut: the message goes straight after the last one.
+  EXPECT_EQ(b.IndexValue(1, 3), static_cast<int32_t>(records + 1));
   EXPECT_EQ(b.Header(1, 3).number(), 3);
   EXPECT_EQ(b.MessageFile(1).size() % 128, 0u);
 }
@@ -167,7 +168,8 @@ TEST_F(InsertMessageTest, ALockHeldPastTheRetryTimeSkipsTheReplyAndLeavesNoDupli
   EXPECT_THAT(b.LogLines(), Contains("Lock Failed: C:\\PCB\\MSGS\\CONF1"));
   // Sent again once the other node has let go, it posts.
   ASSERT_FALSE(UnlockRegion(other.fd(), kBaseLockOffset, kBaseLockLength));
-  EXPECT_TRUE(b.Post(posting, CallerReply(1, "Blocked")));
+  ReplyPosting again;
+  EXPECT_TRUE(b.Post(again, CallerReply(1, "Blocked")));
   EXPECT_EQ(b.Dupes(1).size(), 1u);
 }
 
