@@ -17,8 +17,6 @@
 
 #include "board/reply_packet.h"
 #include "e2e/door_run.h"
-#include "shared/door_config.h"
-#include "shared/host_config.h"
 #include "shared/message_base.h"
 #include "test_support/base_check.h"
 
@@ -90,13 +88,7 @@ struct HeldLockBoard {
     // The "protocol" brings the packet: the transfer is not what is measured.
     const std::string reps = run.tmp.Path("reps");
     fs::create_directories(reps);
-    DosFileSystem board = BoardFiles(layout);
-    HostConfig host;
-    EXPECT_TRUE(ReadHostConfig(board, host).ok());
-    DoorConfig config;
-    EXPECT_TRUE(LoadConfig(board, host.homePath, host.highestConference, ConfigUser::kManager, config).ok());
-    for (ProtocolEntry& p : config.protocols) p.receiveCommand = "cp " + reps + "/UP.REP #F#";
-    EXPECT_TRUE(SaveConfig(board, config).ok());
+    EXPECT_EQ(ReceiveByCopy(layout, reps + "/UP.REP"), "");
     const std::string src = run.tmp.Path("src");
     fs::create_directories(src);
     std::vector<uint8_t> msg = ReplyMessageFile("DEMOBBS", replies);

@@ -67,6 +67,18 @@ struct Uploads {
     return true;
   }
   std::string Out() const { return b.line.output(); }
+  // The upload booked in USERS.SYS, then the call ended as for a lost carrier.
+  void ExpectBookedThenEnded(int repliesSent, int messagesLeft, int inserted) {
+    EXPECT_EQ(exitCode, 0);
+    HostUserData stored = Stored();
+    EXPECT_EQ(stored.tpa.RepliesSent(), repliesSent);
+    EXPECT_EQ(stored.user.MessagesLeft(), messagesLeft);
+    std::vector<std::string> log = b.LogLines();
+    const std::string total = "Inserted Messages: " + std::to_string(inserted) + "  Dupes Killed: 0";
+    auto at = std::find(log.begin(), log.end(), total);
+    ASSERT_NE(at, log.end()) << total;
+    EXPECT_NE(std::find(at, log.end(), "Lost Carrier..."), log.end());
+  }
 
   ReplyBoard b;
   int exitCode = 0;
@@ -289,19 +301,13 @@ TEST(UploadEnd, AHangUpOrSigtermInALockWaitEndsTheWaitAndTheCallWithTheUploadBoo
                          CallerReply(2, "Tried once"), CallerReply(3, "Tried once too")});
       });
       ClearTerminationRequest();
-      EXPECT_EQ(u.exitCode, 0);  // the call ended as for a lost carrier
       // The retries up to the event, and a few seconds of transfer and logoff; the retry time is 10,920 ticks.
       EXPECT_LE(u.b.f.clock.Ticks() - start, atCheck * kLockRetryIntervalTicks + 100);
       EXPECT_EQ(u.b.Counts(1).high, 0);
       EXPECT_EQ(u.b.Counts(2).high, 2);
       EXPECT_EQ(u.b.Counts(3).high, 1);
-      HostUserData stored = u.Stored();
-      EXPECT_EQ(stored.tpa.RepliesSent(), 5);
-      EXPECT_EQ(stored.user.MessagesLeft(), 3);
+      u.ExpectBookedThenEnded(5, 3, 3);
       std::vector<std::string> log = u.b.LogLines();
-      auto inserted = std::find(log.begin(), log.end(), "Inserted Messages: 3  Dupes Killed: 0");
-      ASSERT_NE(inserted, log.end());
-      EXPECT_NE(std::find(inserted, log.end(), "Lost Carrier..."), log.end());
       EXPECT_THAT(log, Contains("2 Replies to CONF1 Not Posted (Base Locked)"));
       if (terminated) {
         EXPECT_THAT(log, Contains("Stopped by the Host (SIGTERM)..."));
@@ -327,16 +333,9 @@ TEST(UploadEnd, OnceUnpackedTheUploadRunsToItsEndThoughTheCallIsEnded) {
       }
     });
     ClearTerminationRequest();
-    EXPECT_EQ(u.exitCode, 0);  // then the call ended
     EXPECT_EQ(u.b.Counts(1).high, 2);
     EXPECT_EQ(u.b.Counts(2).high, 1);
-    HostUserData stored = u.Stored();
-    EXPECT_EQ(stored.tpa.RepliesSent(), 1);
-    EXPECT_EQ(stored.user.MessagesLeft(), 3);
-    std::vector<std::string> log = u.b.LogLines();
-    EXPECT_THAT(log, Contains("Inserted Messages: 3  Dupes Killed: 0"));
-    auto inserted = std::find(log.begin(), log.end(), "Inserted Messages: 3  Dupes Killed: 0");
-    EXPECT_NE(std::find(inserted, log.end(), "Lost Carrier..."), log.end());
+    u.ExpectBookedThenEnded(1, 3, 3);
   }
 }
 
