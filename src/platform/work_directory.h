@@ -93,6 +93,9 @@ class WorkDirectory {
   // The directory's own name in its parent.
   const std::string& name() const { return name_; }
   bool Delete(std::string_view name) const;  // not a directory; a link goes, its target stays
+  // Gives the regular file `from` the name `to` (upper case when new),
+  // replacing a regular file of that name; never a link or a directory.
+  bool Rename(std::string_view from, std::string_view to) const;
 
   // Drops the listing kept for lookups of names that are not there (and so
   // for every create): after a child program has run, and after a change

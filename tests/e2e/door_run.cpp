@@ -1,9 +1,13 @@
 #include "e2e/door_run.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "shared/door_config.h"
+#include "shared/host_config.h"
 
 namespace tw {
 
@@ -63,8 +67,32 @@ DosFileSystem BoardFiles(const BoardLayout& layout) {
   return board;
 }
 
+std::string ReceiveByCopy(const BoardLayout& layout, const std::string& from) {
+  DosFileSystem board = BoardFiles(layout);
+  HostConfig host;
+  if (!ReadHostConfig(board, host).ok()) return "cannot read PCBOARD.DAT";
+  DoorConfig config;
+  if (!LoadConfig(board, host.homePath, host.highestConference, ConfigUser::kManager, config).ok()) {
+    return "cannot read the door's configuration";
+  }
+  for (ProtocolEntry& p : config.protocols) p.receiveCommand = "cp " + from + " #F#";
+  if (config.protocols.empty() || config.protocols[0].receiveCommand.size() > 100) return "no room for the command";
+  return SaveConfig(board, config).ok() ? "" : "cannot save the door's configuration";
+}
+
 bool DoorRun::ReadStoredUser(HostUserData& user) const {
   return ReadUserFile(BoardFiles(layout), layout.nodeDosDir, user).ok();
+}
+
+int ReceiveWithRz(PtySession& door, const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  return door.RunPeer({"rz", "-b", "-y"}, dir);
+}
+
+std::string Unpack(const std::string& packet, const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  std::string cmd = "cd '" + dir + "' && 7zz x -y -bso0 -bsp0 '" + packet + "' >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0 ? dir : "";
 }
 
 }  // namespace tw

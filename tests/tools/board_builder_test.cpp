@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -312,7 +314,7 @@ TEST(BoardDoorConfigTest, HoldsPathsArchiverProtocolsAndConferenceFlags) {
   }
   EXPECT_EQ(g.defaultMsgsPerConf[3], 200);
   EXPECT_EQ(g.archivers[0].name, "ZIP");
-  EXPECT_EQ(g.archivers[0].compressCommand, "7zz a -tzip -mx=1 -bso0 -bsp0");
+  EXPECT_EQ(g.archivers[0].compressCommand, "INTERNAL");
   EXPECT_EQ(g.archivers[0].uncompressCommand, "7zz e -y -bso0 -bsp0");
   for (size_t i = 1; i < kArchiverSlots; ++i) EXPECT_TRUE(g.archivers[i].name.empty()) << i;
 
@@ -370,8 +372,9 @@ TEST(BoardDoorConfigTest, IdentityNamesTheBoard) {
   EXPECT_TRUE(id.notes.empty());
 }
 
-// The archiver commands are run in the work directory with only the packet's
-// name appended: they must pack that directory and unpack into it.
+// The unpack command is run in the work directory with only the packet's
+// name appended: it must unpack into it (what 7zz packs as the external
+// archiver a sysop may choose instead of the built-in one).
 TEST(BoardDoorConfigTest, ArchiverCommandsPackAndUnpackTheWorkDirectory) {
   if (std::system("command -v 7zz >/dev/null 2>&1") != 0) GTEST_SKIP() << "7zz is not installed";
   TempDir tmp;
@@ -698,6 +701,26 @@ TEST(BoardBuilderTest, RefusesOptionsThatMakeNoBoard) {
   }
   BoardOptions noDir = SmallBoardOptions();
   EXPECT_FALSE(BuildBoard(noDir).ok());
+}
+
+
+// The nodes and host programs of a board share its group: the bases are the
+// group's to write, and what is made beside them gets the board's group.
+TEST(BoardMessageBaseTest, BasesAndTheirDirectoriesAreTheBoardGroups) {
+  BuiltBoard b;
+  ASSERT_TRUE(b.layout.ok()) << b.layout.error;
+  ASSERT_FALSE(b.layout.conferences.empty());
+  for (const auto& conf : b.layout.conferences) {
+    for (const std::string& path : {conf.messageBaseHost, conf.messageBaseHost + ".NDX"}) {
+      struct stat st;
+      ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+      EXPECT_EQ(st.st_mode & 07777, 0660u) << path;
+    }
+    struct stat dir;
+    const std::string parent = conf.messageBaseHost.substr(0, conf.messageBaseHost.find_last_of('/'));
+    ASSERT_EQ(stat(parent.c_str(), &dir), 0);
+    EXPECT_EQ(dir.st_mode & 07777, 02770u) << parent;
+  }
 }
 
 }  // namespace
