@@ -49,7 +49,8 @@ Status WriteDoorConfig(const BoardPlan& plan) {
   g.maxMsgsPerConf = {100, 200, 300, 500};
   g.maxMsgsPerPacket = {200, 500, 1000, 3000};
   g.repsForUploadCredit = 5;
-  g.archivers[0] = {"ZIP", kZipCompress, kZipUncompress};
+  const ZipCommands zip = BoardZipCommands();
+  g.archivers[0] = {"ZIP", zip.compress, zip.uncompress};
   g.flags = kGeneralUploadAndGoodbye | kGeneralSaveUserPointers;
 
   for (const ConferencePlan& c : plan.conferences) {

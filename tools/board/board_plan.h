@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,8 +48,13 @@ inline constexpr char kNetworkCode[] = "HN";
 // caller waits for the packing and then for the transfer, and on a fast line
 // an eighth of the packing time outweighs the few per cent more bytes
 // (docs/benchmarks.md).
-inline constexpr char kZipCompress[] = "7zz a -tzip -mx=1 -bso0 -bsp0";
-inline constexpr char kZipUncompress[] = "7zz e -y -bso0 -bsp0";
+// 7-Zip itself is `7zz`; older systems (Debian 11, Ubuntu 22.04) have only
+// p7zip's `7z`, which takes the same switches. The board gets the one on PATH.
+struct ZipCommands {
+  std::string compress, uncompress;
+};
+ZipCommands ZipCommandsFor(std::string_view pathList);
+ZipCommands BoardZipCommands();  // for this process's PATH
 
 inline constexpr int kSysopLevel = 110;
 inline constexpr int kCommentReadLevel = 100;
