@@ -33,7 +33,9 @@ fi
 
 build=${TW_BUILD_DIR:-build}
 echo "Building the programs in $build/ (the first build takes a few minutes)..."
-[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja >/dev/null
+# A new build directory without the tests, whose libraries the demo does not
+# need; one that exists is kept as it is configured (scripts/test.sh's, say).
+[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DTARNWICK_TESTS=OFF >/dev/null
 cmake --build "$build" --target tarnwick sysman mkboard hostdump
 bin=$(cd "$build/bin" && pwd)
 mkdir -p "${TW_DEMO_DIR:-demo}"
