@@ -20,9 +20,6 @@ namespace {
 using ::testing::HasSubstr;
 
 constexpr char kSelectPrompt[] = "uit: ";
-constexpr char kQuestion[] = "[Y]es, [N]o, [G]oodbye When Done? ";
-constexpr char kDown[] = "\x1b[B";
-constexpr char kPgDn[] = "\x1b[6~";
 
 struct Demo {
   TempDir tmp;
@@ -41,13 +38,6 @@ bool Type(PtySession& s, const std::string& text, const std::string& expect, int
   s.Mark();
   s.Send(text);
   return s.WaitFor(expect, timeoutMs);
-}
-
-// The scan's line of a conference: its number right-aligned in 5 and two blanks.
-bool Scanned(const std::string& out, int number) {
-  char head[16];
-  std::snprintf(head, sizeof head, "\n%5d  ", number);
-  return out.find(head) != std::string::npos;
 }
 
 TEST(DemoCallBack, TheNextCallShowsWhatTheCallerAndTheSysopChanged) {
@@ -85,8 +75,8 @@ TEST(DemoCallBack, TheNextCallShowsWhatTheCallerAndTheSysopChanged) {
     ASSERT_TRUE(w.Shows("User Name to Find ?"));
     sysman.Send("ROSA MARTINEZ\r");
     ASSERT_TRUE(w.Shows("Record     7 of"));
-    sysman.Send(Repeat(kDown, 5) + "9    ");
-    sysman.Send(kPgDn);
+    sysman.Send(Repeat(kKeyDown, 5) + "9    ");
+    sysman.Send(kKeyPgDn);
     ASSERT_TRUE(w.Shows("Save Record to Disk ?"));
     sysman.Send("\r");
     ASSERT_TRUE(w.Shows("Record     8 of"));
@@ -101,11 +91,11 @@ TEST(DemoCallBack, TheNextCallShowsWhatTheCallerAndTheSysopChanged) {
     ASSERT_TRUE(s.WaitFor(kPause, 120000)) << s.Output();
     EXPECT_THAT(s.Output(), HasSubstr("Fresh PCBOARD.SYS and USERS.SYS"));
     ASSERT_TRUE(Type(s, "\r", kPrompt)) << s.SinceMark();
-    ASSERT_TRUE(Type(s, "d\r", kQuestion, 20000)) << s.SinceMark();
+    ASSERT_TRUE(Type(s, "d\r", kReceiveQuestion, 20000)) << s.SinceMark();
     const std::string scan = s.SinceMark();
     EXPECT_THAT(scan, HasSubstr("Messages per Conference: 9")) << scan;
-    EXPECT_TRUE(Scanned(scan, 3)) << scan;  // selected in the first call
-    EXPECT_FALSE(Scanned(scan, 2)) << scan;
+    EXPECT_TRUE(ScanListed(scan, 3, "")) << scan;  // selected in the first call
+    EXPECT_FALSE(ScanListed(scan, 2, "")) << scan;
     ASSERT_TRUE(Type(s, "n\r", kPause)) << s.SinceMark();
     ASSERT_TRUE(Type(s, "\r", kPrompt)) << s.SinceMark();
     ASSERT_TRUE(Type(s, "g\r", "The door ended with exit code 0")) << s.SinceMark();
