@@ -75,8 +75,8 @@ TEST(DemoCallBack, TheNextCallShowsWhatTheCallerAndTheSysopChanged) {
     ASSERT_TRUE(w.Shows("User Name to Find ?"));
     sysman.Send("ROSA MARTINEZ\r");
     ASSERT_TRUE(w.Shows("Record     7 of"));
-    sysman.Send(Repeat(kKeyDown, 5) + "9    ");
-    sysman.Send(kKeyPgDn);
+    sysman.Send(Repeat(kXtermDown, 5) + "9    ");
+    sysman.Send(kXtermPgDn);
     ASSERT_TRUE(w.Shows("Save Record to Disk ?"));
     sysman.Send("\r");
     ASSERT_TRUE(w.Shows("Record     8 of"));

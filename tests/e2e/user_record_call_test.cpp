@@ -41,11 +41,11 @@ TEST(UserRecordNextCall, TheDoorFollowsTheEditedRecord) {
     ASSERT_TRUE(w.Shows("User Name to Find ?"));
     s.Send(run.layout.callerName + "\r");
     ASSERT_TRUE(w.Shows(Format("Record %5d of", run.layout.callerRecord)));
-    s.Send(Repeat(kKeyDown, 5) + "3    ");
-    s.Send(kKeyF2);
+    s.Send(Repeat(kXtermDown, 5) + "3    ");
+    s.Send(kXtermF2);
     ASSERT_TRUE(w.Shows("Num    Conference"));
-    s.Send(Repeat(kKeyDown, 3) + "S   " + kKeyDown + "    ");
-    s.Send(kKeyPgDn);
+    s.Send(Repeat(kXtermDown, 3) + "S   " + kXtermDown + "    ");
+    s.Send(kXtermPgDn);
     ASSERT_TRUE(w.Shows("Save Record to Disk ?"));
     s.Send("\r");
     ASSERT_TRUE(w.Shows(Format("Record %5d of", run.layout.callerRecord + 1)));
