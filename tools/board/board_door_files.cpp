@@ -50,7 +50,8 @@ Status WriteDoorConfig(const BoardPlan& plan) {
   g.maxMsgsPerPacket = {200, 500, 1000, 3000};
   g.repsForUploadCredit = 5;
   const ZipCommands zip = BoardZipCommands();
-  g.archivers[0] = {"ZIP", zip.compress, zip.uncompress};
+  g.archivers[0] = {"ZIP", plan.options.compressCommand.empty() ? kZipCompress : plan.options.compressCommand,
+                    zip.uncompress};
   g.flags = kGeneralUploadAndGoodbye | kGeneralSaveUserPointers;
 
   for (const ConferencePlan& c : plan.conferences) {

@@ -40,16 +40,17 @@ inline constexpr char kSysopName[] = "MORGAN PIKE";  // user record 1
 inline constexpr char kNetworkName[] = "HarbourNet";
 inline constexpr char kNetworkCode[] = "HN";
 
-// The packet is packed in the work directory: given only the archive's name,
-// 7zz packs every file of the current directory. A reply packet is the
-// caller's: "e" unpacks every file straight into the work directory, paths
+// The packet is packed by the door itself (INTERNAL: Deflate on several
+// cores, in a quarter of the time of the fastest external command,
+// docs/benchmarks.md). A reply packet is the caller's and is unpacked by
+// 7zz: "e" unpacks every file straight into the work directory, paths
 // dropped, and -y answers the question about a duplicate name (which would
-// read the end of standard input). Packing uses Deflate's fastest level: the
-// caller waits for the packing and then for the transfer, and on a fast line
-// an eighth of the packing time outweighs the few per cent more bytes
-// (docs/benchmarks.md).
+// read the end of standard input).
+inline constexpr char kZipCompress[] = "INTERNAL";
 // 7-Zip itself is `7zz`; older systems (Debian 11, Ubuntu 22.04) have only
-// p7zip's `7z`, which takes the same switches. The board gets the one on PATH.
+// p7zip's `7z`, which takes the same switches. The board's unpack command,
+// and the packer of the sample reply packet (what a caller's reader does: an
+// ordinary ZIP by an external archiver), use the one on PATH.
 struct ZipCommands {
   std::string compress, uncompress;
 };

@@ -186,7 +186,7 @@ Status WriteSampleReply(const BoardPlan& plan, std::string& hostPath, std::strin
   const char* pathList = std::getenv("PATH");
   if (argv.empty() || FindProgram(argv[0], pathList ? pathList : "").empty()) {
     note = "No sample reply packet for U: " + (argv.empty() ? std::string("no archiver") : argv[0]) +
-           " is not on PATH (install 7-Zip, which also packs the door's packets)\n";
+           " is not on PATH (install 7-Zip, which also unpacks the callers' replies)\n";
     return Status::Ok();
   }
   const SampleChoice choice = Choose(plan);
