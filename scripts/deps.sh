@@ -11,6 +11,7 @@ TW_NEEDS_BUILD=(
   "cmd:cmake|cmake"
   "cmd:ninja|ninja-build"
   "cmd:c++|g++"
+  "header:zlib.h|zlib1g-dev"
 )
 TW_NEEDS_DEMO=(
   "cmd:7zz/7z|TW_7ZIP"
