@@ -26,7 +26,7 @@ namespace {
 
 constexpr char kHelp[] =
     "Usage: sysman [-S] [-B]\n"
-    "       sysman check\n"
+    "       sysman check [--path LIST] [--mounts FILE]\n"
     "       sysman rebuild-dupes\n"
     "       sysman --help | --version\n"
     "The Tarnwick door's manager: its configuration, the callers' door records and the\n"
@@ -34,7 +34,9 @@ constexpr char kHelp[] =
     "terminal of at least 80x25. Other arguments are ignored.\n"
     "\n"
     "  -S, -B         accepted for old batch files; they change nothing on a terminal\n"
-    "  check          a report on the board's files, without a screen\n"
+    "  check          a report on the board's files, without a screen; exit 1 on a problem\n"
+    "  --path LIST    with check: the PATH the node's wrapper gives the door\n"
+    "  --mounts FILE  with check: a saved mount table instead of this machine's\n"
     "  rebuild-dupes  rebuilds every duplicate index from the message bases\n"
     "  --help         this text (only as the sole argument)\n"
     "  --version      the version (only as the sole argument)\n"

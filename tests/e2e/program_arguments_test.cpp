@@ -94,6 +94,8 @@ TEST(ProgramArguments, EveryFailingExitOfTheManagerSaysWhyInOneLine) {
       {"no terminal", {}, false},
       {"no PCBOARD.DAT", {}, true},
       {"rebuild-dupes without PCBOARD.DAT", {"rebuild-dupes"}, false},
+      {"check without PCBOARD.DAT", {"check"}, false},
+      {"check with an argument it does not take", {"check", "--frobnicate"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
