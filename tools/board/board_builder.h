@@ -39,6 +39,7 @@ struct BoardOptions {
   // A multi-node board with node directories 1 to nodes (0: only the
   // caller's), each ready for a call of the same caller.
   int nodes = 0;
+  int lockRetryTime = 10;  // seconds a node waits for a base's lock
 
   bool sysop = false;  // the caller is the sysop, user record 1
   BoardCaller caller;  // used when sysop is false
