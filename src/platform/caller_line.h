@@ -151,7 +151,6 @@ struct PortChoice {
   std::string path;   // kDevice
   bool telnet = false;
   int error = kPortUnknownLine;  // kPortOk once it names a line; else what PortOpen reports
-  std::string reason;            // why it cannot be opened, for the caller log; may be empty
 
   // The descriptor the caller's input comes on (0 for standard input), -1
   // for a device or no line.
@@ -160,7 +159,7 @@ struct PortChoice {
 // A setting text. A malformed descriptor number names no line (never
 // descriptor 0).
 PortChoice ParsePortSetting(std::string_view setting);
-PortChoice FailedPortChoice(int error, std::string reason);
+PortChoice FailedPortChoice(int error);
 
 bool IsOpenDescriptor(int fd);
 // An open descriptor that a caller can be on as DOOR32.SYS hands it: a socket
