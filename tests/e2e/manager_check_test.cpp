@@ -114,7 +114,8 @@ TEST(ManagerCheck, EachPlantedFaultIsOneLine) {
       {"archiver not on the given PATH", [](CheckBoard& b) { std::remove(b.run.tmp.Path("bin/7zz").c_str()); },
        [](const CheckBoard&) {
          return std::vector<std::string>{"PROBLEM 7zz: not found in the PATH above",
-                                         "the compress command of method 1 (ZIP), the uncompress command of method 1",
+                                         // The board packs with INTERNAL: only unpacking needs 7zz.
+                                         "(the uncompress command of method 1 (ZIP))",
                                          "fix: install it"};
        }},
       {"work drive mode", [](CheckBoard& b) { chmod(b.run.layout.driveC.c_str(), 0755); },
