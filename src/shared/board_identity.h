@@ -18,6 +18,8 @@
 // CHILDLIMIT, the minutes an archiver or transfer program may run;
 // PACKTHREADS, the most threads the built-in packer uses.
 // EDITOR names the editor the manager starts for display files.
+// DOOR32_TELNET = NO says a DOOR32.SYS socket carries a plain stream, not a
+// telnet session.
 // docs/identity.md has the details.
 #pragma once
 
@@ -82,6 +84,7 @@ struct BoardIdentity {
   std::vector<std::string> notes;  // refused overrides and shortened values, one line each
   int childLimitMinutes = kDefaultChildLimitMinutes;
   int packThreads = 0;
+  bool door32Telnet = true;  // DOOR32_TELNET: a DOOR32.SYS socket speaks telnet
 
   const std::string& OwnerName() const { return texts[kTextOwnerName]; }
   const std::string& QwkPacketName() const { return texts[kTextQwkPacketName]; }
