@@ -118,6 +118,7 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
   std::array<std::optional<Override>, kWorkingTextCount> overrides;
   std::optional<Override> replyLimit, childLimit;
   std::string editor;
+  std::optional<Override> charset;
 
   int lineNumber = 0;
   while (!text.empty()) {
@@ -158,6 +159,8 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
       childLimit = Override{value, lineNumber};
     } else if (key == "EDITOR") {
       editor = value;
+    } else if (key == "CHARSET") {
+      charset = Override{value, lineNumber};
     } else {
       for (const OverrideKey& k : kOverrideKeys) {
         if (key == k.key) overrides[k.text] = Override{value, lineNumber};
@@ -207,6 +210,14 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
   };
   number(replyLimit, "REPLYLIMIT", "bytes", kMinReplyLimitBytes, kMaxReplyLimitBytes, result.replyLimitBytes);
   number(childLimit, "CHILDLIMIT", "minutes", 0, kMaxChildLimitMinutes, result.childLimitMinutes);
+
+  if (charset) {
+    if (std::optional<CallerCharset> c = ParseCallerCharset(charset->value)) {
+      result.charset = *c;
+    } else {
+      result.notes.push_back(LinePrefix(charset->line) + "CHARSET must be cp437, utf8 or auto; cp437 kept");
+    }
+  }
 
   out = std::move(result);
   return Status::Ok();

@@ -16,7 +16,8 @@
 // MSGNAME, PTRNAME, REPLYID, LINE1 .. LINE5). Two keys are limits:
 // REPLYLIMIT, the bytes a reply upload may bring and unpack to in all, and
 // CHILDLIMIT, the minutes an archiver or transfer program may run.
-// EDITOR names the editor the manager starts for display files.
+// EDITOR names the editor the manager starts for display files. CHARSET is
+// the callers' character set on the line (cp437, utf8 or auto).
 // docs/identity.md has the details.
 #pragma once
 
@@ -27,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/caller_charset.h"
 #include "platform/dos_path.h"
 #include "shared/failure.h"
 
@@ -77,6 +79,7 @@ struct BoardIdentity {
   std::string path;                // where it was read from; empty for the defaults
   std::vector<std::string> notes;  // refused overrides and shortened values, one line each
   int childLimitMinutes = kDefaultChildLimitMinutes;
+  CallerCharset charset = CallerCharset::kCp437;  // CHARSET
 
   const std::string& OwnerName() const { return texts[kTextOwnerName]; }
   const std::string& QwkPacketName() const { return texts[kTextQwkPacketName]; }

@@ -7,6 +7,7 @@
 #include "door/call/caller_log.h"
 #include "door/call/caller_records.h"
 #include "door/call/door_call.h"
+#include "door/call/line_charset.h"
 #include "door/call/logoff.h"
 #include "door/call/output.h"
 #include "door/call/status_line.h"
@@ -90,7 +91,7 @@ int GetKey(DoorCall& call) {
     key = SysopKey(call, console.ReadKey());
   } else if (!st.local) {
     CheckCarrier(call);
-    if (CallerLine* line = call.line()) key = line->PortReceive() & 0xFF;
+    if (CallerLine* line = call.line()) key = ReceiveLineKey(call, *line);
   }
   if (st.local) CheckCarrier(call);  // the host may stop a local call too
   int64_t now = call.clock().Now();
@@ -183,9 +184,14 @@ void KeyboardTimeout(DoorCall& call) {
 
 namespace {
 
+// A local login has no line: its keyboard is the caller.
+bool LocalKeyboardGone(DoorCall& call) { return call.state.params.local && call.console().KeyboardGone(); }
+
 void EndAsLostCarrier(DoorCall& call) {
   if (int signalNumber = TerminationRequested()) {
     LogLine(call, signalNumber == SIGINT ? "Stopped by the Host (SIGINT)..." : "Stopped by the Host (SIGTERM)...");
+  } else if (LocalKeyboardGone(call)) {
+    LogLine(call, "Local Terminal Closed...");
   }
   CarrierLost(call);
 }
@@ -197,7 +203,7 @@ void CheckCarrier(DoorCall& call) {
   if (st.loggingOff) return;
   CallerLine* line = call.line();
   const bool lineLost = !st.local && line != nullptr && !line->PortCarrier();
-  if (TerminationRequested() == 0 && !lineLost) return;
+  if (TerminationRequested() == 0 && !lineLost && !LocalKeyboardGone(call)) return;
   if (st.callEndHeld) {
     st.carrierLostWhileHeld = true;
     st.local = true;  // nothing more for the line
@@ -216,7 +222,8 @@ void CallEndHold::Release() {
   if (!held_) return;
   held_ = false;
   call_.state.callEndHeld = false;
-  if (call_.state.carrierLostWhileHeld || TerminationRequested() != 0) EndAsLostCarrier(call_);
+  if (call_.state.carrierLostWhileHeld || TerminationRequested() != 0 || LocalKeyboardGone(call_))
+    EndAsLostCarrier(call_);
 }
 
 void CarrierLost(DoorCall& call) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/call/call_state.h"
+#include "door/call/line_charset.h"
 #include "door/call/local_console.h"
 #include "door/call/packet_state.h"
 #include "platform/caller_line.h"
@@ -32,6 +33,8 @@ struct DoorServices {
   std::unique_ptr<CallerLine> line;
   // TARNWICK_PORT: which line the caller is on.
   std::string portSetting;
+  // TARNWICK_CHARSET: the caller's character set, when the host sets it.
+  std::string charsetSetting;
 };
 
 struct DoorCall {
@@ -46,6 +49,7 @@ struct DoorCall {
   RecordFileTable records;
   PacketState packet;
   CallPackets packets;
+  LineCharset charset;
 
   Clock& clock() { return *services.clock; }
   DosFileSystem& fs() { return *services.fs; }
