@@ -50,7 +50,7 @@ class TerminalKeyboard : public LocalKeyboard {
   bool KeyWaiting() override;
   uint16_t ReadKey() override;
   int WaitDescriptor() const override { return Active() && !suspended_ ? fd_ : -1; }
-  bool Gone() const override { return fd_ >= 0 && gone_; }
+  bool Gone() const override { return fd_ >= 0 && gone_ && !decoder_.HasKey(); }
 
   // Gives the terminal to a shell or child program with the modes it had at
   // the start, and stops reading it; Resume takes it back in raw mode.

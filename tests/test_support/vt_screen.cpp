@@ -4,6 +4,8 @@ extern "C" {
 #include <vterm.h>
 }
 
+#include "platform/cp437.h"
+
 namespace tw {
 
 VtScreen::VtScreen(int rows, int columns, bool utf8) : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
@@ -15,6 +17,45 @@ VtScreen::VtScreen(int rows, int columns, bool utf8) : vt_(vterm_new(rows, colum
 VtScreen::~VtScreen() { vterm_free(vt_); }
 
 void VtScreen::Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+void VtScreen::FeedCp437(std::string_view bytes) {
+  std::string utf8;
+  for (char c : bytes) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b < 0x80) {
+      utf8.push_back(c);
+    } else {
+      AppendUtf8(utf8, Cp437ToUnicode(b));
+    }
+  }
+  Feed(utf8);
+}
+
+std::string VtScreen::Snapshot() const {
+  auto colour = [](const VTermColor& c) {
+    if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return std::string("d");
+    if (VTERM_COLOR_IS_INDEXED(&c)) return std::to_string(c.indexed.idx);
+    return std::to_string(c.rgb.red) + "." + std::to_string(c.rgb.green) + "." + std::to_string(c.rgb.blue);
+  };
+  // Each row: its characters, then its attributes where they change.
+  std::string out;
+  for (int r = 0; r < rows_; ++r) {
+    std::string text, attrs, last;
+    for (int col = 0; col < columns_; ++col) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen_, VTermPos{r, col}, &cell);
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(text, cell.chars[i]);
+      if (cell.chars[0] == 0) text.push_back(' ');
+      std::string a = colour(cell.fg) + "/" + colour(cell.bg) + (cell.attrs.bold ? "b" : "") +
+                      (cell.attrs.blink ? "k" : "") + (cell.attrs.reverse ? "r" : "");
+      if (a != last) attrs += " " + std::to_string(col + 1) + ":" + a;
+      last = a;
+    }
+    out += std::to_string(r + 1) + "|" + text + "|" + attrs + "\n";
+  }
+  out += "cursor " + std::to_string(CursorRow()) + "," + std::to_string(CursorColumn()) + "\n";
+  return out;
+}
 
 std::string VtScreen::Cells(int r, int c, int n) const {
   std::string out;

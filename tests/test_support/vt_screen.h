@@ -21,6 +21,12 @@ class VtScreen {
   VtScreen& operator=(const VtScreen&) = delete;
 
   void Feed(std::string_view bytes);
+  // As a BBS terminal in code page 437 takes the bytes: from 0x80 up each is
+  // its glyph, everything below as it is (needs utf8).
+  void FeedCp437(std::string_view bytes);
+  // Every cell (its character, colours and attributes) and the cursor, as
+  // text: two screens that show the same give the same snapshot.
+  std::string Snapshot() const;
   // Row r (1-based, as ANSI counts), trailing blanks removed.
   std::string Row(int r) const;
   // The text from column c (1-based) of row r, n cells long.

@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kIdleSleepMs = 10;
 
+void CheckLine(DoorCall& call, bool keyboardToo);
+
 // Acts on a key from the sysop's keyboard; returns what GetKey gives back.
 int SysopKey(DoorCall& call, uint16_t code) {
   switch (code) {
@@ -93,7 +95,7 @@ int GetKey(DoorCall& call) {
     CheckCarrier(call);
     if (CallerLine* line = call.line()) key = ReceiveLineKey(call, *line);
   }
-  if (st.local) CheckCarrier(call);  // the host may stop a local call too
+  if (st.local) CheckLine(call, key == 0);  // the host may stop a local call too
   int64_t now = call.clock().Now();
   if (now / 60 != st.lastStatusTime / 60) {
     DrawStatusLine(call);
@@ -198,12 +200,16 @@ void EndAsLostCarrier(DoorCall& call) {
 
 }  // namespace
 
-void CheckCarrier(DoorCall& call) {
+namespace {
+
+// keyboardToo: false right after a key was taken, which is the caller's even
+// when the terminal went away behind it.
+void CheckLine(DoorCall& call, bool keyboardToo) {
   CallState& st = call.state;
   if (st.loggingOff) return;
   CallerLine* line = call.line();
   const bool lineLost = !st.local && line != nullptr && !line->PortCarrier();
-  if (TerminationRequested() == 0 && !lineLost && !LocalKeyboardGone(call)) return;
+  if (TerminationRequested() == 0 && !lineLost && !(keyboardToo && LocalKeyboardGone(call))) return;
   if (st.callEndHeld) {
     st.carrierLostWhileHeld = true;
     st.local = true;  // nothing more for the line
@@ -211,6 +217,10 @@ void CheckCarrier(DoorCall& call) {
   }
   EndAsLostCarrier(call);
 }
+
+}  // namespace
+
+void CheckCarrier(DoorCall& call) { CheckLine(call, true); }
 
 CallEndHold::CallEndHold(DoorCall& call) : call_(call) { call_.state.callEndHeld = true; }
 
