@@ -10,6 +10,9 @@ namespace tw {
 
 VtScreen::VtScreen(int rows, int columns, bool utf8) : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
   vterm_set_utf8(vt_, utf8 ? 1 : 0);
+  vterm_output_set_callback(
+      vt_, [](const char* s, size_t len, void* user) { static_cast<VtScreen*>(user)->answers_.append(s, len); },
+      this);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_reset(screen_, 1);
 }
@@ -66,6 +69,12 @@ std::string VtScreen::Cells(int r, int c, int n) const {
     uint32_t ch = cell.chars[0];
     out += ch == 0 ? ' ' : ch < 128 ? static_cast<char>(ch) : '?';
   }
+  return out;
+}
+
+std::string VtScreen::TakeAnswers() {
+  std::string out;
+  out.swap(answers_);
   return out;
 }
 

@@ -33,6 +33,9 @@ class VtScreen {
   std::string Cells(int r, int c, int n) const;
   // Every row, numbered, for failure messages.
   std::string Text() const;
+  // What the terminal has sent back since the last call (answers to
+  // queries such as ESC[6n).
+  std::string TakeAnswers();
   int CursorRow() const;     // 1-based
   int CursorColumn() const;  // 1-based
 
@@ -40,6 +43,7 @@ class VtScreen {
   VTerm* vt_;
   VTermScreen* screen_;
   int rows_, columns_;
+  std::string answers_;
 };
 
 }  // namespace tw
