@@ -1,9 +1,10 @@
 #include "door/call/line_charset.h"
 
+#include <poll.h>
+
 #include <limits>
 #include <string_view>
 
-#include "door/call/call_monitor.h"
 #include "door/call/caller_log.h"
 #include "door/call/door_call.h"
 #include "platform/signals.h"
@@ -57,7 +58,9 @@ bool ProbeSaysUtf8(DoorCall& call, CallerLine& line, std::string& typed) {
     report = probe.TakeCursorReport();
     if (report || !line.PortCarrier() || TerminationRequested() != 0) break;
     if (NowMs(call) - start >= kCharsetProbeMs) break;
-    WaitForCallOrKeys(call, 20);
+    // The line only: a sysop's key waits for the prompts, and would end every wait at once.
+    pollfd fds[2];
+    call.clock().WaitOn(fds, line.WaitDescriptors(fds), 20);
   }
   // An answer cut off by the wait: its first bytes go on to the call's
   // filter, which drops the whole report when the rest comes.
