@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "e2e/door_run.h"
 #include "platform/utf8.h"
@@ -122,10 +122,24 @@ TEST(LineCharsetCall, EveryScreenShowsTheSameCellsInBothCharacterSets) {
   size_t fed[2] = {0, 0};
   cp437Run.Start({{"TARNWICK_CHARSET", "cp437"}});
   utf8Run.Start({{"TARNWICK_CHARSET", "utf8"}});
-  // The minutes of the call may tick over between the two.
-  auto masked = [](const std::string& s) {
-    static const std::regex kMinutes(R"(\(\d+ min\. left\)|Minutes Used: \d+)");
-    return std::regex_replace(s, kMinutes, "(minutes)");
+  // The minutes of the call may tick over between the two: the digits
+  // before " min. left)" and after "Minutes Used: " are not compared.
+  auto masked = [](std::string s) {
+    auto blank = [&](size_t from, size_t to) {
+      for (size_t i = from; i < to; ++i) s[i] = '#';
+    };
+    for (size_t at = s.find(" min. left)"); at != std::string::npos; at = s.find(" min. left)", at + 1)) {
+      size_t start = at;
+      while (start > 0 && std::isdigit(static_cast<unsigned char>(s[start - 1]))) --start;
+      blank(start, at);
+    }
+    const std::string used = "Minutes Used: ";
+    for (size_t at = s.find(used); at != std::string::npos; at = s.find(used, at + 1)) {
+      size_t end = at + used.size();
+      while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
+      blank(at + used.size(), end);
+    }
+    return s;
   };
   auto snapshot = [&](int i) {
     const std::string& out = runs[i]->door->Output();
