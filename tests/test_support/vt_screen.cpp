@@ -35,26 +35,19 @@ void VtScreen::FeedCp437(std::string_view bytes) {
 }
 
 std::string VtScreen::Snapshot() const {
-  auto colour = [](const VTermColor& c) {
-    if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return std::string("d");
-    if (VTERM_COLOR_IS_INDEXED(&c)) return std::to_string(c.indexed.idx);
-    return std::to_string(c.rgb.red) + "." + std::to_string(c.rgb.green) + "." + std::to_string(c.rgb.blue);
-  };
   // Each row: its characters, then its attributes where they change.
   std::string out;
-  for (int r = 0; r < rows_; ++r) {
-    std::string text, attrs, last;
-    for (int col = 0; col < columns_; ++col) {
-      VTermScreenCell cell{};
-      vterm_screen_get_cell(screen_, VTermPos{r, col}, &cell);
-      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(text, cell.chars[i]);
-      if (cell.chars[0] == 0) text.push_back(' ');
-      std::string a = colour(cell.fg) + "/" + colour(cell.bg) + (cell.attrs.bold ? "b" : "") +
-                      (cell.attrs.blink ? "k" : "") + (cell.attrs.reverse ? "r" : "");
-      if (a != last) attrs += " " + std::to_string(col + 1) + ":" + a;
-      last = a;
+  for (int r = 1; r <= rows_; ++r) {
+    std::string text, attrs;
+    int last = -1;
+    for (int c = 1; c <= columns_; ++c) {
+      const char32_t ch = CodePoint(r, c);
+      AppendUtf8(text, ch == 0 ? U' ' : ch);
+      const int attr = Attribute(r, c);
+      if (attr != last) attrs += " " + std::to_string(c) + ":" + std::to_string(attr);
+      last = attr;
     }
-    out += std::to_string(r + 1) + "|" + text + "|" + attrs + "\n";
+    out += std::to_string(r) + "|" + text + "|" + attrs + "\n";
   }
   out += "cursor " + std::to_string(CursorRow()) + "," + std::to_string(CursorColumn()) + "\n";
   return out;
@@ -88,6 +81,24 @@ std::string VtScreen::Text() const {
   std::string out;
   for (int r = 1; r <= rows_; ++r) out += (r < 10 ? " " : "") + std::to_string(r) + "|" + Row(r) + "\n";
   return out;
+}
+
+char32_t VtScreen::CodePoint(int r, int c) const {
+  VTermScreenCell cell{};
+  if (!vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell)) return 0;
+  return cell.chars[0];
+}
+
+uint8_t VtScreen::Attribute(int r, int c) const {
+  VTermScreenCell cell{};
+  if (!vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell)) return 0x07;
+  static constexpr uint8_t kPcOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  auto colour = [](const VTermColor& colour, uint8_t fallback) {
+    return VTERM_COLOR_IS_INDEXED(&colour) ? kPcOrder[colour.indexed.idx & 7] : fallback;
+  };
+  uint8_t fg = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? 7 : colour(cell.fg, 7);
+  uint8_t bg = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? 0 : colour(cell.bg, 0);
+  return static_cast<uint8_t>(fg | (cell.attrs.bold ? 0x08 : 0) | bg << 4 | (cell.attrs.blink ? 0x80 : 0));
 }
 
 int VtScreen::CursorRow() const {
