@@ -202,14 +202,17 @@ void EndAsLostCarrier(DoorCall& call) {
 
 namespace {
 
+bool LineLost(DoorCall& call) {
+  CallerLine* line = call.line();
+  return !call.state.local && line != nullptr && !line->PortCarrier();
+}
+
 // keyboardToo: false right after a key was taken, which is the caller's even
 // when the terminal went away behind it.
 void CheckLine(DoorCall& call, bool keyboardToo) {
   CallState& st = call.state;
   if (st.loggingOff) return;
-  CallerLine* line = call.line();
-  const bool lineLost = !st.local && line != nullptr && !line->PortCarrier();
-  if (TerminationRequested() == 0 && !lineLost && !(keyboardToo && LocalKeyboardGone(call))) return;
+  if (TerminationRequested() == 0 && !LineLost(call) && !(keyboardToo && LocalKeyboardGone(call))) return;
   if (st.callEndHeld) {
     st.carrierLostWhileHeld = true;
     st.local = true;  // nothing more for the line
@@ -219,6 +222,12 @@ void CheckLine(DoorCall& call, bool keyboardToo) {
 }
 
 }  // namespace
+
+bool CallEnding(DoorCall& call) {
+  const CallState& st = call.state;
+  if (st.loggingOff) return false;
+  return st.carrierLostWhileHeld || TerminationRequested() != 0 || LineLost(call) || LocalKeyboardGone(call);
+}
 
 void CheckCarrier(DoorCall& call) { CheckLine(call, true); }
 
