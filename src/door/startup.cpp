@@ -4,6 +4,7 @@
 #include "door/call/call_monitor.h"
 #include "door/call/conference_access.h"
 #include "door/call/display_file.h"
+#include "door/call/line_charset.h"
 #include "door/call/door_call.h"
 #include "door/call/fatal_exit.h"
 #include "door/call/line_input.h"
@@ -88,6 +89,7 @@ void DoorMain(DoorCall& call) {
   if (!st.local) call.services.port = ChooseCallerLine(call);
   call.console().AttachTerminal(st.local, call.services.port);
   OpenSerialPort(call);
+  ChooseLineCharset(call);
   ClearScreen(call);
   ShowBanner(call);
   SetUpConferenceAccess(call);

@@ -113,6 +113,7 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
   std::optional<Override> replyLimit, childLimit, packThreads;
   std::string editor;
   std::optional<Override> door32Telnet;
+  std::optional<Override> charset;
 
   int lineNumber = 0;
   while (!text.empty()) {
@@ -157,6 +158,8 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
       editor = value;
     } else if (key == "DOOR32_TELNET") {
       door32Telnet = Override{value, lineNumber};
+    } else if (key == "CHARSET") {
+      charset = Override{value, lineNumber};
     } else {
       for (const OverrideKey& k : kOverrideKeys) {
         if (key == k.key) overrides[k.text] = Override{value, lineNumber};
@@ -213,6 +216,14 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
       result.door32Telnet = yesNo == "YES";
     } else {
       result.notes.push_back(LinePrefix(door32Telnet->line) + "DOOR32_TELNET must be YES or NO; YES kept");
+    }
+  }
+
+  if (charset) {
+    if (std::optional<CallerCharset> c = ParseCallerCharset(charset->value)) {
+      result.charset = *c;
+    } else {
+      result.notes.push_back(LinePrefix(charset->line) + "CHARSET must be cp437, utf8 or auto; cp437 kept");
     }
   }
 

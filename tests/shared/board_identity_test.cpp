@@ -303,5 +303,25 @@ TEST(BoardIdentity, Door32TelnetIsYesOrNo) {
   }
 }
 
+TEST(BoardIdentity, CharsetIsReadOrRefusedWithANote) {
+  struct Case {
+    const char* file;
+    CallerCharset want;
+    bool noted;
+  } cases[] = {
+      {"", CallerCharset::kCp437, false},
+      {"CHARSET = utf8\n", CallerCharset::kUtf8, false},
+      {"charset = Auto\n", CallerCharset::kAuto, false},
+      {"CHARSET = auto\nCHARSET = cp437\n", CallerCharset::kCp437, false},
+      {"CHARSET = latin1\n", CallerCharset::kCp437, true},
+      {"CHARSET =\n", CallerCharset::kCp437, true},
+  };
+  for (const Case& c : cases) {
+    BoardIdentity id = Parse(std::string("BOARDID = NIGHT1\n") + c.file);
+    EXPECT_EQ(id.charset, c.want) << c.file;
+    EXPECT_EQ(!id.notes.empty(), c.noted) << c.file;
+  }
+}
+
 }  // namespace
 }  // namespace tw

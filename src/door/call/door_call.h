@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/call/call_state.h"
+#include "door/call/line_charset.h"
 #include "door/call/local_console.h"
 #include "door/call/packet_state.h"
 #include "platform/caller_line.h"
@@ -34,6 +35,8 @@ struct DoorServices {
   std::string portSetting;
   // The line of a remote call, chosen once at start-up (ChooseCallerLine).
   PortChoice port;
+  // TARNWICK_CHARSET: the caller's character set, when the host sets it.
+  std::string charsetSetting;
 };
 
 struct DoorCall {
@@ -48,6 +51,7 @@ struct DoorCall {
   RecordFileTable records;
   PacketState packet;
   CallPackets packets;
+  LineCharset charset;
 
   Clock& clock() { return *services.clock; }
   DosFileSystem& fs() { return *services.fs; }

@@ -7,12 +7,25 @@
 
 namespace tw {
 
+namespace {
+
+void WriteToStderr(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(2, text.data(), text.size());
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
 LocalConsole::LocalConsole(LocalKeyboard* keyboard) : interpreter_(screen_), keyboard_(keyboard) {}
 
 LocalConsole::~LocalConsole() {
   ownKeyboard_.reset();
   display_.reset();
   if (ttyFd_ >= 0) close(ttyFd_);
+  WriteToStderr(stderrNotes_);
 }
 
 void LocalConsole::AttachTerminal(bool localLogin, const PortChoice& port) {
@@ -56,9 +69,11 @@ void LocalConsole::Refresh() {
 }
 
 void LocalConsole::NoteOnStderr(std::string_view text) {
-  if (display_ || text.empty()) return;
-  ssize_t ignored = write(2, text.data(), text.size());
-  (void)ignored;
+  if (display_) {
+    stderrNotes_ += text;
+  } else {
+    WriteToStderr(text);
+  }
 }
 
 void LocalConsole::ShowStartupMessage(std::string_view text) {
