@@ -28,6 +28,8 @@
 
 namespace tw {
 
+class LineCodec;
+
 inline constexpr int kLineQueueSize = 1024;
 
 // Non-zero results of PortOpen.
@@ -81,6 +83,11 @@ class CallerLine {
   virtual int ChildInputFd() const = 0;
   virtual int ChildOutputFd() const = 0;
   int ChildFd() const { return ChildInputFd(); }
+
+  // The wire protocol of the line (telnet), or null for a clean line. A
+  // transfer program never runs on a line that has one: the door relays
+  // between the program and the line's descriptors through it.
+  virtual LineCodec* Codec() { return nullptr; }
 
   virtual bool IsTerminal() const = 0;
   // A serial device opened by the door: only there the modem string is sent.
