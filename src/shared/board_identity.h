@@ -17,6 +17,8 @@
 // REPLYLIMIT, the bytes a reply upload may bring and unpack to in all, and
 // CHILDLIMIT, the minutes an archiver or transfer program may run.
 // EDITOR names the editor the manager starts for display files.
+// DOOR32_TELNET = NO says a DOOR32.SYS socket carries a plain stream, not a
+// telnet session.
 // docs/identity.md has the details.
 #pragma once
 
@@ -77,6 +79,7 @@ struct BoardIdentity {
   std::string path;                // where it was read from; empty for the defaults
   std::vector<std::string> notes;  // refused overrides and shortened values, one line each
   int childLimitMinutes = kDefaultChildLimitMinutes;
+  bool door32Telnet = true;  // DOOR32_TELNET: a DOOR32.SYS socket speaks telnet
 
   const std::string& OwnerName() const { return texts[kTextOwnerName]; }
   const std::string& QwkPacketName() const { return texts[kTextQwkPacketName]; }

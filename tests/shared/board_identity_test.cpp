@@ -262,5 +262,28 @@ TEST(BoardIdentity, NumberSettingsForEveryShapeOfText) {
   }
 }
 
+// Whether a DOOR32.SYS socket is spoken to as telnet: yes unless the file says no.
+TEST(BoardIdentity, Door32TelnetIsYesOrNo) {
+  struct Case {
+    const char* text;
+    bool telnet;
+    bool noted;
+  } cases[] = {
+      {"", true, false},
+      {"DOOR32_TELNET = NO\n", false, false},
+      {"door32_telnet = no\n", false, false},
+      {"DOOR32_TELNET = Yes\n", true, false},
+      {"DOOR32_TELNET = NO\nDOOR32_TELNET = YES\n", true, false},
+      {"DOOR32_TELNET = off\n", true, true},
+      {"DOOR32_TELNET =\n", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    BoardIdentity id = Parse(c.text);
+    EXPECT_EQ(id.door32Telnet, c.telnet);
+    EXPECT_EQ(id.notes.size(), c.noted ? 1u : 0u);
+  }
+}
+
 }  // namespace
 }  // namespace tw

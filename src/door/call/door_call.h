@@ -30,8 +30,10 @@ struct DoorServices {
   ChildRunner* children = nullptr;
   // The caller's line, made when a remote call opens its port; null for a local login.
   std::unique_ptr<CallerLine> line;
-  // TARNWICK_PORT: which line the caller is on.
+  // TARNWICK_PORT: which line the caller is on, when set.
   std::string portSetting;
+  // The line of a remote call, chosen once at start-up (ChooseCallerLine).
+  PortChoice port;
 };
 
 struct DoorCall {

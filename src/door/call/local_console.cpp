@@ -1,30 +1,11 @@
 #include "door/call/local_console.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdlib>
-#include <string>
 
 #include "platform/sysop_terminal.h"
 
 namespace tw {
-
-namespace {
-
-// The descriptor of the caller's line as TARNWICK_PORT names it (-1 when it
-// names none); a device is opened just to look at it.
-int CallerLineFd(const std::string& portSetting, bool& opened) {
-  opened = false;
-  if (portSetting == "stdio") return 0;
-  if (portSetting.rfind("fd:", 0) == 0) return std::atoi(portSetting.c_str() + 3);
-  if (portSetting.empty()) return -1;
-  opened = true;
-  return open(portSetting.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-}
-
-}  // namespace
 
 LocalConsole::LocalConsole(LocalKeyboard* keyboard) : interpreter_(screen_), keyboard_(keyboard) {}
 
@@ -34,10 +15,17 @@ LocalConsole::~LocalConsole() {
   if (ttyFd_ >= 0) close(ttyFd_);
 }
 
-void LocalConsole::AttachTerminal(bool localLogin, const std::string& portSetting) {
+void LocalConsole::AttachTerminal(bool localLogin, const PortChoice& port) {
   if (!allowTerminal_ || display_) return;
+  int lineFd = -1;
   bool opened = false;
-  int lineFd = localLogin ? -1 : CallerLineFd(portSetting, opened);
+  if (!localLogin && port.kind == PortChoice::Kind::kDevice) {
+    // Opened only to be compared with the controlling terminal.
+    lineFd = open(port.path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    opened = true;
+  } else if (!localLogin) {
+    lineFd = port.InputFd();
+  }
   int fd = OpenSysopTerminal(lineFd);
   if (opened && lineFd >= 0) close(lineFd);
   if (fd < 0) return;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "door/screen/ansi_interpreter.h"
+#include "platform/caller_line.h"
 #include "platform/local_keyboard.h"
 #include "platform/screen_model.h"
 #include "platform/terminal_display.h"
@@ -27,8 +28,8 @@ class LocalConsole {
   // Once the drop file is read: draws on the controlling terminal and reads
   // the sysop's keys from it, unless that terminal is the caller's line (the
   // same device, or the line is the controlling terminal): sysop keys never
-  // come from the caller. portSetting is the resolved one (ResolvePortSetting).
-  void AttachTerminal(bool localLogin, const std::string& portSetting);
+  // come from the caller.
+  void AttachTerminal(bool localLogin, const PortChoice& port);
 
   void PutChar(uint8_t c);
   void WriteStatusBar(std::string_view text160);
