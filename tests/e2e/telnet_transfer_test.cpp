@@ -1,0 +1,130 @@
+// D and U over ZMODEM on a raw telnet socket the door speaks itself: the
+// real door with the caller on telnet:fd:N, and on the test's side a telnet
+// client of the test's own with the real rz and sz behind it. The board's
+// archiver is a stand-in that packs a file made for the test and keeps the
+// reply packet it is asked to unpack, so the bytes that trouble telnet cross
+// the wire both ways and can be compared whole.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "e2e/door_run.h"
+#include "test_support/telnet_caller.h"
+
+namespace tw {
+namespace {
+
+using ::testing::HasSubstr;
+
+namespace fs = std::filesystem;
+
+constexpr char kQuestion[] = "[Y]es, [N]o, [G]oodbye When Done? ";
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class TelnetCall : public ::testing::Test {
+ protected:
+  // The call up to its first prompt, with a client that accepts or refuses binary.
+  void Call(bool acceptBinary) {
+    if (!HaveProgram("sz") || !HaveProgram("rz")) GTEST_SKIP() << "needs lrzsz";
+    BoardOptions o = RemoteCallerBoard();
+    o.graphics = false;
+    run = std::make_unique<DoorRun>(o);
+    // The archiver found first along PATH: packing writes the test's file as
+    // the packet, unpacking keeps what arrived and fails.
+    packet = AwkwardBytes(300 * 1024, 1);
+    WriteAll(run->tmp.Path("packet"), packet);
+    const std::string archiver = run->tmp.Path("bin/7zz");
+    WriteAll(archiver, "#!/bin/sh\nfor last; do :; done\ncase \"$1\" in\n  a) cat '" + run->tmp.Path("packet") +
+                           "' > \"$last\" ;;\n  *) cp \"$last\" '" + run->tmp.Path("arrived") + "'; exit 1 ;;\nesac\n");
+    chmod(archiver.c_str(), 0755);
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    fcntl(sv[1], F_SETFD, FD_CLOEXEC);  // only the door's end goes to the door
+    const char* path = std::getenv("PATH");
+    run->Start({{"TARNWICK_PORT", "telnet:fd:" + std::to_string(sv[0])},
+                {"PATH", run->tmp.Path("bin") + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
+    close(sv[0]);
+    caller = std::make_unique<TelnetCaller>(sv[1], acceptBinary, run->door->masterFd());
+    ASSERT_TRUE(caller->WaitFor(kPause, 10000)) << caller->Data();
+    ASSERT_TRUE(caller->Type("\r", kPrompt));
+  }
+  void BackToPrompt() {
+    ASSERT_TRUE(caller->WaitFor(kPause, 30000)) << caller->SinceMark();
+    ASSERT_TRUE(caller->Type("\r", kPrompt));
+  }
+
+  std::unique_ptr<DoorRun> run;
+  std::unique_ptr<TelnetCaller> caller;
+  std::string packet;
+};
+
+class TelnetTransfer : public TelnetCall, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { Call(GetParam()); }
+};
+
+// With binary agreed both ways, and with a client that refuses binary (CR
+// NUL both ways): the packet and the reply packet arrive byte for byte.
+TEST_P(TelnetTransfer, DownloadAndUploadArriveByteForByte) {
+  EXPECT_EQ(caller->BinaryFromDoor(), GetParam());
+  EXPECT_EQ(caller->BinaryToDoor(), GetParam());
+  ASSERT_TRUE(caller->Type("d\r", kQuestion, 15000)) << caller->SinceMark();
+  ASSERT_TRUE(caller->Type("y\r", kTransferReady, 30000)) << caller->SinceMark();
+  const std::string got = run->tmp.Path("got");
+  fs::create_directories(got);
+  const size_t commandsBefore = caller->Commands().size();
+  caller->Mark();
+  EXPECT_EQ(caller->RunPeer({"rz", "-b", "-y"}, got), 0);
+  ASSERT_TRUE(caller->WaitFor("Download was Successful!", 30000)) << caller->SinceMark();
+  BackToPrompt();
+  EXPECT_TRUE(ReadHostFile(got + "/DEMOBBS.QWK") == packet) << "the packet differs";
+  // The client's offers of unknown options during the transfer were refused
+  // through the relay.
+  EXPECT_THAT(caller->Commands().substr(commandsBefore), HasSubstr("\xFF\xFC\x99"));
+
+  const std::string rep = AwkwardBytes(200 * 1024 + 17, 2);
+  const std::string out = run->tmp.Path("out");
+  WriteAll(out + "/DEMOBBS.REP", rep);
+  ASSERT_TRUE(caller->Type("u\r", kTransferReady, 15000)) << caller->SinceMark();
+  EXPECT_EQ(caller->RunPeer({"sz", "-b", "DEMOBBS.REP"}, out), 0);
+  BackToPrompt();
+  EXPECT_TRUE(ReadHostFile(run->tmp.Path("arrived")) == rep) << "the reply packet differs";
+
+  ASSERT_TRUE(caller->Type("g\r", "Thanks for Calling, "));
+  EXPECT_EQ(run->door->Wait(), 0);
+  EXPECT_THAT(run->CallerLog(), HasSubstr("(D) DEMOBBS.QWK  Completed using Z"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Binary, TelnetTransfer, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Agreed" : "Refused"; });
+
+// A caller who hangs up in the middle of the download: the sender is ended
+// as on any other line, and the call ends with a lost carrier.
+TEST_F(TelnetCall, ACallerWhoHangsUpMidTransferEndsIt) {
+  Call(true);
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(caller->Type("d\r", kQuestion, 15000)) << caller->SinceMark();
+  ASSERT_TRUE(caller->Type("y\r", kTransferReady, 30000)) << caller->SinceMark();
+  const std::string got = run->tmp.Path("got");
+  fs::create_directories(got);
+  EXPECT_NE(caller->RunPeer({"rz", "-b", "-y"}, got, 60000, /*hangUpAfter=*/64 * 1024), 0);
+  EXPECT_GE(run->door->Wait(30000), 0);
+  const std::string log = run->CallerLog();
+  EXPECT_THAT(log, HasSubstr("sz Stopped: Lost Carrier..."));
+  EXPECT_THAT(log, HasSubstr("(D) DEMOBBS.QWK  Aborted using Z"));
+}
+
+}  // namespace
+}  // namespace tw
