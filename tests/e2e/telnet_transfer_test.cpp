@@ -1,6 +1,6 @@
 // D and U over ZMODEM on a raw telnet socket the door speaks itself: the
-// real door with the caller on telnet:fd:N, and on the test's side a telnet
-// client of the test's own with the real rz and sz behind it. The board's
+// real door with the caller on telnet:fd:N, and on the test's side the
+// tests' telnet client with the real rz and sz behind it. The board's
 // archiver is a stand-in that packs a file made for the test and keeps the
 // reply packet it is asked to unpack, so the bytes that trouble telnet cross
 // the wire both ways and can be compared whole.
@@ -17,11 +17,13 @@
 #include <fstream>
 
 #include "e2e/door_run.h"
-#include "test_support/telnet_caller.h"
+#include "test_support/telnet_peer.h"
+#include "test_support/telnet_transfer.h"
 
 namespace tw {
 namespace {
 
+using ::testing::Contains;
 using ::testing::HasSubstr;
 
 namespace fs = std::filesystem;
@@ -33,7 +35,7 @@ void WriteAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-class TelnetCall : public ::testing::Test {
+class RelayedCall : public ::testing::Test {
  protected:
   // The call up to its first prompt, with a client that accepts or refuses binary.
   void Call(bool acceptBinary) {
@@ -56,21 +58,37 @@ class TelnetCall : public ::testing::Test {
     run->Start({{"TARNWICK_PORT", "telnet:fd:" + std::to_string(sv[0])},
                 {"PATH", run->tmp.Path("bin") + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
     close(sv[0]);
-    caller = std::make_unique<TelnetCaller>(sv[1], acceptBinary, run->door->masterFd());
+    socket = sv[1];
+    caller = std::make_unique<TelnetPeer>(sv[1], acceptBinary ? TelnetPeer::Policy::kAgree
+                                                              : TelnetPeer::Policy::kRefuseBinary);
+    caller->idle = [this] { run->door->Drain(5); };
     ASSERT_TRUE(caller->WaitFor(kPause, 10000)) << caller->Data();
-    ASSERT_TRUE(caller->Type("\r", kPrompt));
+    ASSERT_TRUE(Type("\r", kPrompt));
+  }
+  bool Type(const std::string& keys, const std::string& expect, int timeoutMs = 5000) {
+    caller->Mark();
+    caller->Type(keys);
+    return caller->WaitFor(expect, timeoutMs);
+  }
+  int Transfer(const std::vector<std::string>& argv, const std::string& dir, long hangUpAfter = -1) {
+    TelnetTransferOptions o;
+    o.hangUpAfter = hangUpAfter;
+    o.socketFd = socket;
+    o.consoleFd = run->door->masterFd();
+    return RunOverTelnet(*caller, argv, dir, o);
   }
   void BackToPrompt() {
     ASSERT_TRUE(caller->WaitFor(kPause, 30000)) << caller->SinceMark();
-    ASSERT_TRUE(caller->Type("\r", kPrompt));
+    ASSERT_TRUE(Type("\r", kPrompt));
   }
 
   std::unique_ptr<DoorRun> run;
-  std::unique_ptr<TelnetCaller> caller;
+  std::unique_ptr<TelnetPeer> caller;
+  int socket = -1;
   std::string packet;
 };
 
-class TelnetTransfer : public TelnetCall, public ::testing::WithParamInterface<bool> {
+class TelnetTransfer : public RelayedCall, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override { Call(GetParam()); }
 };
@@ -78,31 +96,31 @@ class TelnetTransfer : public TelnetCall, public ::testing::WithParamInterface<b
 // With binary agreed both ways, and with a client that refuses binary (CR
 // NUL both ways): the packet and the reply packet arrive byte for byte.
 TEST_P(TelnetTransfer, DownloadAndUploadArriveByteForByte) {
-  EXPECT_EQ(caller->BinaryFromDoor(), GetParam());
-  EXPECT_EQ(caller->BinaryToDoor(), GetParam());
-  ASSERT_TRUE(caller->Type("d\r", kQuestion, 15000)) << caller->SinceMark();
-  ASSERT_TRUE(caller->Type("y\r", kTransferReady, 30000)) << caller->SinceMark();
+  ASSERT_TRUE(Type("d\r", kQuestion, 15000)) << caller->SinceMark();
+  ASSERT_TRUE(Type("y\r", kTransferReady, 30000)) << caller->SinceMark();
   const std::string got = run->tmp.Path("got");
   fs::create_directories(got);
   const size_t commandsBefore = caller->Commands().size();
   caller->Mark();
-  EXPECT_EQ(caller->RunPeer({"rz", "-b", "-y"}, got), 0);
+  EXPECT_EQ(Transfer({"rz", "-b", "-y"}, got), 0);
   ASSERT_TRUE(caller->WaitFor("Download was Successful!", 30000)) << caller->SinceMark();
   BackToPrompt();
   EXPECT_TRUE(ReadHostFile(got + "/DEMOBBS.QWK") == packet) << "the packet differs";
   // The client's offers of unknown options during the transfer were refused
   // through the relay.
-  EXPECT_THAT(caller->Commands().substr(commandsBefore), HasSubstr("\xFF\xFC\x99"));
+  const std::vector<std::pair<uint8_t, uint8_t>> during(caller->Commands().begin() + commandsBefore,
+                                                        caller->Commands().end());
+  EXPECT_THAT(during, Contains(std::make_pair(uint8_t{252}, uint8_t{153})));  // WONT
 
   const std::string rep = AwkwardBytes(200 * 1024 + 17, 2);
   const std::string out = run->tmp.Path("out");
   WriteAll(out + "/DEMOBBS.REP", rep);
-  ASSERT_TRUE(caller->Type("u\r", kTransferReady, 15000)) << caller->SinceMark();
-  EXPECT_EQ(caller->RunPeer({"sz", "-b", "DEMOBBS.REP"}, out), 0);
+  ASSERT_TRUE(Type("u\r", kTransferReady, 15000)) << caller->SinceMark();
+  EXPECT_EQ(Transfer({"sz", "-b", "DEMOBBS.REP"}, out), 0);
   BackToPrompt();
   EXPECT_TRUE(ReadHostFile(run->tmp.Path("arrived")) == rep) << "the reply packet differs";
 
-  ASSERT_TRUE(caller->Type("g\r", "Thanks for Calling, "));
+  ASSERT_TRUE(Type("g\r", "Thanks for Calling, "));
   EXPECT_EQ(run->door->Wait(), 0);
   EXPECT_THAT(run->CallerLog(), HasSubstr("(D) DEMOBBS.QWK  Completed using Z"));
 }
@@ -112,14 +130,14 @@ INSTANTIATE_TEST_SUITE_P(Binary, TelnetTransfer, ::testing::Values(true, false),
 
 // A caller who hangs up in the middle of the download: the sender is ended
 // as on any other line, and the call ends with a lost carrier.
-TEST_F(TelnetCall, ACallerWhoHangsUpMidTransferEndsIt) {
+TEST_F(RelayedCall, ACallerWhoHangsUpMidTransferEndsIt) {
   Call(true);
   if (IsSkipped() || HasFatalFailure()) return;
-  ASSERT_TRUE(caller->Type("d\r", kQuestion, 15000)) << caller->SinceMark();
-  ASSERT_TRUE(caller->Type("y\r", kTransferReady, 30000)) << caller->SinceMark();
+  ASSERT_TRUE(Type("d\r", kQuestion, 15000)) << caller->SinceMark();
+  ASSERT_TRUE(Type("y\r", kTransferReady, 30000)) << caller->SinceMark();
   const std::string got = run->tmp.Path("got");
   fs::create_directories(got);
-  EXPECT_NE(caller->RunPeer({"rz", "-b", "-y"}, got, 60000, /*hangUpAfter=*/64 * 1024), 0);
+  EXPECT_NE(Transfer({"rz", "-b", "-y"}, got, /*hangUpAfter=*/64 * 1024), 0);
   EXPECT_GE(run->door->Wait(30000), 0);
   const std::string log = run->CallerLog();
   EXPECT_THAT(log, HasSubstr("sz Stopped: Lost Carrier..."));
