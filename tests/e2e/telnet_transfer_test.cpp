@@ -6,13 +6,11 @@
 // the wire both ways and can be compared whole.
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -43,20 +41,12 @@ class RelayedCall : public ::testing::Test {
     BoardOptions o = RemoteCallerBoard();
     o.graphics = false;
     run = std::make_unique<DoorRun>(o);
-    // The archiver found first along PATH: packing writes the test's file as
-    // the packet, unpacking keeps what arrived and fails.
     packet = AwkwardBytes(300 * 1024, 1);
-    WriteAll(run->tmp.Path("packet"), packet);
-    const std::string archiver = run->tmp.Path("bin/7zz");
-    WriteAll(archiver, "#!/bin/sh\nfor last; do :; done\ncase \"$1\" in\n  a) cat '" + run->tmp.Path("packet") +
-                           "' > \"$last\" ;;\n  *) cp \"$last\" '" + run->tmp.Path("arrived") + "'; exit 1 ;;\nesac\n");
-    chmod(archiver.c_str(), 0755);
+    const std::string path = PlantCopyingArchiver(*run, packet);
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     fcntl(sv[1], F_SETFD, FD_CLOEXEC);  // only the door's end goes to the door
-    const char* path = std::getenv("PATH");
-    run->Start({{"TARNWICK_PORT", "telnet:fd:" + std::to_string(sv[0])},
-                {"PATH", run->tmp.Path("bin") + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
+    run->Start({{"TARNWICK_PORT", "telnet:fd:" + std::to_string(sv[0])}, {"PATH", path}});
     close(sv[0]);
     socket = sv[1];
     caller = std::make_unique<TelnetPeer>(sv[1], acceptBinary ? TelnetPeer::Policy::kAgree
@@ -118,7 +108,7 @@ TEST_P(TelnetTransfer, DownloadAndUploadArriveByteForByte) {
   ASSERT_TRUE(Type("u\r", kTransferReady, 15000)) << caller->SinceMark();
   EXPECT_EQ(Transfer({"sz", "-b", "DEMOBBS.REP"}, out), 0);
   BackToPrompt();
-  EXPECT_TRUE(ReadHostFile(run->tmp.Path("arrived")) == rep) << "the reply packet differs";
+  EXPECT_TRUE(ReadHostFile(ArrivedPacket(*run)) == rep) << "the reply packet differs";
 
   ASSERT_TRUE(Type("g\r", "Thanks for Calling, "));
   EXPECT_EQ(run->door->Wait(), 0);
