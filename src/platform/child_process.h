@@ -77,7 +77,7 @@ struct ChildHooks {
   std::function<void()> onWake{};
 };
 inline constexpr int kChildEndGraceMs = 1000;
-inline constexpr int kChildWatchMax = 3;
+inline constexpr int kChildWatchMax = 4;
 
 // The sysop's shell runs in the foreground on the sysop's terminal.
 struct ShellLaunch {

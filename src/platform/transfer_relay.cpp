@@ -20,6 +20,10 @@ namespace {
 
 // While the program has ended but the caller still takes its last bytes.
 constexpr int kFinishWaitMs = 50;
+// A program that has ended but left something holding its output pty (a
+// process of its own started in the background) is not waited for longer
+// than this without a byte.
+constexpr int kProgramQuietMs = 1000;
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
 
@@ -51,28 +55,37 @@ void TransferRelay::Queue::Consume(size_t n) {
   }
 }
 
-std::unique_ptr<TransferRelay> TransferRelay::Open(int lineIn, int lineOut, LineCodec& codec, int64_t stallMs,
-                                                   std::string& error) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (master < 0) {
+bool TransferRelay::OpenPty(Pty& pty, std::string& error) {
+  pty.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (pty.master < 0) {
     error = std::string("no pty: ") + std::strerror(errno);
-    return nullptr;
+    return false;
   }
   char name[128];
-  int slave = -1;
-  if (grantpt(master) == 0 && unlockpt(master) == 0 && ptsname_r(master, name, sizeof name) == 0)
-    slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave < 0 || !MakeRaw(slave)) {
-    error = std::string("pty: ") + std::strerror(errno);
-    if (slave >= 0) close(slave);
-    close(master);
-    return nullptr;
-  }
-  return std::unique_ptr<TransferRelay>(new TransferRelay(master, slave, lineIn, lineOut, codec, stallMs));
+  if (grantpt(pty.master) == 0 && unlockpt(pty.master) == 0 && ptsname_r(pty.master, name, sizeof name) == 0)
+    pty.slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (pty.slave >= 0 && MakeRaw(pty.slave)) return true;
+  error = std::string("pty: ") + std::strerror(errno);
+  if (pty.slave >= 0) close(pty.slave);
+  close(pty.master);
+  pty = Pty{};
+  return false;
 }
 
-TransferRelay::TransferRelay(int master, int slave, int lineIn, int lineOut, LineCodec& codec, int64_t stallMs)
-    : master_(master), slave_(slave), lineIn_(lineIn), lineOut_(lineOut), codec_(codec), stallMs_(stallMs) {
+std::unique_ptr<TransferRelay> TransferRelay::Open(int lineIn, int lineOut, LineCodec& codec, int64_t stallMs,
+                                                   std::string& error) {
+  Pty in, out;
+  if (!OpenPty(in, error)) return nullptr;
+  if (!OpenPty(out, error)) {
+    close(in.slave);
+    close(in.master);
+    return nullptr;
+  }
+  return std::unique_ptr<TransferRelay>(new TransferRelay(in, out, lineIn, lineOut, codec, stallMs));
+}
+
+TransferRelay::TransferRelay(Pty in, Pty out, int lineIn, int lineOut, LineCodec& codec, int64_t stallMs)
+    : in_(in), out_(out), lineIn_(lineIn), lineOut_(lineOut), codec_(codec), stallMs_(stallMs) {
   // Both flags are read before either is changed: the descriptors may share
   // one open file description.
   savedInFlags_ = fcntl(lineIn_, F_GETFL);
@@ -87,8 +100,10 @@ TransferRelay::TransferRelay(int master, int slave, int lineIn, int lineOut, Lin
 TransferRelay::~TransferRelay() {
   if (savedOutFlags_ >= 0) fcntl(lineOut_, F_SETFL, savedOutFlags_);
   if (savedInFlags_ >= 0) fcntl(lineIn_, F_SETFL, savedInFlags_);
-  close(slave_);
-  close(master_);
+  for (Pty* pty : {&in_, &out_}) {
+    if (pty->slave >= 0) close(pty->slave);
+    close(pty->master);
+  }
 }
 
 void TransferRelay::Attach(ChildHooks& hooks) {
@@ -100,9 +115,8 @@ int TransferRelay::Watch(pollfd* fds) const {
   int count = 0;
   // Encoding at most doubles what is read from the pty.
   const bool roomForCaller = toCaller_.size() + 2 <= kRelayBufferBytes;
-  short programEvents = static_cast<short>((roomForCaller ? POLLIN : 0) |
-                                           (toProgram_.size() > 0 && !finishing_ ? POLLOUT : 0));
-  if (programEvents != 0) fds[count++] = pollfd{master_, programEvents, 0};
+  if (roomForCaller && !programEnded_) fds[count++] = pollfd{out_.master, POLLIN, 0};
+  if (toProgram_.size() > 0 && !finishing_) fds[count++] = pollfd{in_.master, POLLOUT, 0};
   if (gone_) return count;
   short inEvents = !finishing_ && roomForCaller && toProgram_.size() < kRelayBufferBytes ? POLLIN : 0;
   short outEvents = toCaller_.size() > 0 ? POLLOUT : 0;
@@ -141,11 +155,13 @@ bool TransferRelay::SendToCaller() {
 }
 
 bool TransferRelay::ReadProgram() {
-  if (toCaller_.size() + 2 > kRelayBufferBytes) return false;
+  if (programEnded_ || toCaller_.size() + 2 > kRelayBufferBytes) return false;
   char buffer[8192];
   size_t want = std::min(sizeof buffer, (kRelayBufferBytes - toCaller_.size()) / 2);
-  ssize_t n = read(master_, buffer, want);
+  ssize_t n = read(out_.master, buffer, want);
   programDry_ = n <= 0;
+  // EIO: every slave side is closed and everything written to it was read.
+  if (n < 0 && errno == EIO) programEnded_ = true;
   if (n <= 0) return false;
   fromProgram_ += n;
   // The clock of a stall starts when bytes begin to wait, not at the last send.
@@ -157,7 +173,7 @@ bool TransferRelay::ReadProgram() {
 
 bool TransferRelay::WriteProgram() {
   if (toProgram_.size() == 0) return false;
-  ssize_t n = write(master_, toProgram_.data(), toProgram_.size());
+  ssize_t n = write(in_.master, toProgram_.data(), toProgram_.size());
   if (n <= 0) return false;
   toProgram_.Consume(static_cast<size_t>(n));
   toProgramCount_ += n;
@@ -196,9 +212,19 @@ bool TransferRelay::Stalled() const {
 void TransferRelay::Finish() {
   finishing_ = true;
   toProgram_ = Queue{};
+  // With the door's slave side closed the master reads what the program
+  // wrote to the end, then EIO: nothing is taken for the end too early.
+  close(out_.slave);
+  out_.slave = -1;
+  int64_t lastProgramByte = MonotonicMs();
   for (;;) {
+    const int64_t before = fromProgram_;
     Pump();
-    if (gone_ || Stalled() || (programDry_ && toCaller_.size() == 0)) return;
+    if (fromProgram_ != before) lastProgramByte = MonotonicMs();
+    if (gone_ || Stalled()) return;
+    const bool programDone =
+        programEnded_ || (programDry_ && MonotonicMs() - lastProgramByte >= kProgramQuietMs);
+    if (programDone && toCaller_.size() == 0) return;
     pollfd fds[kChildWatchMax];
     int count = Watch(fds);
     if (count == 0) return;

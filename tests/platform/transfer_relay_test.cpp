@@ -68,7 +68,8 @@ class TransferRelayTest : public ::testing::Test {
   int Run(std::vector<std::string> argv, std::function<bool()> endChild = nullptr) {
     SystemChildRunner runner("/usr/bin:/bin", "/bin/sh");
     ChildLaunch launch{std::move(argv)};
-    launch.stdinFd = launch.stdoutFd = relay_->ProgramFd();
+    launch.stdinFd = relay_->ProgramInputFd();
+    launch.stdoutFd = relay_->ProgramOutputFd();
     ChildHooks hooks;
     hooks.onOutput = [this](std::string_view bytes) { stderr_.append(bytes); };
     hooks.endChild = std::move(endChild);
@@ -130,6 +131,21 @@ TEST_F(TransferRelayTest, TheLastBytesAreDeliveredAfterTheProgramHasEnded) {
   reader.join();
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected);
+}
+
+// lrzsz writes its last bytes and then flushes its terminal (tcflush(0,
+// TCIOFLUSH)); those bytes must still reach the caller, every time.
+TEST_F(TransferRelayTest, TheLastBytesSurviveTheProgramFlushingItsTerminal) {
+  if (access("/usr/bin/perl", X_OK) != 0) GTEST_SKIP() << "needs perl";
+  const char* script = "syswrite STDOUT, 'OO'; POSIX::tcflush(0, POSIX::TCIOFLUSH()) or exit 1";
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE(run);
+    TearDown();
+    SetUp();
+    EXPECT_EQ(Run({"perl", "-MPOSIX", "-e", script}), 0);
+    relay_->Finish();
+    EXPECT_EQ(ReadPeer(sv_[1], 2, 5000), "OO");
+  }
 }
 
 // A caller who takes nothing: the queue stays bounded, the program is held

@@ -112,7 +112,7 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
     LogLine(call, "Error with Work Directory...");
     runnable = false;
   }
-  // On a line with a wire protocol the program gets a pty of the door's,
+  // On a line with a wire protocol the program gets ptys of the door's,
   // and the door relays between it and the line while it waits.
   std::unique_ptr<TransferRelay> relay;
   if (kind == ExternalKind::kTransfer) {
@@ -121,7 +121,8 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
       std::string error;
       relay = TransferRelay::Open(line->ChildInputFd(), line->ChildOutputFd(), *line->Codec(), kRelayStallMs, error);
       if (relay != nullptr) {
-        childLaunch.stdinFd = childLaunch.stdoutFd = relay->ProgramFd();
+        childLaunch.stdinFd = relay->ProgramInputFd();
+        childLaunch.stdoutFd = relay->ProgramOutputFd();
       } else {
         LogLine(call, "Transfer Not Started: " + error);
         runnable = false;
