@@ -13,6 +13,8 @@
 //   twline relay    a large download on a raw telnet socket, through the
 //                   door's transfer relay, against the same on a plain
 //                   socket, in alternating pairs.
+//   twline wait     the caller's wait after an upload and a download on a
+//                   door without a local screen (transfer_wait.h).
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -34,6 +36,7 @@
 #include "packet_build_bench.h"
 #include "relay_bench.h"
 #include "shared/user_file.h"
+#include "transfer_wait.h"
 
 namespace {
 
@@ -524,8 +527,10 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && std::strcmp(argv[1], "capture") == 0) return RunCapture(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "relay") == 0) return RunRelayBench(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "wait") == 0) return RunTransferWait(argc, argv);
   std::fprintf(stderr,
-               "usage: twline bench [options] | twline capture --out DIR [--door PATH] | twline relay [options]\n");
+               "usage: twline bench [options] | twline capture --out DIR [--door PATH] | twline wait | twline relay "
+               "[options]\n");
   BenchUsage();
   return 2;
 }

@@ -1,6 +1,7 @@
 // The telnet reader on any bytes from a caller's socket, read in pieces of
 // any length. Input: one byte of flags (bit 0: the door's offers were sent),
-// one byte n (low four bits), n piece lengths (used in turn), then the wire.
+// one byte n (low four bits), n piece lengths (used in turn, 0 as 1), then
+// the wire.
 // Checks: the pieces give the same data and answers as one read; no more
 // data than wire; answers are whole WILL/WONT/DO/DONT commands, at most one
 // per command read; what the door encodes decodes back to the same data.
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   whole.Decode(wire, wholeData, wholeReply);
   size_t at = 0;
   for (size_t i = 0; at < wire.size(); ++i) {
-    size_t len = n == 0 ? 1 : lengths[i % n];
+    size_t len = n == 0 || lengths[i % n] == 0 ? 1 : lengths[i % n];
     std::string_view piece = wire.substr(at, len);
     pieces.Decode(piece, pieceData, pieceReply);
     at += piece.size();

@@ -136,10 +136,9 @@ int PortChoice::InputFd() const {
   return kind == Kind::kDescriptor ? fd : -1;
 }
 
-PortChoice FailedPortChoice(int error, std::string reason) {
+PortChoice FailedPortChoice(int error) {
   PortChoice c;
   c.error = error == kPortOk ? kPortUnknownLine : error;
-  c.reason = std::move(reason);
   return c;
 }
 

@@ -151,7 +151,6 @@ struct PortChoice {
   std::string path;   // kDevice
   bool telnet = false;
   int error = kPortUnknownLine;  // kPortOk once it names a line; else what PortOpen reports
-  std::string reason;            // why it cannot be opened, for the caller log; may be empty
 
   // The descriptor the caller's input comes on (0 for standard input), -1
   // for a device or no line.
@@ -160,7 +159,7 @@ struct PortChoice {
 // A setting text. A malformed descriptor number names no line (never
 // descriptor 0).
 PortChoice ParsePortSetting(std::string_view setting);
-PortChoice FailedPortChoice(int error, std::string reason);
+PortChoice FailedPortChoice(int error);
 
 bool IsOpenDescriptor(int fd);
 // An open descriptor that a caller can be on as DOOR32.SYS hands it: a socket
@@ -196,7 +195,8 @@ class SystemCallerLine : public CallerLine {
   SystemCallerLine& operator=(const SystemCallerLine&) = delete;
 
   // Quiet time of the input flush when PortOpen resumes a suspended line
-  // (1000 ms: a protocol's trailing bytes come within about a second).
+  // (150 ms: a protocol's trailing bytes come within milliseconds of its
+  // end, so a longer quiet time only keeps the caller waiting).
   void SetResumeFlushMs(int ms) { resumeFlushMs_ = ms; }
 
   int PortOpen(std::string_view settings) override;
@@ -259,7 +259,7 @@ class SystemCallerLine : public CallerLine {
   bool hasModemLines_ = false;
   bool carrierDetect_ = true;  // DCD as last read, devices with modem lines only
   bool ctsRequired_ = false;
-  int resumeFlushMs_ = 1000;
+  int resumeFlushMs_ = 150;
 
   int savedInFlags_ = -1;
   int savedOutFlags_ = -1;

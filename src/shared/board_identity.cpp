@@ -110,7 +110,7 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
     int line = 0;
   };
   std::array<std::optional<Override>, kWorkingTextCount> overrides;
-  std::optional<Override> replyLimit, childLimit;
+  std::optional<Override> replyLimit, childLimit, packThreads;
   std::string editor;
   std::optional<Override> door32Telnet;
 
@@ -151,6 +151,8 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
       replyLimit = Override{value, lineNumber};
     } else if (key == "CHILDLIMIT") {
       childLimit = Override{value, lineNumber};
+    } else if (key == "PACKTHREADS") {
+      packThreads = Override{value, lineNumber};
     } else if (key == "EDITOR") {
       editor = value;
     } else if (key == "DOOR32_TELNET") {
@@ -204,6 +206,7 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
   };
   number(replyLimit, "REPLYLIMIT", "bytes", kMinReplyLimitBytes, kMaxReplyLimitBytes, result.replyLimitBytes);
   number(childLimit, "CHILDLIMIT", "minutes", 0, kMaxChildLimitMinutes, result.childLimitMinutes);
+  number(packThreads, "PACKTHREADS", "threads", 0, kMaxPackThreads, result.packThreads);
   if (door32Telnet) {
     const std::string yesNo = UpperAscii(door32Telnet->value);
     if (yesNo == "YES" || yesNo == "NO") {

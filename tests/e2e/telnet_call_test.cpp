@@ -50,6 +50,8 @@ struct TelnetCall {
       doorEnd = -1;
     }
   }
+  // The news pause answered: the menu and the prompt follow.
+  bool ToPrompt() { return peer->WaitFor(kPause) && Type("\r", kPrompt); }
   // Types keys (with the wire `between` each two) and waits for text.
   bool Type(const std::string& keys, const std::string& expect, const std::string& between = {}) {
     peer->Mark();
@@ -131,8 +133,7 @@ TEST(TelnetCall, ClientsThatRefuseBinaryOrNeverAnswer) {
     SCOPED_TRACE(policy == TelnetPeer::Policy::kSilent ? "silent" : "refuses binary");
     TelnetCall t(policy);
     t.Start();
-    ASSERT_TRUE(t.peer->WaitFor(kPause)) << t.peer->Data();
-    ASSERT_TRUE(t.Type("\r", kPrompt));
+    ASSERT_TRUE(t.ToPrompt()) << t.peer->Data();
     ASSERT_TRUE(t.Type("zy\r", kPrompt));
     EXPECT_EQ(Echo(t.peer->SinceMark()), "zy");
     ASSERT_TRUE(t.Type("x\r", "Expert Mode ON"));
@@ -155,27 +156,24 @@ TEST(TelnetCall, ClientsThatRefuseBinaryOrNeverAnswer) {
 // Quit hands the caller back to the host, whose copy of the socket stays
 // usable; Goodbye ends the connection for everyone.
 TEST(TelnetCall, QuitLeavesTheSocketToTheHostAndGoodbyeHangsUp) {
-  {
+  const struct {
+    const char* keys;
+    const char* expect;
+    bool hungUp;
+  } cases[] = {{"q\r", "Returning to PCBoard...", false}, {"g\r", "Thanks for Calling", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
     TelnetCall t(TelnetPeer::Policy::kAgree);
     t.Start({}, true);
-    ASSERT_TRUE(t.peer->WaitFor(kPause));
-    ASSERT_TRUE(t.Type("\r", kPrompt));
-    ASSERT_TRUE(t.Type("q\r", "Returning to PCBoard..."));
-    EXPECT_EQ(t.run.door->Wait(), 0);
-    t.peer->Drain(200);
-    EXPECT_FALSE(t.peer->HungUp());
-    ASSERT_EQ(write(t.doorEnd, "host", 4), 4);  // the host goes on talking to the caller
-    EXPECT_TRUE(t.peer->WaitFor("host"));
-  }
-  {
-    TelnetCall t(TelnetPeer::Policy::kAgree);
-    t.Start({}, true);
-    ASSERT_TRUE(t.peer->WaitFor(kPause));
-    ASSERT_TRUE(t.Type("\r", kPrompt));
-    ASSERT_TRUE(t.Type("g\r", "Thanks for Calling"));
+    ASSERT_TRUE(t.ToPrompt());
+    ASSERT_TRUE(t.Type(c.keys, c.expect));
     EXPECT_EQ(t.run.door->Wait(), 0);
     t.peer->Drain(500);
-    EXPECT_TRUE(t.peer->HungUp());
+    EXPECT_EQ(t.peer->HungUp(), c.hungUp);
+    if (!c.hungUp) {
+      ASSERT_EQ(write(t.doorEnd, "host", 4), 4);  // the host goes on talking to the caller
+      EXPECT_TRUE(t.peer->WaitFor("host"));
+    }
   }
 }
 
@@ -188,9 +186,8 @@ TEST(TelnetCall, Door32SysNamesTheSocket) {
     std::ofstream(t.run.layout.nodeDir + "/door32.sys")
         << "2\r\n" << t.doorEnd << "\r\n38400\r\nHost 1.0\r\n1\r\nJOHN\r\nJOHN\r\n20\r\n60\r\n1\r\n1\r\n";
     t.Start({{"TARNWICK_PORT", ""}});
-    ASSERT_TRUE(t.peer->WaitFor(kPause)) << t.peer->Data();
+    ASSERT_TRUE(t.ToPrompt()) << t.peer->Data();
     EXPECT_EQ(Commands(t.peer->Commands().begin(), t.peer->Commands().begin() + 5), kOffers);
-    ASSERT_TRUE(t.Type("\r", kPrompt));
     ASSERT_TRUE(t.Type("q\r", "Returning to PCBoard..."));
     EXPECT_EQ(t.run.door->Wait(), 0);
   }

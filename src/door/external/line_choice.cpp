@@ -12,7 +12,7 @@ namespace {
 
 PortChoice Refused(DoorCall& call, int error, const std::string& reason) {
   LogLine(call, reason);
-  return FailedPortChoice(error, reason);
+  return FailedPortChoice(error);
 }
 
 PortChoice FromDoor32(DoorCall& call, const PortChoice& fromComPort) {
