@@ -163,6 +163,7 @@ int RunRelayBench(int argc, char** argv) {
   bo.graphics = false;
   bo.conferences = 3;
   bo.messagesPerConference = 5;
+  bo.compressCommand = "7zz a";  // the stand-in below, not the door's own packer
   // Time enough for the door to let a large packet go at its connect speed.
   bo.minutesAllowed = 1440;
   BoardLayout board = BuildBoard(bo);

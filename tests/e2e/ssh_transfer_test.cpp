@@ -71,6 +71,7 @@ class SshTransfer : public ::testing::Test {
     if (getuid() == 0) fs::create_directories("/run/sshd");
     BoardOptions o = RemoteCallerBoard();
     o.graphics = false;
+    o.compressCommand = "7zz a";  // the stand-in below, not the door's own packer
     run = std::make_unique<DoorRun>(o);
     packet = AwkwardBytes(300 * 1024, 3);
     const std::string path = PlantCopyingArchiver(*run, packet);

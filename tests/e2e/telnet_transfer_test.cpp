@@ -40,6 +40,7 @@ class RelayedCall : public ::testing::Test {
     if (!HaveProgram("sz") || !HaveProgram("rz")) GTEST_SKIP() << "needs lrzsz";
     BoardOptions o = RemoteCallerBoard();
     o.graphics = false;
+    o.compressCommand = "7zz a";  // the stand-in below, not the door's own packer
     run = std::make_unique<DoorRun>(o);
     packet = AwkwardBytes(300 * 1024, 1);
     const std::string path = PlantCopyingArchiver(*run, packet);
