@@ -8,6 +8,9 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "shared/door_config.h"
+#include "shared/host_config.h"
+
 namespace tw {
 
 BoardOptions RemoteCallerBoard() {
@@ -77,6 +80,19 @@ DosFileSystem BoardFiles(const BoardLayout& layout) {
   board.MapDrive('C', layout.driveC);
   board.SetCurrentFromHost(layout.nodeDir);
   return board;
+}
+
+std::string ReceiveByCopy(const BoardLayout& layout, const std::string& from) {
+  DosFileSystem board = BoardFiles(layout);
+  HostConfig host;
+  if (!ReadHostConfig(board, host).ok()) return "cannot read PCBOARD.DAT";
+  DoorConfig config;
+  if (!LoadConfig(board, host.homePath, host.highestConference, ConfigUser::kManager, config).ok()) {
+    return "cannot read the door's configuration";
+  }
+  for (ProtocolEntry& p : config.protocols) p.receiveCommand = "cp " + from + " #F#";
+  if (config.protocols.empty() || config.protocols[0].receiveCommand.size() > 100) return "no room for the command";
+  return SaveConfig(board, config).ok() ? "" : "cannot save the door's configuration";
 }
 
 bool DoorRun::ReadStoredUser(HostUserData& user) const {

@@ -61,6 +61,10 @@ std::string ArrivedPacket(const DoorRun& run);
 bool HaveProgram(const char* name);
 // A whole file by its host path; empty when it cannot be read.
 std::string ReadHostFile(const std::string& path);
+// Every protocol of the board "receives" by copying from the given path
+// (host macros allowed, as "DIR/N#N#.REP"), for tests that do not measure
+// the transfer. Empty on success, else why not.
+std::string ReceiveByCopy(const BoardLayout& layout, const std::string& from);
 
 // rz on the caller's side of the line, receiving into dir.
 int ReceiveWithRz(PtySession& door, const std::string& dir);

@@ -36,6 +36,7 @@ struct BoardOptions {
 
   bool multiNode = false;
   int node = 1;  // 1..99; a single-node board is always node 1
+  int lockRetryTime = 10;  // seconds a node waits for a base's lock
 
   bool sysop = false;  // the caller is the sysop, user record 1
   BoardCaller caller;  // used when sysop is false

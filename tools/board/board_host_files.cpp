@@ -128,7 +128,7 @@ Status WriteHostConfigFiles(const BoardPlan& plan) {
       {hl::kKeyboardTimeout, "5"},
       {hl::kMultiNode, Flag(plan.options.multiNode)},
       {hl::kNodeNumber, std::to_string(plan.node)},
-      {hl::kLockRetryTime, "10"},
+      {hl::kLockRetryTime, std::to_string(plan.options.lockRetryTime)},
       {hl::kHighestConference, std::to_string(plan.conferences.size() - 1)},
       {hl::kTextColour, "37"},
       {hl::kTextIntensity, "0"},
