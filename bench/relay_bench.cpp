@@ -116,16 +116,7 @@ double TimedDownload(const RelayOptions& o, const BoardLayout& board, const std:
     t.timeoutMs = 600000;
     status = RunOverTelnet(caller, {"rz", "-b", "-y"}, into, t);
   } else {
-    pid_t rz = fork();
-    if (rz == 0) {
-      dup2(sv[1], 0);
-      dup2(sv[1], 1);
-      int null = open("/dev/null", O_WRONLY);
-      dup2(null, 2);
-      if (chdir(into.c_str()) != 0) _exit(126);
-      execlp("rz", "rz", "-b", "-y", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    pid_t rz = StartOnDescriptor({"rz", "-b", "-y"}, into, sv[1]);
     int st = 0;
     while (waitpid(rz, &st, WNOHANG) == 0) door->Drain(2);
     status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;

@@ -9,6 +9,8 @@
 
 #include <chrono>
 
+#include "test_support/pty_session.h"
+
 namespace tw {
 
 namespace {
@@ -37,29 +39,13 @@ void DropConsole(int fd) {
   }
 }
 
-pid_t StartPeer(const std::vector<std::string>& argv, const std::string& workDir, int fd) {
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  dup2(fd, 0);
-  dup2(fd, 1);
-  int null = open("/dev/null", O_WRONLY);
-  dup2(null, 2);
-  if (chdir(workDir.c_str()) != 0) _exit(126);
-  std::vector<std::string> copy = argv;
-  std::vector<char*> args;
-  for (auto& a : copy) args.push_back(a.data());
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  _exit(127);
-}
-
 }  // namespace
 
 int RunOverTelnet(TelnetPeer& peer, const std::vector<std::string>& argv, const std::string& workDir,
                   const TelnetTransferOptions& options) {
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return -1;
-  pid_t child = StartPeer(argv, workDir, sv[1]);
+  pid_t child = StartOnDescriptor(argv, workDir, sv[1]);
   close(sv[1]);
   fcntl(sv[0], F_SETFL, fcntl(sv[0], F_GETFL) | O_NONBLOCK);
   if (options.consoleFd >= 0) fcntl(options.consoleFd, F_SETFL, fcntl(options.consoleFd, F_GETFL) | O_NONBLOCK);
