@@ -167,7 +167,7 @@ TEST(TelnetCall, QuitLeavesTheSocketToTheHostAndGoodbyeHangsUp) {
     t.Start({}, true);
     ASSERT_TRUE(t.ToPrompt());
     ASSERT_TRUE(t.Type(c.keys, c.expect));
-    EXPECT_EQ(t.run.door->Wait(), 0);
+    EXPECT_EQ(t.run.door->Wait(30000), 0);  // Goodbye takes its hang-up pauses, some seconds
     t.peer->Drain(500);
     EXPECT_EQ(t.peer->HungUp(), c.hungUp);
     if (!c.hungUp) {
