@@ -392,6 +392,9 @@ std::string CaptureCall(const std::string& door, const CaptureCase& c, const std
   o.dir = scratch + "/board";
   o.remote = !c.local;
   o.now = kCaptureNow;
+  // An external archiver, which every build of the door runs alike (the
+  // built-in one's archive differs by design, and older builds lack it).
+  o.compressCommand = "7zz a -tzip -mx=1 -bso0 -bsp0";
   c.board(o);
   if (c.takeEverything) o.selection.assign(static_cast<size_t>(o.conferences), "S");
   BoardLayout board = BuildBoard(o);
