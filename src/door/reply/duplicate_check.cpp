@@ -15,9 +15,12 @@ DupeEntry ReplyDupeEntry(const ReplyHeader& reply, std::span<const uint8_t> text
 }
 
 std::optional<FileIdentity> DuplicateIndex::IdentityOf(const DosFileSystem& fs, const std::string& indexFile) {
-  std::optional<std::string> host = fs.Resolve(indexFile);
   struct stat st;
-  if (!host || ::stat(host->c_str(), &st) != 0) return std::nullopt;
+  if (host_.empty() || ::stat(host_.c_str(), &st) != 0) {
+    std::optional<std::string> host = fs.Resolve(indexFile);
+    host_ = host.value_or("");
+    if (!host || ::stat(host->c_str(), &st) != 0) return std::nullopt;
+  }
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
                       static_cast<int64_t>(st.st_size),
                       static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
@@ -28,6 +31,7 @@ DuplicateIndex::Look DuplicateIndex::CheckDuplicate(const DosFileSystem& fs, con
   std::optional<FileIdentity> now = IdentityOf(fs, indexFile);
   if (!now || !known_ || !(*now == *known_)) {
     known_.reset();
+    appendTo_.Close();
     ++reads_;
     DupeIndexRead read = ReadDupeIndex(fs, indexFile);
     entries_ = std::move(read.entries);
@@ -52,10 +56,12 @@ bool DuplicateIndex::Record(const DosFileSystem& fs, const std::string& indexFil
   const std::optional<FileIdentity> before = known_;
   known_.reset();
   bool written;
+  if (!before) appendTo_.Close();
   if (firstRetained_ > 0 && !rewritten_) {
     std::vector<DupeEntry> kept(entries_.begin() + static_cast<std::ptrdiff_t>(firstRetained_), entries_.end());
     kept.push_back(entry);
     rewritten_ = true;
+    appendTo_.Close();  // the file it is open on is replaced
     written = RewriteDupeIndex(fs, indexFile, kept, newFile).ok();
     if (written) {
       entries_ = std::move(kept);
@@ -64,7 +70,9 @@ bool DuplicateIndex::Record(const DosFileSystem& fs, const std::string& indexFil
   } else {
     // The entries in memory are the file's only when it was the one read, and no partial entry trails it.
     const bool whole = before && before->size == static_cast<int64_t>(entries_.size() * kDupeEntrySize);
-    written = AppendDupeEntry(fs, indexFile, entry, newFile);
+    // The file checked under this lock is the one the descriptor is open on.
+    if (whole && !appendTo_) appendTo_ = DosFile::Open(fs, indexFile, kOpenReadWrite);
+    written = appendTo_ ? AppendDupeEntry(appendTo_, entry) : AppendDupeEntry(fs, indexFile, entry, newFile);
     if (!written || !whole) return written;
     entries_.push_back(entry);
   }

@@ -60,10 +60,12 @@ class DuplicateIndex {
 
  private:
   // The identity of the file by its host path; none when it is missing.
-  static std::optional<FileIdentity> IdentityOf(const DosFileSystem& fs, const std::string& indexFile);
+  std::optional<FileIdentity> IdentityOf(const DosFileSystem& fs, const std::string& indexFile);
 
   std::vector<DupeEntry> entries_;  // as last read or written
   std::optional<FileIdentity> known_;  // the file they are, when they are a whole file's
+  std::string host_;                   // the index's host path, once it was found
+  DosFile appendTo_;                   // open on the known file, for appends
   int reads_ = 0;
   size_t firstRetained_ = 0;
   bool rewritten_ = false;  // expired entries dropped once this upload
