@@ -12,23 +12,34 @@ namespace {
 
 constexpr size_t kRecord = kMessageRecordSize;
 
-MessageHeader HeaderAt(std::span<const uint8_t> file, uint64_t record) {
-  MessageHeader h;
-  std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(record * kRecord), kRecord, h.bytes.begin());
-  return h;
-}
-
 }  // namespace
 
 BaseWalk WalkMessageBase(std::span<const uint8_t> file, std::span<const uint8_t> index) {
+  return WalkMessageBase(
+      file.size(),
+      [file](uint64_t record, MessageHeader& into) {
+        if ((record + 1) * kRecord > file.size()) return false;
+        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(record * kRecord), kRecord, into.bytes.begin());
+        return true;
+      },
+      index);
+}
+
+BaseWalk WalkMessageBase(uint64_t fileSize, const RecordReader& read, std::span<const uint8_t> index) {
   BaseWalk w;
-  if (file.size() < kRecord) {
+  MessageHeader head;
+  if (!read(0, head)) {
     w.problems.push_back("shorter than its header record");
     return w;
   }
-  const BaseCounts counts = ParseBaseHeader(file.data());
-  const uint64_t wholeRecords = file.size() / kRecord;
-  const uint64_t records = (file.size() + kRecord - 1) / kRecord;
+  auto HeaderAt = [&read](uint64_t record) {
+    MessageHeader h;
+    if (!read(record, h)) h.bytes.fill(0);
+    return h;
+  };
+  const BaseCounts counts = ParseBaseHeader(head.bytes.data());
+  const uint64_t wholeRecords = fileSize / kRecord;
+  const uint64_t records = (fileSize + kRecord - 1) / kRecord;
 
   // The index places the counted messages; the walk must end where the last of them ends.
   std::set<uint64_t> placed;
@@ -42,7 +53,7 @@ BaseWalk WalkMessageBase(std::span<const uint8_t> file, std::span<const uint8_t>
       if (value <= 1 || static_cast<uint64_t>(value - 1) >= wholeRecords) continue;
       const uint64_t record = static_cast<uint64_t>(value - 1);
       placed.insert(record);
-      end = std::max<uint64_t>(end, record + std::max<uint8_t>(HeaderAt(file, record).blockCount(), 1));
+      end = std::max<uint64_t>(end, record + std::max<uint8_t>(HeaderAt(record).blockCount(), 1));
     }
   }
   w.countedEnd = static_cast<uint32_t>(std::min<uint64_t>(end, UINT32_MAX));
@@ -57,7 +68,7 @@ BaseWalk WalkMessageBase(std::span<const uint8_t> file, std::span<const uint8_t>
       problem("the file ends in the middle of a message");
       break;
     }
-    const MessageHeader h = HeaderAt(file, r);
+    const MessageHeader h = HeaderAt(r);
     const int32_t n = h.number();
     if (h.blockCount() < 1 || n < 1 || n > counts.high) {
       problem("no message header there (number " + std::to_string(n) + ", " + std::to_string(h.blockCount()) +

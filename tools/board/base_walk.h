@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "shared/message_base.h"
+#include "shared/message_header.h"
 
 namespace tw {
 
@@ -32,7 +34,13 @@ struct BaseWalk {
   bool ok() const { return problems.empty(); }
 };
 
-// file: the whole message file; index: its .NDX.
+// Reads the whole record at a record number (record 0 is the base header);
+// false when the file holds no whole record there.
+using RecordReader = std::function<bool(uint64_t record, MessageHeader& into)>;
+
+// fileSize: the message file's length; index: its .NDX.
+BaseWalk WalkMessageBase(uint64_t fileSize, const RecordReader& read, std::span<const uint8_t> index);
+// The same on a message file in memory.
 BaseWalk WalkMessageBase(std::span<const uint8_t> file, std::span<const uint8_t> index);
 
 }  // namespace tw

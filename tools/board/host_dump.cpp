@@ -781,8 +781,14 @@ void DumpMessageBase(const std::string& path, const DumpOptions& options, Out& o
   out.Line(Num(active) + " messages, " + Num(gaps) + " numbers without a message");
 
   // Record by record, as a packer walks it: a torn base can read well through its index.
-  if (std::optional<std::string> whole = ReadWhole(path, out)) {
-    BaseWalk walk = WalkMessageBase(std::span(Bytes(*whole), whole->size()), std::span(Bytes(*ndx), ndx->size()));
+  {
+    BaseWalk walk = WalkMessageBase(
+        static_cast<uint64_t>(std::max<int64_t>(size, 0)),
+        [&msgs](uint64_t record, MessageHeader& into) {
+          return msgs.ReadFullyAt(into.bytes.data(), into.bytes.size(), static_cast<int64_t>(record * kMessageRecordSize)) ==
+                 static_cast<int64_t>(into.bytes.size());
+        },
+        std::span(Bytes(*ndx), ndx->size()));
     out.Line("Walked record by record: " + Num(static_cast<long long>(walk.messages.size())) + " messages in records 1 to " +
              Num(walk.countedEnd - 1));
     for (const std::string& p : walk.problems) out.Problem(p);
