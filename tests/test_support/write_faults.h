@@ -2,7 +2,8 @@
 // limit (EFBIG), through the file system's write observer: the write numbered
 // failAt fails, with half its bytes stored when partWay; with diskFull every
 // later write that would grow its file fails too, while writes inside a file
-// still work, as on a real full disk.
+// still work, as on a real full disk; with everyLater every later write fails
+// (a disk gone bad).
 #pragma once
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@ struct WriteFaults : DosWriteObserver {
   int systemErrno = ENOSPC;
   bool partWay = false;
   bool diskFull = false;
+  bool everyLater = false;
   // When set, only writes whose descriptor it accepts are counted and failed.
   std::function<bool(int fd)> only;
   int seen = 0;
@@ -30,7 +32,7 @@ struct WriteFaults : DosWriteObserver {
     if (only && !only(fd)) return std::nullopt;
     ++seen;
     if (failAt == 0 || seen < failAt) return std::nullopt;
-    if (seen > failAt && !(diskFull && Grows(fd, size, offset))) return std::nullopt;
+    if (seen > failAt && !everyLater && !(diskFull && Grows(fd, size, offset))) return std::nullopt;
     ++failed;
     return WriteFault{partWay ? size / 2 : 0, systemErrno};
   }

@@ -124,6 +124,24 @@ TEST(PostingFaults, AWriteFailingAtAnyPointLeavesWholeBasesAndEveryLossTold) {
   EXPECT_EQ(restoresFailed, 0);
 }
 
+// When the undo itself cannot be written (every write fails from the first
+// reply's counts on), the base may hold part of that reply: its remaining
+// replies are not tried, with one line, and other bases go on as usual.
+TEST(PostingFaults, AnUndoThatFailsTooSkipsTheRestOfThatBaseWithOneLine) {
+  FaultBoard c(false, {CallerReply(1, "Undone"), CallerReply(1, "Skipped"), CallerReply(2, "Elsewhere")});
+  WriteFaults faults;
+  faults.failAt = 3;  // records, index entry, then the counts
+  faults.everyLater = true;
+  faults.systemErrno = EIO;
+  EXPECT_EQ(c.Import(&faults), 0);
+  const std::string out = c.b.line.output();
+  EXPECT_EQ(Occurrences(out, "Error Restoring File: C:\\PCB\\MSGS\\CONF1 - Its Remaining Replies Not Posted"), 1u)
+      << out;
+  // "Undone" and "Elsewhere" are told NOT POSTED; "Skipped" never reached its base.
+  EXPECT_EQ(Occurrences(out, "NOT POSTED!"), 2u);
+  EXPECT_TRUE(Subjects(c.Check(2)).empty());
+}
+
 // The duplicate index's own failures (its entry appended in place, or the
 // index rewritten through a temporary file) do not undo a written post: it
 // stays posted and logged, with a line for the index.
