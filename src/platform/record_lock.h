@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/clock.h"
 
@@ -81,5 +82,11 @@ class RecordLockGuard {
   bool stopped_ = false;
   std::optional<LockFailure> failure_;
 };
+
+// Whether record locks work in a host directory on this machine: a lock on a
+// scratch file there must be seen from a second open of the file
+// (F_OFD_GETLK); the file is removed after. Says nothing about other
+// machines sharing the directory. Empty when they work, else why not.
+std::string ProbeLocalLocks(const std::string& hostDir);
 
 }  // namespace tw

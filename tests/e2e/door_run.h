@@ -59,4 +59,9 @@ std::string ReadHostFile(const std::string& path);
 // the transfer. Empty on success, else why not.
 std::string ReceiveByCopy(const BoardLayout& layout, const std::string& from);
 
+// rz on the caller's side of the line, receiving into dir.
+int ReceiveWithRz(PtySession& door, const std::string& dir);
+// A packet unpacked with 7zz into dir; dir, or empty when it failed.
+std::string Unpack(const std::string& packet, const std::string& dir);
+
 }  // namespace tw
