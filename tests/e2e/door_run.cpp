@@ -1,5 +1,6 @@
 #include "e2e/door_run.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,12 @@ bool HaveProgram(const char* name) {
 std::string ReadHostFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool ScanListed(const std::string& out, int number, const std::string& name) {
+  char head[16];
+  std::snprintf(head, sizeof head, "%5d  ", number);
+  return out.find("\n" + std::string(head) + name) != std::string::npos;
 }
 
 DosFileSystem BoardFiles(const BoardLayout& layout) {

@@ -20,6 +20,11 @@ namespace tw {
 inline constexpr char kPrompt[] = "min. left) Tarnwick Command?";
 inline constexpr char kPause[] = "Press (Enter) to Continue?";
 inline constexpr char kTransferReady[] = "(Ctrl-X) Aborts Transfer";
+inline constexpr char kReceiveQuestion[] = "[Y]es, [N]o, [G]oodbye When Done? ";
+
+// The scan's line of a conference: at a line's start its number right-aligned
+// in 5, two blanks, its name.
+bool ScanListed(const std::string& out, int number, const std::string& name);
 
 // The board's files as the door finds them, from its node directory.
 DosFileSystem BoardFiles(const BoardLayout& layout);
