@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
   call.services.children = &children;
   if (const char* p = std::getenv("TARNWICK_PORT")) call.services.portSetting = p;
 
+  if (const char* c = std::getenv("TARNWICK_CHARSET")) call.services.charsetSetting = c;
+
   int code = kExitFatal;
   try {
     DoorMain(call);

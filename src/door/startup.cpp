@@ -4,12 +4,14 @@
 #include "door/call/call_monitor.h"
 #include "door/call/conference_access.h"
 #include "door/call/display_file.h"
+#include "door/call/line_charset.h"
 #include "door/call/door_call.h"
 #include "door/call/fatal_exit.h"
 #include "door/call/line_input.h"
 #include "door/call/output.h"
 #include "door/call/work_dir.h"
 #include "door/command_loop.h"
+#include "door/external/line_choice.h"
 #include "door/external/transfer_line.h"
 #include "platform/text.h"
 #include "shared/crc16.h"
@@ -82,11 +84,12 @@ void DoorMain(DoorCall& call) {
   st.startDrive = call.fs().CurrentDrive();
   st.startDir = call.fs().CurrentDirectory();
   ReadCallFiles(call);
-  // One device for the line and for the check that the sysop's console is
-  // not the caller's line: with TARNWICK_PORT unset, the drop file's COMn.
-  if (!st.local) call.services.portSetting = ResolvePortSetting(call.services.portSetting, call.drop.ComPort());
-  call.console().AttachTerminal(st.local, call.services.portSetting);
+  // One choice for the line and for the check that the sysop's console is
+  // not the caller's line.
+  if (!st.local) call.services.port = ChooseCallerLine(call);
+  call.console().AttachTerminal(st.local, call.services.port);
   OpenSerialPort(call);
+  ChooseLineCharset(call);
   ClearScreen(call);
   ShowBanner(call);
   SetUpConferenceAccess(call);

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/telnet_session.h"
 #include "platform/text.h"
 
 namespace tw {
@@ -29,8 +30,6 @@ bool IsSocket(int fd) {
   struct stat st;
   return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
-
-bool IsOpenDescriptor(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
 
 bool SameTerminal(int a, int b) {
   struct stat sa, sb;
@@ -132,18 +131,69 @@ std::string ResolvePortSetting(std::string_view portEnv, char dropFileComPort) {
   return portEnv.empty() ? ComPortDevice(dropFileComPort) : std::string(portEnv);
 }
 
-std::unique_ptr<CallerLine> MakeCallerLine(const char* portEnv, char dropFileComPort) {
-  const std::string resolved = ResolvePortSetting(portEnv != nullptr ? portEnv : "", dropFileComPort);
-  std::string_view name = resolved;
-  if (name.empty()) return SystemCallerLine::Unusable(kPortUnknownLine);
-  if (name == "stdio") return SystemCallerLine::ForStreams(STDIN_FILENO, STDOUT_FILENO);
-  if (name.substr(0, 3) == "fd:") {
+int PortChoice::InputFd() const {
+  if (kind == Kind::kStreams) return STDIN_FILENO;
+  return kind == Kind::kDescriptor ? fd : -1;
+}
+
+PortChoice FailedPortChoice(int error) {
+  PortChoice c;
+  c.error = error == kPortOk ? kPortUnknownLine : error;
+  return c;
+}
+
+PortChoice ParsePortSetting(std::string_view name) {
+  PortChoice c;
+  constexpr std::string_view kTelnet = "telnet:";
+  const bool telnet = name.substr(0, kTelnet.size()) == kTelnet;
+  if (telnet) name.remove_prefix(kTelnet.size());
+  if (name == "stdio") {
+    c.kind = PortChoice::Kind::kStreams;
+  } else if (name.substr(0, 3) == "fd:") {
     const std::optional<int64_t> fd = ReadPlainDigits(name.substr(3), 7);
-    if (!fd) return SystemCallerLine::Unusable(kPortUnknownLine);
-    return SystemCallerLine::ForDescriptor(static_cast<int>(*fd));
+    if (!fd) return c;
+    c.kind = PortChoice::Kind::kDescriptor;
+    c.fd = static_cast<int>(*fd);
+  } else if (!telnet && !name.empty() && name.front() == '/') {
+    c.kind = PortChoice::Kind::kDevice;
+    c.path = std::string(name);
+  } else {
+    return c;
   }
-  if (name.front() == '/') return SystemCallerLine::ForDevice(std::string(name));
-  return SystemCallerLine::Unusable(kPortUnknownLine);
+  c.telnet = telnet;
+  c.error = kPortOk;
+  return c;
+}
+
+bool IsOpenDescriptor(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
+
+bool IsSocketOrTerminal(int fd) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) return false;
+  return S_ISSOCK(st.st_mode) || isatty(fd) == 1;
+}
+
+std::unique_ptr<CallerLine> MakeCallerLine(const PortChoice& choice) {
+  std::unique_ptr<SystemCallerLine> line;
+  switch (choice.kind) {
+    case PortChoice::Kind::kStreams:
+      line = SystemCallerLine::ForStreams(STDIN_FILENO, STDOUT_FILENO);
+      break;
+    case PortChoice::Kind::kDescriptor:
+      line = SystemCallerLine::ForDescriptor(choice.fd);
+      break;
+    case PortChoice::Kind::kDevice:
+      line = SystemCallerLine::ForDevice(choice.path);
+      break;
+    case PortChoice::Kind::kNone:
+      return SystemCallerLine::Unusable(choice.error);
+  }
+  if (choice.telnet) line->SpeakTelnet();
+  return line;
+}
+
+std::unique_ptr<CallerLine> MakeCallerLine(const char* portEnv, char dropFileComPort) {
+  return MakeCallerLine(ParsePortSetting(ResolvePortSetting(portEnv != nullptr ? portEnv : "", dropFileComPort)));
 }
 
 // ---------------------------------------------------------------------------
@@ -170,6 +220,12 @@ std::unique_ptr<SystemCallerLine> SystemCallerLine::Unusable(int error) {
   line->unusableError_ = error == kPortOk ? kPortUnknownLine : error;
   return line;
 }
+
+void SystemCallerLine::SpeakTelnet() {
+  if (!telnet_) telnet_ = std::make_unique<TelnetSession>();
+}
+
+LineCodec* SystemCallerLine::Codec() { return telnet_.get(); }
 
 SystemCallerLine::~SystemCallerLine() {
   RestoreModes();
@@ -221,8 +277,34 @@ int SystemCallerLine::PortOpen(std::string_view settings) {
   if (!Arm() && kind_ == Kind::kDevice) return kPortNotTerminal;
   open_ = true;
   suspended_ = false;
+  // Offered once a connection: a host that negotiated already may answer
+  // nothing, so nothing waits for the answers.
+  if (telnet_ && !offered_) {
+    offered_ = true;
+    QueueWire(telnet_->StartNegotiation());
+  }
   if (resuming) FlushInput(resumeFlushMs_);
   return kPortOk;
+}
+
+void SystemCallerLine::QueueWire(std::string_view wire) {
+  if (dead_) return;
+  answers_.append(wire);
+  MoveAnswers();
+  WriteQueued();
+}
+
+// Answers go into the queue whole and between whole encoded bytes, so a
+// partial write never splits a command from its option or FF from FF.
+void SystemCallerLine::MoveAnswers() {
+  size_t n = std::min(answers_.size(), static_cast<size_t>(kLineQueueSize - txCount_));
+  if (n == 0 || dead_) return;
+  n -= n % 3;  // whole three-byte commands
+  if (n == 0) return;
+  if (txCount_ == 0) lastTxProgressMs_ = MonotonicMs();
+  for (size_t i = 0; i < n; ++i)
+    tx_[static_cast<size_t>((txHead_ + txCount_++) % kLineQueueSize)] = static_cast<uint8_t>(answers_[i]);
+  answers_.erase(0, n);
 }
 
 bool SystemCallerLine::Arm() {
@@ -293,6 +375,7 @@ void SystemCallerLine::PortClose() {
 void SystemCallerLine::MarkDead() {
   dead_ = true;
   txHead_ = txCount_ = 0;
+  answers_.clear();
 }
 
 void SystemCallerLine::WriteQueued() {
@@ -333,8 +416,18 @@ void SystemCallerLine::ReadAvailable() {
   }
   if (rxEnd_ == kLineQueueSize) return;  // full: the rest waits in the kernel
   for (;;) {
-    ssize_t n = read(inFd_, rx_.data() + rxEnd_, static_cast<size_t>(kLineQueueSize - rxEnd_));
-    if (n > 0) {
+    // The wire read never gives more data than its own size, so it fits.
+    uint8_t wire[kLineQueueSize];
+    uint8_t* into = telnet_ ? wire : rx_.data() + rxEnd_;
+    ssize_t n = read(inFd_, into, static_cast<size_t>(kLineQueueSize - rxEnd_));
+    if (n > 0 && telnet_) {
+      decoded_.clear();
+      reply_.clear();
+      telnet_->Decode(std::string_view(reinterpret_cast<const char*>(wire), static_cast<size_t>(n)), decoded_, reply_);
+      std::memcpy(rx_.data() + rxEnd_, decoded_.data(), decoded_.size());
+      rxEnd_ += static_cast<int>(decoded_.size());
+      if (!reply_.empty()) QueueWire(reply_);
+    } else if (n > 0) {
       rxEnd_ += static_cast<int>(n);
     } else if (n == 0) {
       MarkDead();  // end of file: the peer hung up
@@ -360,6 +453,7 @@ void SystemCallerLine::Pump() {
   if (!Active()) return;
   if (!armed_) Arm();
   if (dead_) return;
+  MoveAnswers();
   pollfd fds[2] = {{inFd_, POLLIN, 0}, {outFd_, 0, 0}};
   int count = 1;
   short wantOut = txCount_ > 0 ? POLLOUT : 0;
@@ -395,13 +489,25 @@ int SystemCallerLine::PortWrite(const uint8_t* bytes, int count) {
   if (txCount_ == kLineQueueSize) Pump();
   if (dead_) return count;
   int n = std::min(count, kLineQueueSize - txCount_);
+  int wireCount = n;
+  if (telnet_) {
+    MoveAnswers();
+    // A byte goes in only with the whole of its wire form.
+    int room = kLineQueueSize - txCount_;
+    n = 0;
+    while (n < count && telnet_->EncodedSize(bytes[n]) <= room) room -= telnet_->EncodedSize(bytes[n++]);
+    encoded_.clear();
+    telnet_->Encode(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n)), encoded_);
+    bytes = reinterpret_cast<const uint8_t*>(encoded_.data());
+    wireCount = static_cast<int>(encoded_.size());
+  }
   if (n == 0) return 0;
   if (txCount_ == 0) lastTxProgressMs_ = MonotonicMs();
   int tail = (txHead_ + txCount_) % kLineQueueSize;
-  int first = std::min(n, kLineQueueSize - tail);
+  int first = std::min(wireCount, kLineQueueSize - tail);
   std::memcpy(&tx_[static_cast<size_t>(tail)], bytes, static_cast<size_t>(first));
-  std::memcpy(&tx_[0], bytes + first, static_cast<size_t>(n - first));
-  txCount_ += n;
+  std::memcpy(&tx_[0], bytes + first, static_cast<size_t>(wireCount - first));
+  txCount_ += wireCount;
   // Straight to the line: a write that cannot go out says so (EAGAIN), and
   // one to a peer that has gone fails, so no poll is needed before it.
   if (!armed_) Arm();
@@ -512,6 +618,13 @@ void SystemCallerLine::FlushInput(int quietMs) {
       return;
     }
     if (n > 0) quietUntil = MonotonicMs() + quietMs;
+    if (n > 0 && telnet_) {
+      // The caller's bytes are dropped; the client's negotiation is not.
+      decoded_.clear();
+      reply_.clear();
+      telnet_->Decode(std::string_view(reinterpret_cast<const char*>(scratch), static_cast<size_t>(n)), decoded_, reply_);
+      if (!reply_.empty()) QueueWire(reply_);
+    }
   }
 }
 

@@ -1,18 +1,23 @@
 // The caller's line: the serial kit's operations (PortOpen, PortSend, ...)
 // on a Linux descriptor.
 //
-// TARNWICK_PORT chooses where the caller is:
-//   "stdio"        standard input and output (a BBS bridging its telnet
-//                  session, or a pty);
-//   "fd:N"         an inherited descriptor N (socket, pipe or tty);
-//   "/dev/..."     a serial device or pty slave, set from the line settings;
-//   unset or empty COMn of the drop file, /dev/ttyS(n-1).
+// The port setting (TARNWICK_PORT, or what the door takes from DOOR32.SYS or
+// the drop file's COM port) chooses where the caller is:
+//   "stdio"          standard input and output (a BBS bridging its telnet
+//                    session, or a pty);
+//   "fd:N"           an inherited descriptor N (socket, pipe or tty);
+//   "telnet:fd:N"    descriptor N carrying a raw telnet session, which the
+//                    line speaks itself;
+//   "telnet:stdio"   the same on standard input and output;
+//   "/dev/..."       a serial device or pty slave, set from the line settings.
 //
 // Output goes into the line's own 1024-byte transmit queue, drained with
 // non-blocking writes whenever PortSend, PortTxFree, PortReceive or
 // PortCarrier is called, so the door's "wait for 10 free bytes" and "drain
-// until 1024 are free" work as with a UART. Once the peer has gone the queue
-// is thrown away and reported empty, so nothing waits on a dead line.
+// until 1024 are free" work as with a UART. On a telnet line the queue holds
+// the bytes as they go on the wire (0xFF doubled, answers to the client's
+// negotiation among them). Once the peer has gone the queue is thrown away
+// and reported empty, so nothing waits on a dead line.
 #pragma once
 
 #include <poll.h>
@@ -29,6 +34,9 @@
 
 namespace tw {
 
+class LineCodec;
+class TelnetSession;
+
 inline constexpr int kLineQueueSize = 1024;
 
 // Non-zero results of PortOpen.
@@ -39,6 +47,7 @@ enum PortError : int {
   kPortNotTerminal = 3,    // the device is not a terminal, or refuses the settings
   kPortBadDescriptor = 4,  // the descriptor of "fd:N" or of standard input/output is not open
   kPortUnknownLine = 5,    // TARNWICK_PORT, or the drop file's COM port, names no line
+  kPortBadDoor32 = 6,      // DOOR32.SYS cannot be read or is garbled
 };
 
 class CallerLine {
@@ -83,6 +92,11 @@ class CallerLine {
   virtual int ChildOutputFd() const = 0;
   int ChildFd() const { return ChildInputFd(); }
 
+  // The wire protocol of the line (telnet), or null for a clean line. A
+  // transfer program never runs on a line that has one: the door relays
+  // between the program and the line's descriptors through it.
+  virtual LineCodec* Codec() { return nullptr; }
+
   virtual bool IsTerminal() const = 0;
   // A serial device opened by the door: only there the modem string is sent.
   virtual bool IsDevice() const = 0;
@@ -125,13 +139,39 @@ std::string ComPortDevice(char dropFileComPort);
 
 // The port setting a call uses: TARNWICK_PORT as given, or, when it is
 // unset or empty, the device of the drop file's COM port (empty when that
-// names none). Resolved once per call, so that the caller's line and the
-// check that the sysop's console is not that line look at the same device.
+// names none).
 std::string ResolvePortSetting(std::string_view portEnv, char dropFileComPort);
 
+// Where the caller is, read once per call from the port setting, so that the
+// caller's line and the check that the sysop's console is not that line look
+// at the same thing.
+struct PortChoice {
+  enum class Kind { kNone, kStreams, kDescriptor, kDevice };
+  Kind kind = Kind::kNone;
+  int fd = -1;        // kDescriptor
+  std::string path;   // kDevice
+  bool telnet = false;
+  int error = kPortUnknownLine;  // kPortOk once it names a line; else what PortOpen reports
+
+  // The descriptor the caller's input comes on (0 for standard input), -1
+  // for a device or no line.
+  int InputFd() const;
+};
+// A setting text. A malformed descriptor number names no line (never
+// descriptor 0).
+PortChoice ParsePortSetting(std::string_view setting);
+PortChoice FailedPortChoice(int error);
+
+bool IsOpenDescriptor(int fd);
+// An open descriptor that a caller can be on as DOOR32.SYS hands it: a socket
+// or a terminal, never a file or pipe that happens to have the number.
+bool IsSocketOrTerminal(int fd);
+
+// The line of a choice; one that names nothing still gives a line, whose
+// PortOpen reports the choice's error.
+std::unique_ptr<CallerLine> MakeCallerLine(const PortChoice& choice);
 // The line named by TARNWICK_PORT (portEnv may be null), or the drop file's
-// COM port when it is unset or empty. A name that fits nothing still gives a
-// line, whose PortOpen reports kPortUnknownLine.
+// COM port when it is unset or empty.
 std::unique_ptr<CallerLine> MakeCallerLine(const char* portEnv, char dropFileComPort);
 
 class SystemCallerLine : public CallerLine {
@@ -145,6 +185,11 @@ class SystemCallerLine : public CallerLine {
   static std::unique_ptr<SystemCallerLine> ForDevice(std::string path);
   // A line that cannot be opened; PortOpen returns error.
   static std::unique_ptr<SystemCallerLine> Unusable(int error);
+
+  // From now on the line speaks telnet on its descriptors (before the first
+  // PortOpen, which sends the door's offers; a reopened line keeps its state).
+  void SpeakTelnet();
+  LineCodec* Codec() override;
 
   ~SystemCallerLine() override;
   SystemCallerLine(const SystemCallerLine&) = delete;
@@ -194,6 +239,8 @@ class SystemCallerLine : public CallerLine {
   void ReadAvailable();
   void CheckModemLines();
   void MarkDead();
+  void QueueWire(std::string_view wire);
+  void MoveAnswers();
 
   Kind kind_;
   int inFd_ = -1;
@@ -229,6 +276,13 @@ class SystemCallerLine : public CallerLine {
   int rxStart_ = 0;
   int rxEnd_ = 0;
   bool lastWasCr_ = false;
+
+  std::unique_ptr<TelnetSession> telnet_;
+  bool offered_ = false;
+  std::string answers_;  // wire bytes owed to the client that did not fit into the queue yet
+  std::string decoded_;
+  std::string reply_;
+  std::string encoded_;
 };
 
 // A scripted line for tests of the door.

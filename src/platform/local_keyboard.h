@@ -22,6 +22,9 @@ class LocalKeyboard {
   // The descriptor a wait for keys watches; -1 when there is none to watch
   // (a fake, or a terminal that has hung up or been handed to a child).
   virtual int WaitDescriptor() const { return -1; }
+  // The keyboard was there and has gone for good (its terminal hung up or
+  // reached its end): no key will ever come from it again.
+  virtual bool Gone() const { return false; }
 };
 
 // The keyboard of the sysop's terminal. While it is held the terminal is raw:
@@ -47,6 +50,7 @@ class TerminalKeyboard : public LocalKeyboard {
   bool KeyWaiting() override;
   uint16_t ReadKey() override;
   int WaitDescriptor() const override { return Active() && !suspended_ ? fd_ : -1; }
+  bool Gone() const override { return fd_ >= 0 && gone_ && !decoder_.HasKey(); }
 
   // Gives the terminal to a shell or child program with the modes it had at
   // the start, and stops reading it; Resume takes it back in raw mode.
@@ -86,9 +90,13 @@ class FakeKeyboard : public LocalKeyboard {
   bool KeyWaiting() override { return !keys_.empty(); }
   uint16_t ReadKey() override;
   size_t Waiting() const { return keys_.size(); }
+  // The terminal goes away once the queued keys are read.
+  void Close() { closed_ = true; }
+  bool Gone() const override { return closed_ && keys_.empty(); }
 
  private:
   std::deque<uint16_t> keys_;
+  bool closed_ = false;
 };
 
 }  // namespace tw

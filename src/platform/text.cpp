@@ -24,6 +24,12 @@ std::string TrimTrailingBlanks(std::string_view text) {
   return std::string(text);
 }
 
+std::string_view TrimSpace(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
 std::string_view CutAtNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 namespace {

@@ -22,6 +22,9 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // (a text of blanks only becomes empty). Only ' ' counts as a blank.
 std::string TrimTrailingBlanks(std::string_view text);
 
+// The text without blanks and tabs at either end.
+std::string_view TrimSpace(std::string_view text);
+
 // A NUL-terminated field: the text up to its first NUL, all of it when it has none.
 std::string_view CutAtNul(std::string_view text);
 

@@ -29,12 +29,6 @@ constexpr OverrideKey kOverrideKeys[] = {
 
 bool IsAsciiAlnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
-std::string_view TrimSpace(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // An 8.3 name for the work directory: no path, no blanks, no wildcards.
 bool IsDosFileName(std::string_view name) {
   auto allowed = [](char c) {
@@ -118,6 +112,8 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
   std::array<std::optional<Override>, kWorkingTextCount> overrides;
   std::optional<Override> replyLimit, childLimit, packThreads;
   std::string editor;
+  std::optional<Override> door32Telnet;
+  std::optional<Override> charset;
 
   int lineNumber = 0;
   while (!text.empty()) {
@@ -160,6 +156,10 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
       packThreads = Override{value, lineNumber};
     } else if (key == "EDITOR") {
       editor = value;
+    } else if (key == "DOOR32_TELNET") {
+      door32Telnet = Override{value, lineNumber};
+    } else if (key == "CHARSET") {
+      charset = Override{value, lineNumber};
     } else {
       for (const OverrideKey& k : kOverrideKeys) {
         if (key == k.key) overrides[k.text] = Override{value, lineNumber};
@@ -210,6 +210,22 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
   number(replyLimit, "REPLYLIMIT", "bytes", kMinReplyLimitBytes, kMaxReplyLimitBytes, result.replyLimitBytes);
   number(childLimit, "CHILDLIMIT", "minutes", 0, kMaxChildLimitMinutes, result.childLimitMinutes);
   number(packThreads, "PACKTHREADS", "threads", 0, kMaxPackThreads, result.packThreads);
+  if (door32Telnet) {
+    const std::string yesNo = UpperAscii(door32Telnet->value);
+    if (yesNo == "YES" || yesNo == "NO") {
+      result.door32Telnet = yesNo == "YES";
+    } else {
+      result.notes.push_back(LinePrefix(door32Telnet->line) + "DOOR32_TELNET must be YES or NO; YES kept");
+    }
+  }
+
+  if (charset) {
+    if (std::optional<CallerCharset> c = ParseCallerCharset(charset->value)) {
+      result.charset = *c;
+    } else {
+      result.notes.push_back(LinePrefix(charset->line) + "CHARSET must be cp437, utf8 or auto; cp437 kept");
+    }
+  }
 
   out = std::move(result);
   return Status::Ok();

@@ -18,6 +18,9 @@
 // CHILDLIMIT, the minutes an archiver or transfer program may run;
 // PACKTHREADS, the most threads the built-in packer uses.
 // EDITOR names the editor the manager starts for display files.
+// DOOR32_TELNET = NO says a DOOR32.SYS socket carries a plain stream, not a
+// telnet session.
+// CHARSET is the callers' character set on the line (cp437, utf8 or auto).
 // docs/identity.md has the details.
 #pragma once
 
@@ -28,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/caller_charset.h"
 #include "platform/dos_path.h"
 #include "shared/failure.h"
 
@@ -81,7 +85,9 @@ struct BoardIdentity {
   std::string path;                // where it was read from; empty for the defaults
   std::vector<std::string> notes;  // refused overrides and shortened values, one line each
   int childLimitMinutes = kDefaultChildLimitMinutes;
+  CallerCharset charset = CallerCharset::kCp437;  // CHARSET
   int packThreads = 0;
+  bool door32Telnet = true;  // DOOR32_TELNET: a DOOR32.SYS socket speaks telnet
 
   const std::string& OwnerName() const { return texts[kTextOwnerName]; }
   const std::string& QwkPacketName() const { return texts[kTextQwkPacketName]; }

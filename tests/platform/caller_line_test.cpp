@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/line_codec.h"
+#include "platform/telnet_session.h"
 #include "test_support/temp_dir.h"
 
 namespace tw {
@@ -130,6 +132,13 @@ std::unique_ptr<Connection> SocketConnection() {
   setsockopt(sv[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
   c->peerRead = c->peerWrite = sv[1];
   c->line = SystemCallerLine::ForDescriptor(sv[0]);
+  return c;
+}
+
+// A raw telnet session on the socket, which the line speaks itself.
+std::unique_ptr<Connection> TelnetConnection() {
+  auto c = SocketConnection();
+  if (c) c->line->SpeakTelnet();
   return c;
 }
 
@@ -287,6 +296,7 @@ TEST(CallerLineHangUp, PeerGoneMeansNoCarrierAndAnEmptyQueue) {
       {"pipes", PipeConnection, false},
       {"pipe input at end of file", PipeConnection, true},
       {"socket", SocketConnection, false},
+      {"telnet on a socket", TelnetConnection, false},
       {"pty", PtyConnection, false},
   };
   for (const Case& k : cases) {
@@ -449,6 +459,94 @@ TEST(CallerLineSuspend, FlushOfAFloodEndsAfterFiveQuietTimes) {
   flood.join();
   EXPECT_GE(took, 150);
   EXPECT_LT(took, 1000);
+}
+
+
+// ---------------------------------------------------------------------------
+// Telnet on the caller's socket.
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string s;
+  for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+std::string Cmd(int verb, int option) { return Bytes({0xFF, verb, option}); }
+
+const std::string kOffers = Cmd(telnet::kWill, 1) + Cmd(telnet::kWill, 3) + Cmd(telnet::kDo, 3) +
+                            Cmd(telnet::kWill, 0) + Cmd(telnet::kDo, 0);
+const std::string kAgreeAll =
+    Cmd(telnet::kDo, 1) + Cmd(telnet::kDo, 3) + Cmd(telnet::kWill, 3) + Cmd(telnet::kDo, 0) + Cmd(telnet::kWill, 0);
+
+TEST(CallerLineTelnet, OffersOnceAConnectionAndAnswersThroughEveryReopen) {
+  auto c = TelnetConnection();
+  ASSERT_NE(c->line->Codec(), nullptr);
+  ASSERT_EQ(c->line->PortOpen("38400N81"), kPortOk);
+  EXPECT_EQ(ReadFor(c->peerRead, kOffers.size()), kOffers);
+  // The client agrees, asks for something the door does not do, and types.
+  WriteAll(c->peerWrite, kAgreeAll + Cmd(telnet::kDo, 24) + "a" + Bytes({0xFF, 0xFF}) + "b");
+  EXPECT_EQ(ReceiveAll(*c->line), "a\xFF" "b");
+  EXPECT_EQ(ReadFor(c->peerRead, 3), Cmd(telnet::kWont, 24));
+  EXPECT_EQ(ReadFor(c->peerRead, 1, 100), "");  // the agreements are not answered
+
+  // A transfer: the line is handed over and taken back. What arrives while
+  // it is taken back is thrown away, but the client's requests are answered.
+  c->line->PortClose();
+  WriteAll(c->peerWrite, "late" + Cmd(telnet::kWill, 31));
+  c->line->SetResumeFlushMs(50);
+  ASSERT_EQ(c->line->PortOpen("38400N81"), kPortOk);
+  EXPECT_EQ(ReadFor(c->peerRead, 3), Cmd(telnet::kDont, 31));  // and no second round of offers
+  EXPECT_EQ(ReadFor(c->peerRead, 1, 100), "");
+  EXPECT_EQ(ReceiveAll(*c->line), "");
+  WriteAll(c->peerWrite, "\r\n");
+  EXPECT_EQ(ReceiveAll(*c->line), "\r");
+}
+
+// What the door sends, on the wire: 0xFF doubled; CR as CR NUL until the
+// client agrees to binary.
+TEST(CallerLineTelnet, SendsIacDoubledAndCrByTheBinaryRule) {
+  auto c = TelnetConnection();
+  ASSERT_EQ(c->line->PortOpen(""), kPortOk);
+  ASSERT_EQ(ReadFor(c->peerRead, kOffers.size()), kOffers);
+  ASSERT_TRUE(SendRunsLikeTheDoor(*c->line, "a\r\n\xFF"));
+  EXPECT_EQ(ReadFor(c->peerRead, 7, 200), Bytes({'a', '\r', 0, '\n', 0xFF, 0xFF}));
+  WriteAll(c->peerWrite, kAgreeAll);
+  EXPECT_TRUE(Eventually([&] {
+    c->line->PortReceive();
+    return c->line->PortTxFree() == kLineQueueSize && ReadFor(c->peerRead, 1, 1).empty();
+  }));
+  ASSERT_TRUE(SendRunsLikeTheDoor(*c->line, "\r\n\xFF"));
+  EXPECT_EQ(ReadFor(c->peerRead, 5, 200), Bytes({'\r', '\n', 0xFF, 0xFF}));
+}
+
+// The queue holds wire bytes: a run of 0xFF fills it with half as many data
+// bytes, none is cut in half or dropped, and the free count is wire room.
+TEST(CallerLineTelnet, QueueCountsWireBytesAndNeverSplitsADoubledIac) {
+  auto c = TelnetConnection();
+  ASSERT_EQ(c->line->PortOpen(""), kPortOk);
+  ASSERT_EQ(ReadFor(c->peerRead, kOffers.size()), kOffers);
+  FillQueue(*c->line);  // the kernel's buffer full, the queue partly
+  const std::string ones(3000, '\xFF');
+  const auto* data = reinterpret_cast<const uint8_t*>(ones.data());
+  int free = c->line->PortTxFree();
+  ASSERT_GT(free, 10);
+  int sent = c->line->PortWrite(data, 3000);
+  EXPECT_EQ(sent, free / 2);
+  EXPECT_EQ(c->line->PortTxFree(), free % 2);
+  if (free % 2 == 1) {
+    EXPECT_EQ(c->line->PortSend(0xFF), -1);  // one byte of room holds no doubled 0xFF
+  }
+  EXPECT_EQ(c->line->PortWrite(data, 3000), 0);
+
+  std::string got;
+  int64_t end = NowMs() + 5000;
+  while (NowMs() < end && (sent < 3000 || c->line->PortTxFree() != kLineQueueSize)) {
+    got += ReadFor(c->peerRead, 1 << 16, 5);
+    if (sent < 3000) sent += c->line->PortWrite(data + sent, 3000 - sent);
+  }
+  got += ReadFor(c->peerRead, 1 << 16, 50);
+  EXPECT_EQ(sent, 3000);
+  got.erase(0, got.find_first_not_of('x'));
+  EXPECT_EQ(got, std::string(6000, '\xFF'));
 }
 
 TEST(CallerLineTerminal, RawModeIsSetForTheCallAndRestoredOnEveryWayOut) {
@@ -622,11 +720,20 @@ TEST(CallerLineChoice, DescriptorNumberForEveryShapeOfText) {
       {"fd:0000987", kPortBadDescriptor},   {"fd:00000987", kPortUnknownLine},
       {"fd:99999999999", kPortUnknownLine}, {"fd:9 87", kPortUnknownLine},
       {"FD:987", kPortUnknownLine},
+      {"telnet:fd:987", kPortBadDescriptor}, {"telnet:fd:x", kPortUnknownLine},
+      {"telnet:fd:", kPortUnknownLine},     {"telnet:", kPortUnknownLine},
+      {"telnet:/dev/ttyS0", kPortUnknownLine}, {"telnet:telnet:fd:987", kPortUnknownLine},
+      {"TELNET:fd:987", kPortUnknownLine},  {"telnet: fd:987", kPortUnknownLine},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env);
     EXPECT_EQ(MakeCallerLine(c.env, '1')->PortOpen("38400N81"), c.openResult);
   }
+  // Only a telnet line has a wire protocol.
+  EXPECT_NE(MakeCallerLine("telnet:fd:987", '1')->Codec(), nullptr);
+  EXPECT_NE(MakeCallerLine("telnet:stdio", '1')->Codec(), nullptr);
+  EXPECT_EQ(MakeCallerLine("fd:987", '1')->Codec(), nullptr);
+  EXPECT_EQ(MakeCallerLine("stdio", '1')->Codec(), nullptr);
 }
 
 TEST(CallerLineDevice, ModeFollowsTheLineSettings) {

@@ -280,5 +280,48 @@ TEST(BoardIdentity, NumberSettingsForEveryShapeOfText) {
   }
 }
 
+// Whether a DOOR32.SYS socket is spoken to as telnet: yes unless the file says no.
+TEST(BoardIdentity, Door32TelnetIsYesOrNo) {
+  struct Case {
+    const char* text;
+    bool telnet;
+    bool noted;
+  } cases[] = {
+      {"", true, false},
+      {"DOOR32_TELNET = NO\n", false, false},
+      {"door32_telnet = no\n", false, false},
+      {"DOOR32_TELNET = Yes\n", true, false},
+      {"DOOR32_TELNET = NO\nDOOR32_TELNET = YES\n", true, false},
+      {"DOOR32_TELNET = off\n", true, true},
+      {"DOOR32_TELNET =\n", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    BoardIdentity id = Parse(c.text);
+    EXPECT_EQ(id.door32Telnet, c.telnet);
+    EXPECT_EQ(id.notes.size(), c.noted ? 1u : 0u);
+  }
+}
+
+TEST(BoardIdentity, CharsetIsReadOrRefusedWithANote) {
+  struct Case {
+    const char* file;
+    CallerCharset want;
+    bool noted;
+  } cases[] = {
+      {"", CallerCharset::kCp437, false},
+      {"CHARSET = utf8\n", CallerCharset::kUtf8, false},
+      {"charset = Auto\n", CallerCharset::kAuto, false},
+      {"CHARSET = auto\nCHARSET = cp437\n", CallerCharset::kCp437, false},
+      {"CHARSET = latin1\n", CallerCharset::kCp437, true},
+      {"CHARSET =\n", CallerCharset::kCp437, true},
+  };
+  for (const Case& c : cases) {
+    BoardIdentity id = Parse(std::string("BOARDID = NIGHT1\n") + c.file);
+    EXPECT_EQ(id.charset, c.want) << c.file;
+    EXPECT_EQ(!id.notes.empty(), c.noted) << c.file;
+  }
+}
+
 }  // namespace
 }  // namespace tw

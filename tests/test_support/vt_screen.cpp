@@ -4,10 +4,15 @@ extern "C" {
 #include <vterm.h>
 }
 
+#include "platform/cp437.h"
+
 namespace tw {
 
 VtScreen::VtScreen(int rows, int columns, bool utf8) : vt_(vterm_new(rows, columns)), rows_(rows), columns_(columns) {
   vterm_set_utf8(vt_, utf8 ? 1 : 0);
+  vterm_output_set_callback(
+      vt_, [](const char* s, size_t len, void* user) { static_cast<VtScreen*>(user)->answers_.append(s, len); },
+      this);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_reset(screen_, 1);
 }
@@ -15,6 +20,38 @@ VtScreen::VtScreen(int rows, int columns, bool utf8) : vt_(vterm_new(rows, colum
 VtScreen::~VtScreen() { vterm_free(vt_); }
 
 void VtScreen::Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+void VtScreen::FeedCp437(std::string_view bytes) {
+  std::string utf8;
+  for (char c : bytes) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b < 0x80) {
+      utf8.push_back(c);
+    } else {
+      AppendUtf8(utf8, Cp437ToUnicode(b));
+    }
+  }
+  Feed(utf8);
+}
+
+std::string VtScreen::Snapshot() const {
+  // Each row: its characters, then its attributes where they change.
+  std::string out;
+  for (int r = 1; r <= rows_; ++r) {
+    std::string text, attrs;
+    int last = -1;
+    for (int c = 1; c <= columns_; ++c) {
+      const char32_t ch = CodePoint(r, c);
+      AppendUtf8(text, ch == 0 ? U' ' : ch);
+      const int attr = Attribute(r, c);
+      if (attr != last) attrs += " " + std::to_string(c) + ":" + std::to_string(attr);
+      last = attr;
+    }
+    out += std::to_string(r) + "|" + text + "|" + attrs + "\n";
+  }
+  out += "cursor " + std::to_string(CursorRow()) + "," + std::to_string(CursorColumn()) + "\n";
+  return out;
+}
 
 std::string VtScreen::Cells(int r, int c, int n) const {
   std::string out;
@@ -25,6 +62,12 @@ std::string VtScreen::Cells(int r, int c, int n) const {
     uint32_t ch = cell.chars[0];
     out += ch == 0 ? ' ' : ch < 128 ? static_cast<char>(ch) : '?';
   }
+  return out;
+}
+
+std::string VtScreen::TakeAnswers() {
+  std::string out;
+  out.swap(answers_);
   return out;
 }
 

@@ -21,12 +21,21 @@ class VtScreen {
   VtScreen& operator=(const VtScreen&) = delete;
 
   void Feed(std::string_view bytes);
+  // As a BBS terminal in code page 437 takes the bytes: from 0x80 up each is
+  // its glyph, everything below as it is (needs utf8).
+  void FeedCp437(std::string_view bytes);
+  // Every cell (its character, colours and attributes) and the cursor, as
+  // text: two screens that show the same give the same snapshot.
+  std::string Snapshot() const;
   // Row r (1-based, as ANSI counts), trailing blanks removed.
   std::string Row(int r) const;
   // The text from column c (1-based) of row r, n cells long.
   std::string Cells(int r, int c, int n) const;
   // Every row, numbered, for failure messages.
   std::string Text() const;
+  // What the terminal has sent back since the last call (answers to
+  // queries such as ESC[6n).
+  std::string TakeAnswers();
   // The character of a cell (1-based) as a code point, 0 for an empty cell,
   // and its colours as a PC attribute (ANSI colour numbers back in PC order,
   // bold as bright, blink as bit 7; the terminal's default colours as 0x07).
@@ -39,6 +48,7 @@ class VtScreen {
   VTerm* vt_;
   VTermScreen* screen_;
   int rows_, columns_;
+  std::string answers_;
 };
 
 }  // namespace tw

@@ -7,6 +7,7 @@
 #include "door/call/caller_log.h"
 #include "door/call/caller_records.h"
 #include "door/call/door_call.h"
+#include "door/call/line_charset.h"
 #include "door/call/logoff.h"
 #include "door/call/output.h"
 #include "door/call/status_line.h"
@@ -19,6 +20,8 @@ namespace tw {
 namespace {
 
 constexpr int kIdleSleepMs = 10;
+
+void CheckLine(DoorCall& call, bool keyboardToo);
 
 // Acts on a key from the sysop's keyboard; returns what GetKey gives back.
 int SysopKey(DoorCall& call, uint16_t code) {
@@ -90,9 +93,9 @@ int GetKey(DoorCall& call) {
     key = SysopKey(call, console.ReadKey());
   } else if (!st.local) {
     CheckCarrier(call);
-    if (CallerLine* line = call.line()) key = line->PortReceive() & 0xFF;
+    if (CallerLine* line = call.line()) key = ReceiveLineKey(call, *line);
   }
-  if (st.local) CheckCarrier(call);  // the host may stop a local call too
+  if (st.local) CheckLine(call, key == 0);  // the host may stop a local call too
   int64_t now = call.clock().Now();
   if (now / 60 != st.lastStatusTime / 60) {
     DrawStatusLine(call);
@@ -183,9 +186,14 @@ void KeyboardTimeout(DoorCall& call) {
 
 namespace {
 
+// A local login has no line: its keyboard is the caller.
+bool LocalKeyboardGone(DoorCall& call) { return call.state.params.local && call.console().KeyboardGone(); }
+
 void EndAsLostCarrier(DoorCall& call) {
   if (int signalNumber = TerminationRequested()) {
     LogLine(call, signalNumber == SIGINT ? "Stopped by the Host (SIGINT)..." : "Stopped by the Host (SIGTERM)...");
+  } else if (LocalKeyboardGone(call)) {
+    LogLine(call, "Local Terminal Closed...");
   }
   CarrierLost(call);
 }
@@ -199,18 +207,12 @@ bool LineLost(DoorCall& call) {
   return !call.state.local && line != nullptr && !line->PortCarrier();
 }
 
-}  // namespace
-
-bool CallEnding(DoorCall& call) {
-  const CallState& st = call.state;
-  if (st.loggingOff) return false;
-  return st.carrierLostWhileHeld || TerminationRequested() != 0 || LineLost(call);
-}
-
-void CheckCarrier(DoorCall& call) {
+// keyboardToo: false right after a key was taken, which is the caller's even
+// when the terminal went away behind it.
+void CheckLine(DoorCall& call, bool keyboardToo) {
   CallState& st = call.state;
   if (st.loggingOff) return;
-  if (TerminationRequested() == 0 && !LineLost(call)) return;
+  if (TerminationRequested() == 0 && !LineLost(call) && !(keyboardToo && LocalKeyboardGone(call))) return;
   if (st.callEndHeld) {
     st.carrierLostWhileHeld = true;
     st.local = true;  // nothing more for the line
@@ -218,6 +220,16 @@ void CheckCarrier(DoorCall& call) {
   }
   EndAsLostCarrier(call);
 }
+
+}  // namespace
+
+bool CallEnding(DoorCall& call) {
+  const CallState& st = call.state;
+  if (st.loggingOff) return false;
+  return st.carrierLostWhileHeld || TerminationRequested() != 0 || LineLost(call) || LocalKeyboardGone(call);
+}
+
+void CheckCarrier(DoorCall& call) { CheckLine(call, true); }
 
 CallEndHold::CallEndHold(DoorCall& call) : call_(call) { call_.state.callEndHeld = true; }
 
@@ -229,7 +241,8 @@ void CallEndHold::Release() {
   if (!held_) return;
   held_ = false;
   call_.state.callEndHeld = false;
-  if (call_.state.carrierLostWhileHeld || TerminationRequested() != 0) EndAsLostCarrier(call_);
+  if (call_.state.carrierLostWhileHeld || TerminationRequested() != 0 || LocalKeyboardGone(call_))
+    EndAsLostCarrier(call_);
 }
 
 void CarrierLost(DoorCall& call) {

@@ -42,14 +42,16 @@ enum class TimeWarnings {
 // Ends the call when no time is left.
 int MinutesLeft(DoorCall& call, TimeWarnings warnings);
 
-// Ends the call as a lost carrier when the line has lost it or the host has
-// asked the door to stop (SIGTERM, SIGINT); nothing once logoff has begun.
+// Ends the call as a lost carrier when the line has lost it, a local login's
+// terminal has gone (the sysop's keyboard is its only caller), or the host
+// has asked the door to stop (SIGTERM, SIGINT); nothing once logoff has begun.
 // While the end of the call is held, the loss is only noted and nothing more
 // goes to the line; the call ends when the hold is released.
 void CheckCarrier(DoorCall& call);
 
 // True when the call is to end as for a lost carrier: the line has lost it
-// (or was lost while the end was held) or the host asked the door to stop.
+// (or was lost while the end was held), a local login's terminal has gone, or
+// the host asked the door to stop.
 // Only asks; for waits that must give up (a message base's lock), which then
 // leave the ending to CheckCarrier.
 bool CallEnding(DoorCall& call);

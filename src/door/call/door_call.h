@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/call/call_state.h"
+#include "door/call/line_charset.h"
 #include "door/call/local_console.h"
 #include "door/call/packet_state.h"
 #include "platform/caller_line.h"
@@ -31,8 +32,12 @@ struct DoorServices {
   ChildRunner* children = nullptr;
   // The caller's line, made when a remote call opens its port; null for a local login.
   std::unique_ptr<CallerLine> line;
-  // TARNWICK_PORT: which line the caller is on.
+  // TARNWICK_PORT: which line the caller is on, when set.
   std::string portSetting;
+  // The line of a remote call, chosen once at start-up (ChooseCallerLine).
+  PortChoice port;
+  // TARNWICK_CHARSET: the caller's character set, when the host sets it.
+  std::string charsetSetting;
 };
 
 struct DoorCall {
@@ -47,6 +52,7 @@ struct DoorCall {
   RecordFileTable records;
   PacketState packet;
   CallPackets packets;
+  LineCharset charset;
   // The caller log while work that logs a line at a time keeps it open (CallerLogKeptOpen).
   DosFile keptCallerLog;
 

@@ -17,6 +17,10 @@ void EditLine(DoorCall& call, std::string& field) {
   const size_t len = field.size();
   ArmInputDeadline(call);
   MinutesLeft(call, TimeWarnings::kQuiet);
+  // A UTF-8 caller's accented letters arrive as their code page 437 bytes
+  // (the line's filter lets no other byte from 0x80 up through), and names
+  // with them must be typeable; 0xFF stays a backspace.
+  const bool upperHalf = call.charset.utf8;
   size_t i = 0;
   for (;;) {
     int k = PollKey(call);
@@ -28,7 +32,7 @@ void EditLine(DoorCall& call, std::string& field) {
       }
     } else if (k == 10 || k == 13) {
       break;
-    } else if (i < len && k >= 32 && k <= 126) {
+    } else if (i < len && ((k >= 32 && k <= 126) || (upperHalf && k >= 0x80))) {
       field[i++] = static_cast<char>(k);
       PutChar(call, static_cast<uint8_t>(k));
       call.console().Refresh();

@@ -13,7 +13,8 @@ struct DoorCall;
 // A field that takes n characters (none for n of 0 or less).
 std::string PrepareField(int n);
 // Reads one line into a field made by PrepareField; on return the field holds
-// what was typed, trailing blanks removed. Only printable ASCII is taken, and
+// what was typed, trailing blanks removed. Only printable ASCII is taken (and,
+// from a UTF-8 caller, the code page 437 letters and signs 0x80-0xFE), and
 // never more than the field holds.
 void EditLine(DoorCall& call, std::string& field);
 // PrepareField and EditLine in one.

@@ -1,11 +1,7 @@
 #include "door/call/local_console.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdlib>
-#include <string>
 
 #include "platform/sysop_terminal.h"
 
@@ -13,15 +9,12 @@ namespace tw {
 
 namespace {
 
-// The descriptor of the caller's line as TARNWICK_PORT names it (-1 when it
-// names none); a device is opened just to look at it.
-int CallerLineFd(const std::string& portSetting, bool& opened) {
-  opened = false;
-  if (portSetting == "stdio") return 0;
-  if (portSetting.rfind("fd:", 0) == 0) return std::atoi(portSetting.c_str() + 3);
-  if (portSetting.empty()) return -1;
-  opened = true;
-  return open(portSetting.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+void WriteToStderr(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(2, text.data(), text.size());
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
 }
 
 }  // namespace
@@ -32,12 +25,20 @@ LocalConsole::~LocalConsole() {
   ownKeyboard_.reset();
   display_.reset();
   if (ttyFd_ >= 0) close(ttyFd_);
+  WriteToStderr(stderrNotes_);
 }
 
-void LocalConsole::AttachTerminal(bool localLogin, const std::string& portSetting) {
+void LocalConsole::AttachTerminal(bool localLogin, const PortChoice& port) {
   if (!allowTerminal_ || display_) return;
+  int lineFd = -1;
   bool opened = false;
-  int lineFd = localLogin ? -1 : CallerLineFd(portSetting, opened);
+  if (!localLogin && port.kind == PortChoice::Kind::kDevice) {
+    // Opened only to be compared with the controlling terminal.
+    lineFd = open(port.path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    opened = true;
+  } else if (!localLogin) {
+    lineFd = port.InputFd();
+  }
   int fd = OpenSysopTerminal(lineFd);
   if (opened && lineFd >= 0) close(lineFd);
   if (fd < 0) return;
@@ -68,9 +69,11 @@ void LocalConsole::Refresh() {
 }
 
 void LocalConsole::NoteOnStderr(std::string_view text) {
-  if (display_ || text.empty()) return;
-  ssize_t ignored = write(2, text.data(), text.size());
-  (void)ignored;
+  if (display_) {
+    stderrNotes_ += text;
+  } else {
+    WriteToStderr(text);
+  }
 }
 
 void LocalConsole::ShowStartupMessage(std::string_view text) {

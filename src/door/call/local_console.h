@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "door/screen/ansi_interpreter.h"
+#include "platform/caller_line.h"
 #include "platform/local_keyboard.h"
 #include "platform/screen_model.h"
 #include "platform/terminal_display.h"
@@ -27,8 +28,8 @@ class LocalConsole {
   // Once the drop file is read: draws on the controlling terminal and reads
   // the sysop's keys from it, unless that terminal is the caller's line (the
   // same device, or the line is the controlling terminal): sysop keys never
-  // come from the caller. portSetting is the resolved one (ResolvePortSetting).
-  void AttachTerminal(bool localLogin, const std::string& portSetting);
+  // come from the caller.
+  void AttachTerminal(bool localLogin, const PortChoice& port);
 
   void PutChar(uint8_t c);
   void WriteStatusBar(std::string_view text160);
@@ -37,9 +38,11 @@ class LocalConsole {
   // Draws what changed on the sysop's terminal, if there is one.
   void Refresh();
   // Messages shown before the line is open: on the screen, and on standard
-  // error when there is no terminal to show them, so a failure is never silent.
+  // error (NoteOnStderr), so a failure is never silent.
   void ShowStartupMessage(std::string_view text);
-  // Writes text to standard error when there is no terminal to show it.
+  // Writes text to standard error: at once when there is no terminal, else
+  // when the console gives the terminal back, since the local screen goes
+  // with it and a fatal message must stay readable.
   void NoteOnStderr(std::string_view text);
 
   bool HasDisplay() const { return display_ != nullptr; }
@@ -54,6 +57,8 @@ class LocalConsole {
   int TerminalFd() const { return ttyFd_; }
   bool KeyWaiting();
   uint16_t ReadKey();
+  // The sysop's keyboard has gone (its terminal hung up or closed).
+  bool KeyboardGone() const { return keyboard_ != nullptr && keyboard_->Gone(); }
   // The keyboard's descriptor for a wait, -1 when there is none.
   int KeyboardDescriptor() const { return keyboard_ != nullptr ? keyboard_->WaitDescriptor() : -1; }
   LocalKeyboard* keyboard() { return keyboard_; }
@@ -69,6 +74,7 @@ class LocalConsole {
   LocalKeyboard* keyboard_;
   int ttyFd_ = -1;
   bool allowTerminal_ = false;
+  std::string stderrNotes_;  // for after the terminal is given back
 };
 
 }  // namespace tw

@@ -92,8 +92,10 @@ void PrintPlain(DoorCall& call, std::string_view text, std::string& run) {
   for (char c : text) EchoLocally(call, static_cast<uint8_t>(c));
 }
 
-void SendRun(DoorCall& call, const std::string& run) {
-  if (!call.state.local) SendToLine(call, reinterpret_cast<const uint8_t*>(run.data()), run.size());
+void SendRun(DoorCall& call, std::string& run) {
+  if (call.state.local) return;
+  ConvertForLine(call, run);
+  SendToLine(call, reinterpret_cast<const uint8_t*>(run.data()), run.size());
 }
 
 }  // namespace

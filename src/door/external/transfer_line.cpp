@@ -12,8 +12,7 @@ void OpenSerialPort(DoorCall& call) {
   CallState& st = call.state;
   if (st.local) return;
   DoorServices& sv = call.services;
-  if (!sv.line)
-    sv.line = MakeCallerLine(sv.portSetting.empty() ? nullptr : sv.portSetting.c_str(), call.drop.ComPort());
+  if (!sv.line) sv.line = MakeCallerLine(sv.port);
   int r = sv.line ? sv.line->PortOpen(st.params.portSettings) : -1;
   if (r != 0) {
     call.console().ShowStartupMessage(Format("Error Opening Com Port - Error: %d\nReturning to BBS...\n\n", r));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <memory>
 #include <string>
 
 #include "door/call/output.h"
@@ -17,6 +18,7 @@ namespace tw {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 struct TimeCase {
   const char* name;
@@ -137,6 +139,60 @@ TEST(GetKey, SigtermOrSigintEndsTheCallAsALostCarrier) {
   }
   signal(SIGTERM, SIG_DFL);
   signal(SIGINT, SIG_DFL);
+}
+
+// A local login's only caller is the sysop's terminal: once it has gone the
+// call ends as for a lost carrier (files written, pointers as stored) instead
+// of waiting for the keyboard timeout. Keys typed before it went still count.
+TEST(GetKey, ALocalLoginWhoseTerminalGoesAwayEndsAsALostCarrier) {
+  for (bool realTerminal : {false, true}) {
+    SCOPED_TRACE(realTerminal ? "pipe" : "fake");
+    DoorFixture f;
+    f.call.state.params.local = true;
+    f.WriteUserFile();
+    f.tmp.WriteFile("c/PCB/NODE1/PCBOARD.SYS", std::string(142, '\0'));
+    int p[2] = {-1, -1};
+    std::unique_ptr<TerminalKeyboard> keyboard;
+    std::unique_ptr<LocalConsole> console;
+    if (realTerminal) {
+      ASSERT_EQ(pipe(p), 0);
+      ASSERT_EQ(write(p[1], "k", 1), 1);
+      close(p[1]);  // end of file after the key
+      keyboard = std::make_unique<TerminalKeyboard>(p[0]);
+      console = std::make_unique<LocalConsole>(keyboard.get());
+      f.call.services.console = console.get();
+    } else {
+      f.keyboard.PushText("k");
+      f.keyboard.Close();
+    }
+    ArmInputDeadline(f.call);
+    std::string keys;
+    const uint32_t start = f.clock.Ticks();
+    EXPECT_EQ(f.RunToEnd([&] {
+      for (;;) {
+        if (int k = PollKey(f.call)) keys.push_back(static_cast<char>(k));
+      }
+    }),
+              0);
+    EXPECT_EQ(keys, "k");
+    EXPECT_LT(f.clock.Ticks() - start, kTicksPerMinute);  // not the keyboard timeout
+    const std::string log = f.CallerLog();
+    EXPECT_THAT(log, HasSubstr("      Local Terminal Closed..."));
+    EXPECT_THAT(log, HasSubstr("      Lost Carrier..."));
+    EXPECT_THAT(log, Not(HasSubstr("Keyboard Timeout")));
+    EXPECT_EQ(f.tmp.ReadFile("c/PCB/NODE1/PCBOARD.SYS").substr(9, 119), std::string(119, ' '));
+    if (p[0] >= 0) close(p[0]);
+  }
+}
+
+// On a remote call the sysop's terminal going away leaves the caller alone.
+TEST(GetKey, TheSysopsTerminalGoingAwayDoesNotEndARemoteCall) {
+  DoorFixture f;
+  FakeCallerLine& line = f.UseRemoteLine();
+  f.keyboard.Close();
+  line.QueueInput("a");
+  EXPECT_EQ(GetKey(f.call), 'a');
+  EXPECT_EQ(GetKey(f.call), 0);
 }
 
 TEST(GetKey, NulFromTheLineIsNoKey) {

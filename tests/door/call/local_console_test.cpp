@@ -39,7 +39,7 @@ bool ConsoleAttaches(const std::string& terminal, const std::string& portSetting
     dup2(fd, 0);
     LocalConsole console;
     console.AllowTerminal(true);
-    console.AttachTerminal(localLogin, portSetting);
+    console.AttachTerminal(localLogin, ParsePortSetting(portSetting));
     _exit(console.HasDisplay() ? 1 : 0);
   }
   int status = 0;
@@ -56,6 +56,8 @@ TEST(SysopConsole, IsRefusedWhenItIsTheCallersLine) {
   EXPECT_FALSE(ConsoleAttaches(com.slave, com.slave, false));  // the line is the controlling terminal
   EXPECT_FALSE(ConsoleAttaches(com.slave, "stdio", false));    // so are standard input and output
   EXPECT_FALSE(ConsoleAttaches(com.slave, "fd:0", false));
+  EXPECT_FALSE(ConsoleAttaches(com.slave, "telnet:stdio", false));  // the same, spoken as telnet
+  EXPECT_FALSE(ConsoleAttaches(com.slave, "telnet:fd:0", false));
   EXPECT_TRUE(ConsoleAttaches(com.slave, other.slave, false));  // a line of its own
   EXPECT_TRUE(ConsoleAttaches(com.slave, "", true));            // a local login
 }
@@ -68,6 +70,24 @@ TEST(SysopConsole, TheDefaultLineIsResolvedOnce) {
   EXPECT_EQ(ResolvePortSetting("", ' '), "");
   EXPECT_EQ(ResolvePortSetting("stdio", '1'), "stdio");
   EXPECT_EQ(ResolvePortSetting("/dev/pts/7", '1'), "/dev/pts/7");
+}
+
+// The console looks at the descriptor the line will use, read by the same
+// rules: a malformed number is no descriptor (it used to be read as 0, the
+// controlling terminal), and a name that is no line is never opened as a file.
+TEST(SysopConsole, LooksAtTheLineAsTheLineReadsIt) {
+  struct Case {
+    const char* setting;
+    int inputFd;
+  } cases[] = {
+      {"stdio", 0},          {"telnet:stdio", 0},  {"fd:7", 7},      {"telnet:fd:12", 12},
+      {"fd:x", -1},          {"fd:", -1},          {"telnet:fd:", -1}, {"telnet:fd:-1", -1},
+      {"fd:0x5", -1},        {"bogus", -1},        {"/dev/ttyS0", -1}, {"", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    EXPECT_EQ(ParsePortSetting(c.setting).InputFd(), c.inputFd);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "door/call/line_charset.h"
 #include "door/command_loop.h"
 #include "test_support/door_fixture.h"
 #include "test_support/scan_board.h"
@@ -212,6 +213,52 @@ TEST(SelectConferences, ChangeOfSortRedrawsTheFirstPageInNameOrder) {
   EXPECT_EQ(vt.Row(7), Row(Entry(3, "PROJECTS", 13, "FORCE") + "   "));
   EXPECT_EQ(vt.Row(8), Row(Entry(1, "SUPPORT", 11, "SYP") + "   "));
   EXPECT_EQ(vt.Row(9), "");
+}
+
+// A caller on a UTF-8 terminal sees the cells a code page 437 terminal shows,
+// on the page, in a conference's dialog and after a change of sort.
+TEST(SelectConferences, AUtf8TerminalShowsTheSameCells) {
+  const std::vector<std::string> names = {"CAF\x82", "\xC4\xCD LINES \xCD\xC4", "PRI\xE1", "MAIN"};
+  for (const char* typed : {"", "1\r\r\r", "C\r", "2\rY\r\r"}) {
+    std::string snapshots[2];
+    for (bool utf8 : {false, true}) {
+      SelectBoard b(4, true, names);
+      b.f.call.state.ansi = true;
+      if (utf8) {
+        b.f.call.services.charsetSetting = "utf8";
+        ChooseLineCharset(b.f.call);
+      }
+      b.Run(typed);
+      VtScreen vt(24, 80, true);
+      vt.Feed("earlier output\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+      if (utf8) {
+        EXPECT_THAT(b.line->output(), Not(HasSubstr("\x82"))) << typed;
+        vt.Feed(b.line->output());
+      } else {
+        vt.FeedCp437(b.line->output());
+      }
+      snapshots[utf8] = vt.Snapshot();
+    }
+    EXPECT_EQ(snapshots[1], snapshots[0]) << "typed " << typed;
+    EXPECT_THAT(snapshots[0], HasSubstr("CAF\u00E9")) << typed;
+  }
+}
+
+// "é" typed on a UTF-8 terminal is the 0x82 of a conference's name; on a code
+// page 437 line the byte is not taken, as before.
+TEST(SelectConferences, TypedUtf8FindsANameWithItsCodePage437Letter) {
+  for (bool utf8 : {true, false}) {
+    SelectBoard b(3, true, {"CAFE", "CAF\x82", "MAIN"});
+    if (utf8) {
+      b.f.call.services.charsetSetting = "utf8";
+      ChooseLineCharset(b.f.call);
+    }
+    b.Run(utf8 ? "caf\xC3\xA9\r\r" : "caf\x82\r\r");
+    const std::string& out = b.line->output();
+    size_t dialog = out.find(" Selected Conference: ");
+    ASSERT_NE(dialog, std::string::npos) << utf8;
+    EXPECT_EQ(out.substr(dialog + 22, 5), utf8 ? "CAF\xC3\xA9" : "CAFE ") << utf8;
+  }
 }
 
 TEST(SelectConferences, MailQuestionLetters) {

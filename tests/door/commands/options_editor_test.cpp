@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "door/call/line_charset.h"
 #include "door/command_loop.h"
 #include "test_support/door_fixture.h"
 #include "test_support/vt_screen.h"
@@ -179,6 +180,32 @@ TEST(EditOptions, RewritesValuesInPlaceOnAVtTerminal) {
   EXPECT_EQ(vt.Row(16), "(#) to Change, (R)e-List Options, or (Enter) alone to Exit:");
   // The door's own screen agrees.
   EXPECT_THAT(f.ScreenText(), HasSubstr("1. Max Size of MESSAGES.DAT   : 120 K\n")) << f.ScreenText();
+}
+
+TEST(EditOptions, AUtf8TerminalShowsTheSameCells) {
+  std::string snapshots[2];
+  for (bool utf8 : {false, true}) {
+    DoorFixture f;
+    f.call.drop.SetByte(drop_field::kAnsi, 1);
+    f.call.state.ansi = true;
+    FakeCallerLine& line = f.UseRemoteLine();
+    f.WriteUserFile();
+    if (utf8) {
+      f.call.services.charsetSetting = "utf8";
+      ChooseLineCharset(f.call);
+    }
+    line.QueueInput("1\r120\r2\r25\r3\r0\r5\ry\r\r");
+    EditOptions(f.call);
+    VtScreen vt(24, 80, true);
+    vt.Feed("earlier output\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+    if (utf8) {
+      vt.Feed(line.output());
+    } else {
+      vt.FeedCp437(line.output());
+    }
+    snapshots[utf8] = vt.Snapshot();
+  }
+  EXPECT_EQ(snapshots[1], snapshots[0]);
 }
 
 // Every option's line in the list and what an answer to it sends: on an ANSI
