@@ -10,6 +10,9 @@
 //                   every byte the line carried and the exit code kept in a
 //                   directory, so that two builds of the door can be
 //                   compared byte for byte (bench/compare.sh).
+//   twline relay    a large download on a raw telnet socket, through the
+//                   door's transfer relay, against the same on a plain
+//                   socket, in alternating pairs.
 //   twline wait     the caller's wait after an upload and a download on a
 //                   door without a local screen (transfer_wait.h).
 #include <sys/stat.h>
@@ -31,6 +34,7 @@
 #include "capture_line.h"
 #include "line_call.h"
 #include "packet_build_bench.h"
+#include "relay_bench.h"
 #include "shared/user_file.h"
 #include "transfer_wait.h"
 
@@ -388,6 +392,9 @@ std::string CaptureCall(const std::string& door, const CaptureCase& c, const std
   o.dir = scratch + "/board";
   o.remote = !c.local;
   o.now = kCaptureNow;
+  // An external archiver, which every build of the door runs alike (the
+  // built-in one's archive differs by design, and older builds lack it).
+  o.compressCommand = "7zz a -tzip -mx=1 -bso0 -bsp0";
   c.board(o);
   if (c.takeEverything) o.selection.assign(static_cast<size_t>(o.conferences), "S");
   BoardLayout board = BuildBoard(o);
@@ -522,8 +529,11 @@ int main(int argc, char** argv) {
     return RunBench(o);
   }
   if (argc >= 2 && std::strcmp(argv[1], "capture") == 0) return RunCapture(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "relay") == 0) return RunRelayBench(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "wait") == 0) return RunTransferWait(argc, argv);
-  std::fprintf(stderr, "usage: twline bench [options] | twline capture --out DIR [--door PATH] | twline wait\n");
+  std::fprintf(stderr,
+               "usage: twline bench [options] | twline capture --out DIR [--door PATH] | twline wait | twline relay "
+               "[options]\n");
   BenchUsage();
   return 2;
 }

@@ -28,6 +28,8 @@ TW_NEEDS_TEST=(
   "cmd:unzip|unzip"
   "cmd:groff|groff-base"
   "cmd:man|man-db"
+  "cmd:sshd|openssh-server"
+  "cmd:ssh|openssh-client"
 )
 TW_NEEDS_FUZZ=(
   "cmd:clang++|clang"

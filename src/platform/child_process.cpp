@@ -214,11 +214,13 @@ int WaitWithHooks(pid_t pid, int outFd, const ChildHooks& hooks) {
   int64_t nextPoll = MonotonicMs() + kChildPollMs;
   int64_t killAt = -1;  // when the child asked to end gets SIGKILL
   for (;;) {
-    std::array<pollfd, 2> fds{};
+    std::array<pollfd, 2 + kChildWatchMax> fds{};
     nfds_t count = 0;
     if (outFd >= 0) fds[count++] = {outFd, POLLIN, 0};
     if (ended >= 0) fds[count++] = {ended, POLLIN, 0};
+    if (hooks.watch) count += static_cast<nfds_t>(std::clamp(hooks.watch(&fds[count]), 0, kChildWatchMax));
     poll(fds.data(), count, static_cast<int>(std::max<int64_t>(0, nextPoll - MonotonicMs())));
+    if (hooks.onWake) hooks.onWake();
     if (outFd >= 0 && !ReadOutput(outFd, hooks)) outFd = -1;  // its end; closed by the caller
     if (ReapIfEnded(pid, status)) {
       // A program it left behind may hold the pipe open: take what is
@@ -394,6 +396,7 @@ int FakeChildRunner::Run(const ChildLaunch& childLaunch, const ChildHooks& hooks
   if (!script.output.empty() && hooks.onOutput) hooks.onOutput(script.output);
   for (int poll = 0; poll < script.polls; ++poll) {
     if (script.eachPoll) script.eachPoll(poll);
+    if (hooks.onWake) hooks.onWake();
     if (hooks.onPoll) hooks.onPoll();
     if (hooks.endChild && hooks.endChild()) {
       runs_.back().stopped = true;

@@ -7,6 +7,8 @@
 // the caller sent. A first word with a slash must be an absolute path.
 #pragma once
 
+#include <poll.h>
+
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -67,8 +69,15 @@ struct ChildHooks {
   // then SIGKILL after kChildEndGraceMs); the wait goes on until it has
   // ended, and what it left in its group is killed then.
   std::function<bool()> endChild;
+  // Descriptors the wait watches besides the child's (a relay between the
+  // child's pty and the caller): `watch` fills at most kChildWatchMax before
+  // each wait and says how many, and `onWake` runs whenever the wait wakes,
+  // so bytes move as soon as they can, not once a poll.
+  std::function<int(pollfd* fds)> watch{};
+  std::function<void()> onWake{};
 };
 inline constexpr int kChildEndGraceMs = 1000;
+inline constexpr int kChildWatchMax = 4;
 
 // The sysop's shell runs in the foreground on the sysop's terminal.
 struct ShellLaunch {

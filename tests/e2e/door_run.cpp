@@ -1,5 +1,7 @@
 #include "e2e/door_run.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +53,19 @@ bool DoorRun::Type(const std::string& text, const std::string& expect, int timeo
 }
 
 std::string DoorRun::File(const std::string& hostPath) const { return ReadHostFile(hostPath); }
+
+std::string ArrivedPacket(const DoorRun& run) { return run.tmp.Path("arrived"); }
+
+std::string PlantCopyingArchiver(const DoorRun& run, const std::string& packet) {
+  std::filesystem::create_directories(run.tmp.Path("bin"));
+  std::ofstream(run.tmp.Path("packet"), std::ios::binary) << packet;
+  const std::string archiver = run.tmp.Path("bin/7zz");
+  std::ofstream(archiver) << "#!/bin/sh\nfor last; do :; done\ncase \"$1\" in\n  a) cat '" << run.tmp.Path("packet")
+                          << "' > \"$last\" ;;\n  *) cp \"$last\" '" << ArrivedPacket(run) << "'; exit 1 ;;\nesac\n";
+  chmod(archiver.c_str(), 0755);
+  const char* path = std::getenv("PATH");
+  return run.tmp.Path("bin") + ":" + (path != nullptr ? path : "/usr/bin:/bin");
+}
 
 bool HaveProgram(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;

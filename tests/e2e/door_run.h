@@ -55,6 +55,13 @@ struct DoorRun {
 
 BoardOptions RemoteCallerBoard();
 
+// A stand-in for an external archiver (7zz; the board must name it, as
+// BoardOptions::compressCommand), planted in a directory of the run's:
+// packing writes `packet` as the packet; unpacking copies the packet it is
+// given to ArrivedPacket(run) and fails. The PATH that finds it first.
+std::string PlantCopyingArchiver(const DoorRun& run, const std::string& packet);
+std::string ArrivedPacket(const DoorRun& run);
+
 // An outside program the test needs (rz, 7zz) is on PATH.
 bool HaveProgram(const char* name);
 // A whole file by its host path; empty when it cannot be read.

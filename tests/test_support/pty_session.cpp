@@ -27,6 +27,22 @@ int64_t NowMs() {
 
 std::string ProgramPath(std::string_view name) { return std::string(TW_BIN_DIR) + "/" + std::string(name); }
 
+pid_t StartOnDescriptor(const std::vector<std::string>& argv, const std::string& workDir, int fd) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  dup2(fd, 0);
+  dup2(fd, 1);
+  int null = open("/dev/null", O_WRONLY);
+  dup2(null, 2);
+  if (chdir(workDir.c_str()) != 0) _exit(126);
+  std::vector<std::string> copy = argv;
+  std::vector<char*> args;
+  for (auto& a : copy) args.push_back(a.data());
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
 PtySession::PtySession(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                        const std::string& workDir) {
   winsize ws{};
@@ -113,21 +129,8 @@ void PtySession::Drain(int ms) {
 int PtySession::RunPeer(const std::vector<std::string>& argv, const std::string& workDir, int timeoutMs) {
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return -1;
-  pid_t peer = fork();
-  if (peer == 0) {
-    dup2(sv[1], 0);
-    dup2(sv[1], 1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    close(sv[0]);
-    if (chdir(workDir.c_str()) != 0) _exit(126);
-    std::vector<std::string> copy = argv;
-    std::vector<char*> args;
-    for (auto& a : copy) args.push_back(a.data());
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
+  fcntl(sv[0], F_SETFD, FD_CLOEXEC);
+  pid_t peer = StartOnDescriptor(argv, workDir, sv[1]);
   close(sv[1]);
   fcntl(sv[0], F_SETFL, fcntl(sv[0], F_GETFL) | O_NONBLOCK);
   int64_t deadline = NowMs() + timeoutMs;

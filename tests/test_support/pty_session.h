@@ -14,6 +14,11 @@ namespace tw {
 // The path of a program of this build, by name.
 std::string ProgramPath(std::string_view name);
 
+// Starts a program found along PATH in workDir with fd as its standard input
+// and output and standard error on /dev/null (a protocol on the caller's
+// side of a line); its pid, or -1.
+pid_t StartOnDescriptor(const std::vector<std::string>& argv, const std::string& workDir, int fd);
+
 class PtySession {
  public:
   // Starts argv[0] in workDir with the given environment added to a small

@@ -34,6 +34,8 @@ class TelnetPeer {
   // Reads until the data since the mark holds text; false on timeout or when the door hangs up.
   bool WaitFor(std::string_view text, int timeoutMs = 5000);
   void Drain(int ms);
+  // One wait of at most timeoutMs for what the door sends, and one read.
+  void Read(int timeoutMs);
   void Mark() { mark_ = data_.size(); }
   std::string SinceMark() const { return data_.substr(mark_); }
 
@@ -46,7 +48,6 @@ class TelnetPeer {
   std::function<void()> idle;
 
  private:
-  void Read(int timeoutMs);
   void Feed(uint8_t b);
 
   int fd_;

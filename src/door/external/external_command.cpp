@@ -6,12 +6,22 @@
 #include "door/call/output.h"
 #include "door/call/work_dir.h"
 #include "door/screen/child_output_window.h"
+#include "platform/line_codec.h"
 #include "platform/signals.h"
 #include "platform/text.h"
+#include "platform/transfer_relay.h"
 #include "platform/work_directory.h"
 #include "shared/format.h"
 
 namespace tw {
+
+namespace {
+
+// A relayed transfer whose caller takes nothing for this long has lost its
+// caller, as the door's own output has (kStalledOutputTicks).
+constexpr int64_t kRelayStallMs = 60000;
+
+}  // namespace
 
 MacroResult ExpandMacro(std::string& line, std::string_view macro, std::string_view value, size_t maxLength) {
   if (macro.empty()) return MacroResult::kAbsent;
@@ -102,9 +112,22 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
     LogLine(call, "Error with Work Directory...");
     runnable = false;
   }
+  // On a line with a wire protocol the program gets ptys of the door's,
+  // and the door relays between it and the line while it waits.
+  std::unique_ptr<TransferRelay> relay;
   if (kind == ExternalKind::kTransfer) {
     CallerLine* line = call.line();
-    if (line != nullptr && line->ChildInputFd() >= 0 && line->ChildOutputFd() >= 0) {
+    if (line != nullptr && line->ChildInputFd() >= 0 && line->ChildOutputFd() >= 0 && line->Codec() != nullptr) {
+      std::string error;
+      relay = TransferRelay::Open(line->ChildInputFd(), line->ChildOutputFd(), *line->Codec(), kRelayStallMs, error);
+      if (relay != nullptr) {
+        childLaunch.stdinFd = relay->ProgramInputFd();
+        childLaunch.stdoutFd = relay->ProgramOutputFd();
+      } else {
+        LogLine(call, "Transfer Not Started: " + error);
+        runnable = false;
+      }
+    } else if (line != nullptr && line->ChildInputFd() >= 0 && line->ChildOutputFd() >= 0) {
       childLaunch.stdinFd = line->ChildInputFd();
       childLaunch.stdoutFd = line->ChildOutputFd();
     } else {
@@ -117,21 +140,25 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
     ChildHooks hooks;
     hooks.onOutput = [&](std::string_view bytes) { window.Put(bytes); };
     hooks.onPoll = [&] { console.Refresh(); };
+    if (relay != nullptr) relay->Attach(hooks);
     if (limit != nullptr) childLaunch.fileSizeLimit = limit->bytes;
     // A hung program must not hold the node: the caller gone (watched
     // without reading the line, which a protocol owns), the sysop's time
     // limit passed or the host stopping the door ends it, as its failure.
     // A reply upload's limit counts the work directory's total, since many
     // small files stay under the file-size limit.
-    enum class Stop { kNo, kHost, kCarrier, kTime, kSize } stop = Stop::kNo;
+    enum class Stop { kNo, kHost, kCarrier, kStalled, kTime, kSize } stop = Stop::kNo;
     const uint32_t start = ReadTicks(call);
     const uint32_t timeLimit = static_cast<uint32_t>(call.identity.childLimitMinutes) * kTicksPerMinute;
     hooks.endChild = [&] {
       CallerLine* line = call.line();
       if (TerminationRequested()) {
         stop = Stop::kHost;
-      } else if (line != nullptr && !call.state.local && line->HungUpWithoutReading()) {
+      } else if (line != nullptr && !call.state.local &&
+                 (line->HungUpWithoutReading() || (relay != nullptr && relay->CallerGone()))) {
         stop = Stop::kCarrier;
+      } else if (relay != nullptr && relay->Stalled()) {
+        stop = Stop::kStalled;
       } else if (timeLimit > 0 && ReadTicks(call) - start >= timeLimit) {
         stop = Stop::kTime;
       } else if (limit != nullptr && work->BytesUsed() > limit->bytes) {
@@ -141,6 +168,8 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
       return stop != Stop::kNo;
     };
     status = call.services.children->Run(childLaunch, hooks);
+    // The protocol's last bytes (ZFIN, OO) go out before the line is handed back.
+    if (relay != nullptr) relay->Finish();
     // What the child made or removed is seen only in a fresh listing.
     work->ForgetListing();
     if (limit != nullptr && (status == kChildFileTooLarge || work->BytesUsed() > limit->bytes)) {
@@ -149,6 +178,11 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
     console.Refresh();
     const char* program = childLaunch.argv[0].c_str();
     if (stop == Stop::kCarrier) LogLine(call, Format("%s Stopped: Lost Carrier...", program));
+    if (stop == Stop::kStalled) {
+      // A caller who takes nothing is gone: hung up, so the call ends as on a lost carrier.
+      LogLine(call, "Output Stalled for 60 Seconds...");
+      if (CallerLine* line = call.line()) line->PortSetDtr(false);
+    }
     if (stop == Stop::kTime) {
       LogLine(call, Format("%s Stopped after %d Minutes...", program, call.identity.childLimitMinutes));
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -17,6 +19,7 @@
 #include "platform/signals.h"
 #include "platform/work_directory.h"
 #include "test_support/child_window_probe.h"
+#include "test_support/doubling_codec.h"
 #include "test_support/door_fixture.h"
 
 namespace tw {
@@ -386,6 +389,53 @@ TEST_F(RunExternalRealTest, TransferGetsTheLineAsStandardInputAndOutput) {
   EXPECT_EQ(std::string(got), "ping");  // the line carried the data
   EXPECT_EQ(status, 1);
   EXPECT_THAT(real.WindowText(), HasSubstr("tarnwick-missing-file"));  // standard error in the window
+}
+
+// A line that speaks a wire protocol on a socket.
+class CodecLine : public FakeCallerLine {
+ public:
+  LineCodec* Codec() override { return &codec; }
+  DoublingCodec codec;
+};
+
+class RelayedTransferTest : public RunExternalRealTest {
+ protected:
+  void SetUp() override {
+    RunExternalRealTest::SetUp();
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    auto owned = std::make_unique<CodecLine>();
+    owned->PortOpen("38400N81");
+    owned->SetChildFds(sv[0], sv[0]);
+    f.call.services.line = std::move(owned);
+    f.call.state.local = false;
+  }
+  void TearDown() override {
+    for (int fd : sv)
+      if (fd >= 0) close(fd);
+  }
+  int sv[2] = {-1, -1};
+};
+
+// The program talks to a pty (it is a terminal, the socket is not), and
+// what crosses is decoded and encoded by the line's codec; its last bytes
+// are out before RunExternal returns.
+TEST_F(RelayedTransferTest, TheProgramRunsOnAPtyAndTheLineCarriesTheWireForm) {
+  ASSERT_EQ(write(sv[1], "pi\xFF\xFFng", 6), 6);
+  f.tmp.WriteFile("echo5", "#!/bin/sh\ntest -t 0 && test -t 1 && exec head -c 5\n");
+  chmod(f.tmp.Path("echo5").c_str(), 0755);
+  int status = RunExternal(f.call, f.tmp.Path("echo5"), FrameTitle(" t "), ExternalKind::kTransfer);
+  EXPECT_EQ(status, 0) << real.WindowText();
+  char got[16] = {};
+  EXPECT_EQ(recv(sv[1], got, sizeof got, MSG_DONTWAIT), 6);
+  EXPECT_EQ(std::string(got, 6), "pi\xFF\xFFng");
+}
+
+TEST_F(RelayedTransferTest, ACallerWhoHangsUpEndsTheProgramAsALostCarrier) {
+  f.WriteUserFile();
+  close(sv[1]);
+  sv[1] = -1;
+  EXPECT_EQ(RunExternal(f.call, "sleep 30", FrameTitle(" t "), ExternalKind::kTransfer), kExternalStopped);
+  EXPECT_THAT(f.CallerLog(), HasSubstr("sleep Stopped: Lost Carrier..."));
 }
 
 }  // namespace
