@@ -68,7 +68,7 @@ RecordLockGuard::RecordLockGuard(int fd, int64_t offset, int64_t length, Clock& 
       stopped_ = true;
       return;
     }
-    clock.SleepMs(static_cast<int>(TicksToMs(kLockRetryIntervalTicks)));
+    clock.SleepMs(kLockRetryIntervalMs);
   }
 }
 

@@ -38,13 +38,15 @@ std::optional<LockFailure> LockRegion(int fd, int64_t offset, int64_t length);
 std::optional<LockFailure> UnlockRegion(int fd, int64_t offset, int64_t length);
 
 // How long a lock held by another is waited for, and how often it is tried.
-inline constexpr uint32_t kLockRetryIntervalTicks = 9;  // about half a second
+// Every 10 ms: a lock freed a moment after a try is taken at once, where a
+// half-second cadence made every node behind another wait half a second.
+inline constexpr int kLockRetryIntervalMs = 10;
 inline constexpr uint32_t LockRetryTicks(int retrySeconds) {
   return retrySeconds > 0 ? 18u * static_cast<uint32_t>(retrySeconds) : 0u;
 }
 
 // Holds a record lock for its lifetime. The constructor locks, trying again
-// every half second while another process holds the region, until
+// every 10 ms while another process holds the region, until
 // retrySeconds have passed; any other failure ends the wait at once, and so
 // does stopWaiting answering true, which is asked before every retry (the
 // call was lost, the host asked the program to stop). A lock that was not

@@ -1,6 +1,6 @@
 // The lock every program takes before it changes a message base: a record
 // lock on the 6-byte lock field at offset 16 of the message file, tried every
-// half second for the lock retry time of PCBOARD.DAT. Readers take none, so
+// 10 ms for the lock retry time of PCBOARD.DAT. Readers take none, so
 // a writer also orders its writes for them.
 #pragma once
 

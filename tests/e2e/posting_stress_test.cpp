@@ -3,7 +3,13 @@
 // bring distinct reply packets, two bring copies of the first one. Nothing
 // may be lost, posted twice or mixed up. TW_STRESS_REPLIES sets the replies
 // per packet (CI runs a few; bench/stress.sh runs 200 and prints the rate).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdlib>
@@ -52,6 +58,79 @@ std::string WithNode(const std::string& hostConfig, int node) {
   return out;
 }
 
+// Beside the nodes, a program that polls for a base's lock every half
+// second, as the host's own and older doors do, and takes it briefly each
+// time it gets it: how long it waits while the nodes post back to back.
+class HalfSecondPoller {
+ public:
+  HalfSecondPoller(const std::string& messageFile, int retrySeconds, const std::string& results) : results_(results) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    signal(SIGTERM, SIG_DFL);
+    using C = std::chrono::steady_clock;
+    int fd = open(messageFile.c_str(), O_RDWR);
+    std::vector<double> waits;
+    int ranOut = 0;
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_BLOCK, &term, nullptr);
+    for (;;) {
+      const C::time_point start = C::now();
+      for (;;) {
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = 16;
+        fl.l_len = 6;
+        if (fcntl(fd, F_OFD_SETLK, &fl) == 0) {
+          usleep(1000);  // its own post
+          fl.l_type = F_UNLCK;
+          fcntl(fd, F_OFD_SETLK, &fl);
+          waits.push_back(std::chrono::duration<double, std::milli>(C::now() - start).count());
+          break;
+        }
+        if (C::now() - start >= std::chrono::seconds(retrySeconds)) {
+          ++ranOut;
+          break;
+        }
+        Sleep(term, 500, waits, ranOut);
+      }
+      Sleep(term, 100, waits, ranOut);  // a while before its next post
+    }
+  }
+  // Sleeps, or on SIGTERM writes the figures and ends.
+  void Sleep(const sigset_t& term, int ms, const std::vector<double>& waits, int ranOut) {
+    timespec t{0, ms * 1'000'000L};
+    siginfo_t info;
+    if (sigtimedwait(&term, &info, &t) != SIGTERM) return;
+    std::ofstream out(results_);
+    out << ranOut;
+    for (double w : waits) out << ' ' << w;
+    out.close();
+    _exit(0);
+  }
+  // Stops it: the line of its figures.
+  std::string Stop() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    std::ifstream in(results_);
+    int ranOut = 0;
+    in >> ranOut;
+    std::vector<double> waits;
+    for (double w; in >> w;) waits.push_back(w);
+    std::sort(waits.begin(), waits.end());
+    char line[200];
+    std::snprintf(line, sizeof line, "half-second poller: %zu locks taken, median wait %.0f ms, worst %.0f ms, ran out of its retry time %d times",
+                  waits.size(), waits.empty() ? 0.0 : waits[waits.size() / 2], waits.empty() ? 0.0 : waits.back(), ranOut);
+    return line;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string results_;
+};
+
 TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
   if (!HaveProgram("7zz")) GTEST_SKIP() << "needs 7zz";
   const int perPacket = RepliesPerPacket();
@@ -80,6 +159,8 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
   ASSERT_EQ(CheckDuplicatesIn(layout, {kConferences[0], kConferences[1]}, 30), "");
   ASSERT_EQ(ReceiveByCopy(layout, reps + "/N#N#.REP"), "");
   DosFileSystem board = BoardFiles(layout);
+  HostConfig host;
+  ASSERT_TRUE(ReadHostConfig(board, host).ok());
 
   // Eight distinct packets, alternating between the two conferences; nodes 9
   // and 10 bring copies of node 1's.
@@ -133,6 +214,8 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
     ASSERT_TRUE(d->WaitFor(kPrompt, 15000));
     d->Mark();
   }
+  HalfSecondPoller poller(layout.conferences[static_cast<size_t>(kConferences[0])].messageBaseHost, host.lockRetryTime,
+                          run.tmp.Path("poller"));
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   for (auto& d : doors) d->Send("u\r");
@@ -155,6 +238,7 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
       }
     }
   }
+  const std::string polled = poller.Stop();
   for (auto& d : doors) ASSERT_TRUE(d->WaitFor(kPause, 15000));
   const double seconds = std::chrono::duration<double>(lastImport - start).count();
   const double posting = std::chrono::duration<double>(lastImport - firstImport.value_or(start)).count();
@@ -201,6 +285,7 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
       "transfers and unpacking included); from the first import to the end of the last %.2f s: %.0f replies a second "
       "in all\n",
       kNodes, posted, killed, seconds, posted / seconds, posting, posted / posting);
+  std::printf("stress: %s\n", polled.c_str());
 }
 
 }  // namespace

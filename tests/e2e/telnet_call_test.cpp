@@ -107,9 +107,36 @@ TEST(TelnetCall, NegotiatesBothWaysAndTheEditorSeesOnlyTheKeys) {
       {"\r", kPrompt},
       {"v\r", kPause},
       {"\r", kPrompt},
+      {"s\r", "=All? "},
+      {"\r", "uit: "},
+      {"1\r", "for no change? "},
+      {"\r", "uit: "},
+      {"q\r", kPause},
+      {"\r", kPrompt},
+      {"w\r", " alone to Exit: "},
+      {"\r", kPause},
+      {"\r", kPrompt},
+      {"f\r", "New Files Scan OFF"},
+      {"\r", kPrompt},
+      {"f\r", "New File Scan ON"},
+      {"\r", kPrompt},
+      {"b\r", "Bulletin Scan"},
+      {"\r", kPrompt},
+      {"b\r", "Bulletin Scan"},
+      {"\r", kPrompt},
+      {"r\r", "to Abort: "},
+      {"\r", kPause},
+      {"\r", kPrompt},
+      {"c\r", "=no change? "},
+      {"\r", kPause},
+      {"\r", kPrompt},
+      {"t\r", "=no change? "},
+      {"\r", kPause},
+      {"\r", kPrompt},
   };
   for (const auto& [keys, expect] : steps) {
-    ASSERT_TRUE(t.Type(keys, expect, noise)) << keys << t.peer->SinceMark();
+    ASSERT_TRUE(t.Type(keys, expect, noise)) << "step " << (&keys - &steps[0].first) / 2 << " typed \"" << keys << "\" for \"" << expect << "\"\n"
+                                             << t.peer->SinceMark();
     noiseCount += std::string_view(keys).size() - 1;
   }
   t.peer->Drain(200);

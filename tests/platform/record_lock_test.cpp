@@ -82,7 +82,7 @@ TEST_F(RecordLock, TheGuardWaitsForTheRetryTimeThenReportsTheHolder) {
   }
   uint32_t waited = clock.Ticks() - start;
   EXPECT_GE(waited, 54u);
-  EXPECT_LT(waited, 54u + kLockRetryIntervalTicks + 1);
+  EXPECT_LE(waited, 54u + MsToTicks(kLockRetryIntervalMs) + 1);
   // The failed guard released nothing of the holder's.
   EXPECT_FALSE(Free());
 }
@@ -123,8 +123,8 @@ TEST_F(RecordLock, TheWaitEndsAtTheRetryWhereStopWaitingSaysSo) {
     EXPECT_TRUE(g.failure()->HeldByAnother());
     EXPECT_EQ(asked, k);
     const uint32_t waited = clock.Ticks() - start;
-    EXPECT_GE(waited + 1, static_cast<uint32_t>(k - 1) * kLockRetryIntervalTicks);
-    EXPECT_LE(waited, static_cast<uint32_t>(k - 1) * kLockRetryIntervalTicks + 1);
+    EXPECT_GE(waited + 1, MsToTicks((k - 1) * kLockRetryIntervalMs));
+    EXPECT_LE(waited, MsToTicks((k - 1) * kLockRetryIntervalMs) + 1);
   }
   // A free region is taken without asking.
   ASSERT_FALSE(UnlockRegion(a.fd(), 16, 6));

@@ -11,14 +11,30 @@ namespace tw {
 
 namespace {
 
+constexpr unsigned kCallerLogOpen = kOpenReadWrite | kOpenAppend;
+
 void AppendToCallerLog(DoorCall& call, std::string_view bytes) {
   // One write on a descriptor opened for appending: two nodes logging at once
   // never overwrite each other. The log is never created here.
-  DosFile log = DosFile::Open(call.fs(), call.host.callerLogName, kOpenReadWrite | kOpenAppend);
+  if (call.keptCallerLog) {
+    call.keptCallerLog.Write(bytes);
+    return;
+  }
+  DosFile log = DosFile::Open(call.fs(), call.host.callerLogName, kCallerLogOpen);
   if (log) log.Write(bytes);
 }
 
 }  // namespace
+
+CallerLogKeptOpen::CallerLogKeptOpen(DoorCall& call) : call_(call) {
+  if (call_.keptCallerLog) return;
+  call_.keptCallerLog = DosFile::Open(call_.fs(), call_.host.callerLogName, kCallerLogOpen);
+  opened_ = true;
+}
+
+CallerLogKeptOpen::~CallerLogKeptOpen() {
+  if (opened_) call_.keptCallerLog.Close();
+}
 
 std::string LogSafeText(std::string_view text) {
   // A caller's names and archive entries reach the log: a line end would let

@@ -20,6 +20,21 @@ std::string LogSafeText(std::string_view text);
 std::string FormatLogLine(std::string_view text);
 std::string FormatLogoffText(DoorCall& call);
 
+// Keeps the caller log open while it lives, for work that logs a line at a
+// time (an upload logs one a reply). Opened for appending, each line still
+// one write, so lines of other nodes never mix into it.
+class CallerLogKeptOpen {
+ public:
+  explicit CallerLogKeptOpen(DoorCall& call);
+  ~CallerLogKeptOpen();
+  CallerLogKeptOpen(const CallerLogKeptOpen&) = delete;
+  CallerLogKeptOpen& operator=(const CallerLogKeptOpen&) = delete;
+
+ private:
+  DoorCall& call_;
+  bool opened_ = false;
+};
+
 // The caller's name without its trailing blanks, as the log and the goodbye write it.
 std::string CallerName(DoorCall& call);
 

@@ -13,6 +13,7 @@
 #include "platform/caller_line.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
+#include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "shared/board_identity.h"
 #include "shared/conference_table.h"
@@ -52,6 +53,8 @@ struct DoorCall {
   PacketState packet;
   CallPackets packets;
   LineCharset charset;
+  // The caller log while work that logs a line at a time keeps it open (CallerLogKeptOpen).
+  DosFile keptCallerLog;
 
   Clock& clock() { return *services.clock; }
   DosFileSystem& fs() { return *services.fs; }

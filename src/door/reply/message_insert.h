@@ -69,6 +69,11 @@ class ReplyPosting {
   void ReportLocked(DoorCall& call) const;
 
   int dupesKilled = 0;
+  // How often the conference's duplicate index was read whole in this upload.
+  int Reads(int conference) const {
+    auto it = bases_.find(conference);
+    return it == bases_.end() ? 0 : it->second.dupes.reads();
+  }
 
  private:
   std::map<int, Base> bases_;

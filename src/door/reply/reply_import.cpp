@@ -89,6 +89,7 @@ int ImportReplies(DoorCall& call, std::string_view messageFile, const ReplyHeade
   }
   PrintText(call, "Conf           To                        Subject\n");
 
+  CallerLogKeptOpen log(call);
   ReplyPosting posting;
   std::vector<uint8_t> text(kReplyTextBufferBytes);
   int inserted = 0;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <functional>
 #include <vector>
 
 #include "door/reply/reply_header.h"
@@ -70,6 +73,43 @@ TEST(DuplicateIndexTest, AReplysDayIsItsDateUnlessThatIsNoneOrAfterToday) {
     r.date = c.date;
     std::vector<uint8_t> encoded = EncodeReply(r);
     EXPECT_EQ(ReplyDupeEntry(HeaderOf(r), std::span<const uint8_t>(encoded).subspan(128), today).day, c.day);
+  }
+}
+
+
+// The entries stay in memory while the file is the one last read or written;
+// any change by another (an entry appended, the file replaced by one of the
+// same size, a write in place) makes the next check read it again.
+TEST(DuplicateIndexTest, TheIndexIsReadAgainOnlyWhenItChanged) {
+  const std::string file = "C:\\PCB\\MSGS\\CONF1.MDX";
+  const DupeEntry mine{160, 7}, theirs{160, 8};
+  struct Case {
+    const char* what;
+    std::function<void(ReplyBoard&)> change;  // by another, between two checks for theirs
+    DuplicateIndex::Look look;
+    int reads;
+  } cases[] = {
+      {"unchanged", [](ReplyBoard&) {}, DuplicateIndex::Look::kNew, 1},
+      {"an entry appended", [&](ReplyBoard& b) { ASSERT_TRUE(AppendDupeEntry(b.f.fs, file, theirs)); },
+       DuplicateIndex::Look::kDuplicate, 2},
+      {"replaced, same size", [&](ReplyBoard& b) { ASSERT_TRUE(RewriteDupeIndex(b.f.fs, file, {{mine, theirs}}).ok()); },
+       DuplicateIndex::Look::kDuplicate, 2},
+      {"written in place, same size", [&](ReplyBoard& b) {
+         usleep(2000);  // a later modification time
+         b.WriteDupes(1, {theirs, mine});
+       },
+       DuplicateIndex::Look::kDuplicate, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReplyBoard b;
+    b.WriteDupes(1, {{160, 2}});
+    DuplicateIndex index;
+    ASSERT_EQ(index.CheckDuplicate(b.f.fs, file, mine, 30), DuplicateIndex::Look::kNew);
+    ASSERT_TRUE(index.Record(b.f.fs, file, mine));  // its own write: noted, not read again
+    c.change(b);
+    EXPECT_EQ(index.CheckDuplicate(b.f.fs, file, theirs, 30), c.look);
+    EXPECT_EQ(index.reads(), c.reads);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "shared/dupe_index.h"
 #include "shared/mbf.h"
 #include "shared/message_base_lock.h"
+#include "sysman/dupe_rebuild.h"
 #include "test_support/reply_board.h"
 
 namespace tw {
@@ -191,6 +192,39 @@ TEST_F(InsertMessageTest, ADuplicateIndexTheDoorMakesTakesTheBasesModeAndGroup) 
     EXPECT_EQ(st.st_gid, baseStat.st_gid);
   }
   umask(saved);
+}
+
+// Two nodes posting into one base while the manager rebuilds its duplicate
+// index between their turns (a rename: a new file of the same size): each
+// node takes the index again whenever it is not the one it last read or
+// wrote, so the same reply from both nodes posts once.
+TEST_F(InsertMessageTest, TwoNodesAndARebuildTakingTurnsPostTheSameReplyOnce) {
+  b.CheckDupes(1, 30);
+  b.f.clock.SetLocal({2026, 12, 22, 12, 0, 0});
+  const std::string messageFile = "C:\\PCB\\MSGS\\CONF1";
+  ReplyPosting nodes[2];
+  auto rebuild = [&] { EXPECT_TRUE(RebuildDupeIndex(b.f.fs, b.f.call.host, b.f.clock, messageFile, 30).ok()); };
+  int posted = 0;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    ReplyPosting& first = nodes[round % 2];
+    ReplyPosting& second = nodes[1 - round % 2];
+    const Reply reply = CallerReply(1, "Turn " + std::to_string(round));
+    if (round % 3 == 2) {
+      EXPECT_FALSE(b.Post(second, CallerReply(1, "Turn " + std::to_string(round - 1))));
+    }
+    ASSERT_TRUE(b.Post(first, reply));
+    ++posted;
+    if (round % 2 == 0) rebuild();
+    EXPECT_FALSE(b.Post(second, reply));
+    if (round % 2 == 1) rebuild();
+    EXPECT_FALSE(b.Post(first, reply));
+  }
+  EXPECT_EQ(b.Counts(1).high, posted);
+  EXPECT_EQ(b.Dupes(1).size(), static_cast<size_t>(posted));
+  // Each node read the index again only after the other node or the rebuild changed it.
+  const int reads = nodes[0].Reads(1) + nodes[1].Reads(1);
+  EXPECT_LT(reads, 6 * 5);
 }
 
 TEST_F(InsertMessageTest, ALockHeldPastTheRetryTimeSkipsTheReplyAndLeavesNoDuplicateEntry) {

@@ -302,7 +302,7 @@ TEST(UploadEnd, AHangUpOrSigtermInALockWaitEndsTheWaitAndTheCallWithTheUploadBoo
       });
       ClearTerminationRequest();
       // The retries up to the event, and a few seconds of transfer and logoff; the retry time is 10,920 ticks.
-      EXPECT_LE(u.b.f.clock.Ticks() - start, atCheck * kLockRetryIntervalTicks + 100);
+      EXPECT_LE(u.b.f.clock.Ticks() - start, MsToTicks(atCheck * kLockRetryIntervalMs) + 100);
       EXPECT_EQ(u.b.Counts(1).high, 0);
       EXPECT_EQ(u.b.Counts(2).high, 2);
       EXPECT_EQ(u.b.Counts(3).high, 1);
