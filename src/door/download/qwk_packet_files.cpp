@@ -16,6 +16,7 @@
 #include "platform/dos_file.h"
 #include "platform/text.h"
 #include "shared/day_number.h"
+#include "shared/dupe_index.h"
 #include "shared/format.h"
 #include "shared/le.h"
 #include "shared/mbf.h"
@@ -175,6 +176,13 @@ int WriteFirstBlock(DoorCall& call) {
   return WriteRecord(call.packet.messages, block.data());
 }
 
+QwkBlock EmptyTextBlock() {
+  QwkBlock block;
+  block.fill(' ');
+  block[0] = kQwkLineEnd;
+  return block;
+}
+
 int32_t MakeQwkHeader(int conference, QwkBlock& block, const MessageHeader& header, bool networkSysop) {
   namespace q = qwk_field;
   block.fill(' ');
@@ -189,7 +197,7 @@ int32_t MakeQwkHeader(int conference, QwkBlock& block, const MessageHeader& head
   if (int32_t ref = header.replyTo(); ref != 0) {
     PutNumber(block, q::kReplyTo, q::kReplyToSize, ref);
   }
-  PutNumber(block, q::kBlocks, q::kBlocksSize, header.blockCount());
+  PutNumber(block, q::kBlocks, q::kBlocksSize, std::max<int>(header.blockCount(), kMinQwkMessageBlocks));
   block[q::kActiveFlag] = header.activeFlag();
   le::PutU16(block.data() + q::kConference, static_cast<uint16_t>(conference));
   if (networkSysop) {

@@ -61,8 +61,15 @@ QwkBlock FirstBlock(bool networkSysop);
 // Writes it as the next record of the open MESSAGES.DAT; 0 or -1 as WriteRecord.
 int WriteFirstBlock(DoorCall& call);
 
+// Every message goes out with at least one text block: readers that walk
+// MESSAGES.DAT by block count take the block after a lone header for its
+// text. A host message without text gets this one, a line end and blanks.
+inline constexpr int kMinQwkMessageBlocks = 2;
+QwkBlock EmptyTextBlock();
+
 // Fills block from the host header; returns the host message number. The
-// block count is the host's unsigned count, so long messages stay whole.
+// block count is the host's unsigned count, so long messages stay whole, and
+// at least kMinQwkMessageBlocks.
 int32_t MakeQwkHeader(int conference, QwkBlock& block, const MessageHeader& header, bool networkSysop);
 // The same, with the caller's network-sysop flag.
 int32_t MakeQwkHeader(const DoorCall& call, int conference, QwkBlock& block, const MessageHeader& header);

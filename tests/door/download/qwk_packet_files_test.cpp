@@ -76,17 +76,18 @@ TEST(MakeQwkHeader, NumbersCountsConferenceAndNetworkMark) {
     char mark;
   } cases[] = {
       {300, 5, 77, 2, false, "      ", "5      ", "77      ", "2     ", 44, 1, ' '},
-      {0, 12345678, 16000000, 1, false, "      ", "1234567", "16000000", "1     ", 0, 0, ' '},
+      // a message without text is counted with the one blank block it is packed with
+      {0, 12345678, 16000000, 1, false, "      ", "1234567", "16000000", "2     ", 0, 0, ' '},
       // a broken base's negative reference is written as printf would, sign first
-      {0, 5, -42, 1, false, "      ", "5      ", "-42     ", "1     ", 0, 0, ' '},
-      {0, 5, -1234567, 1, false, "      ", "5      ", "-1234567", "1     ", 0, 0, ' '},
+      {0, 5, -42, 1, false, "      ", "5      ", "-42     ", "2     ", 0, 0, ' '},
+      {0, 5, -1234567, 1, false, "      ", "5      ", "-1234567", "2     ", 0, 0, ' '},
       // long messages keep their whole count: the count byte is unsigned
       {1, 9, 0, 200, false, "      ", "9      ", "        ", "200   ", 1, 0, ' '},
       {1, 9, 0, 255, false, "      ", "9      ", "        ", "255   ", 1, 0, ' '},
-      {2, 9, 0, 1, true, "ABCDEF", "9      ", "        ", "1     ", 2, 0, '*'},
-      {2, 9, 0, 1, true, "      ", "9      ", "        ", "1     ", 2, 0, ' '},
-      {2, 9, 0, 1, true, std::string(6, '\0'), "9      ", "        ", "1     ", 2, 0, ' '},
-      {2, 9, 0, 1, false, "ABCDEF", "9      ", "        ", "1     ", 2, 0, ' '},
+      {2, 9, 0, 1, true, "ABCDEF", "9      ", "        ", "2     ", 2, 0, '*'},
+      {2, 9, 0, 1, true, "      ", "9      ", "        ", "2     ", 2, 0, ' '},
+      {2, 9, 0, 1, true, std::string(6, '\0'), "9      ", "        ", "2     ", 2, 0, ' '},
+      {2, 9, 0, 1, false, "ABCDEF", "9      ", "        ", "2     ", 2, 0, ' '},
   };
   for (const Case& c : cases) {
     MessageHeader h = HostHeader(c.number, c.replyTo, c.blocks);
@@ -104,6 +105,10 @@ TEST(MakeQwkHeader, NumbersCountsConferenceAndNetworkMark) {
     EXPECT_EQ(b.substr(125, 2), "  ");
     EXPECT_EQ(b[127], c.mark);
   }
+}
+
+TEST(EmptyTextBlock, HoldsOneLineEndAndBlanks) {
+  EXPECT_EQ(Bytes(EmptyTextBlock()), "\xE3" + std::string(127, ' '));
 }
 
 TEST(MakeIndexRecord, HoldsTheBlockNumberAsMbfAndTheConferenceLowByte) {
