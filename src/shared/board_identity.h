@@ -16,7 +16,8 @@
 // MSGNAME, PTRNAME, REPLYID, LINE1 .. LINE5). Two keys are limits:
 // REPLYLIMIT, the bytes a reply upload may bring and unpack to in all, and
 // CHILDLIMIT, the minutes an archiver or transfer program may run.
-// EDITOR names the editor the manager starts for display files.
+// EDITOR names the editor the manager starts for display files. QWKE = NO
+// leaves TOREADER.EXT out of packets.
 // docs/identity.md has the details.
 #pragma once
 
@@ -77,6 +78,7 @@ struct BoardIdentity {
   std::string path;                // where it was read from; empty for the defaults
   std::vector<std::string> notes;  // refused overrides and shortened values, one line each
   int childLimitMinutes = kDefaultChildLimitMinutes;
+  bool qwke = true;  // QWKE: packets carry TOREADER.EXT
 
   const std::string& OwnerName() const { return texts[kTextOwnerName]; }
   const std::string& QwkPacketName() const { return texts[kTextQwkPacketName]; }

@@ -283,6 +283,61 @@ TEST_F(ControlFileTest, NewFilesTotalIsAppendedOnlyAfterANewFilesScan) {
   EXPECT_EQ(board.WorkFile("NEWFILES.DAT"), "list\r\n\r\n\r\nTotal Files Found: 5\r\n");
 }
 
+TEST(AreaLetters, SubscriptionThenTheCallersAndTheConferencesFacts) {
+  const uint8_t all = kConfSelected, yours = kConfSelected | kConfOnlyToYou;
+  const uint8_t yoursAndAll = yours | kConfToAll;
+  const struct {
+    AreaFacts facts;
+    const char* letters;
+  } cases[] = {
+      {{.selection = all}, "aXL"},
+      {{.selection = yours}, "pXL"},
+      {{.selection = yoursAndAll}, "gXL"},
+      {{.selection = yoursAndAll | kConfPriority}, "gXL"},
+      // not selected: no subscription letter, whatever bits are left
+      {{.selection = 0}, "XL"},
+      {{.selection = kConfOnlyToYou | kConfToAll | kConfPriority}, "XL"},
+      {{.selection = all, .ownMessages = true}, "awXL"},
+      {{.selection = all, .forced = true}, "aFXL"},
+      {{.selection = yours, .privateOnly = true}, "pPL"},
+      {{.selection = all, .echo = true}, "aXE"},
+      {{.selection = 0, .ownMessages = true, .privateOnly = true, .echo = true}, "wPE"},
+      {{.selection = all, .forced = true, .ownMessages = true, .privateOnly = true, .echo = true}, "awFPE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letters);
+    EXPECT_EQ(AreaLetters(c.facts), c.letters);
+  }
+}
+
+TEST_F(ControlFileTest, ToReaderFileHasAnAreaLineForEachListedConferenceAndNoOther) {
+  // conference 2, which the caller may not use, is neither in CONTROL.DAT nor here
+  board.conferences[1].echo = true;
+  board.conferences[3].privateMessages = true;
+  board.WriteConferences();
+  HostUserData& u = f.call.user;
+  u.SetConferenceFlags(0, kConfSelected | kConfOnlyToYou);
+  u.SetConferenceFlags(2, kConfSelected);
+  u.SetConferenceFlags(3, kConfSelected | kConfOnlyToYou | kConfToAll);
+  f.call.config.conferences[1].SetFlag(kConfForce, true);
+  WriteToReaderFile(f.call);
+  EXPECT_EQ(board.WorkFile("TOREADER.EXT"), "AREA 0 pXL\r\nAREA 1 FXE\r\nAREA 3 gPL\r\n");
+  WriteControlFile(f.call);
+  EXPECT_THAT(board.WorkFile("CONTROL.DAT"), HasSubstr("\r\n2\r\n0\r\nMAIN BOARD\r\n1\r\nSUPPORT\r\n3\r\nCHAT\r\nWELCOME"));
+
+  // a network sysop is never forced; the caller's own messages mark every line
+  u.tpa.SetNetSysop(true);
+  u.tpa.SetOwnMessages(true);
+  WriteToReaderFile(f.call);
+  EXPECT_EQ(board.WorkFile("TOREADER.EXT"), "AREA 0 pwXL\r\nAREA 1 wXE\r\nAREA 3 gwPL\r\n");
+}
+
+TEST_F(ControlFileTest, NoToReaderFileWhenTheBoardTurnsItOff) {
+  f.call.identity.qwke = false;
+  WriteToReaderFile(f.call);
+  EXPECT_FALSE(board.WorkHas("TOREADER.EXT"));
+}
+
 TEST_F(ControlFileTest, DoorIdTellsReadersHowToAddressTheDoor) {
   WriteDoorId(f.call);
   EXPECT_EQ(board.WorkFile("DOOR.ID"),
