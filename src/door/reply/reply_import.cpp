@@ -8,6 +8,7 @@
 #include "door/reply/control_message.h"
 #include "door/reply/message_insert.h"
 #include "door/reply/reply_header.h"
+#include "door/reply/todoor_file.h"
 #include "platform/text.h"
 #include "shared/format.h"
 #include "shared/record_file.h"
@@ -66,7 +67,7 @@ bool ReplyBoardIdMatches(std::string_view headerBlock, std::string_view boardId)
   return next == ' ' || next == '\0';
 }
 
-int ImportReplies(DoorCall& call, std::string_view messageFile) {
+int ImportReplies(DoorCall& call, std::string_view messageFile, std::string_view areaFile) {
   RecordFile file = OpenRecordFile(call.records, call.fs(), messageFile, kReplyBufferRecords, kQwkBlockSize);
   if (!file.IsOpen()) {
     // The caller's file, not the door's: it fails the packet, not the call.
@@ -123,6 +124,7 @@ int ImportReplies(DoorCall& call, std::string_view messageFile) {
     at += count;
   }
   CloseRecordFile(file);
+  if (!areaFile.empty()) ApplyToDoorFile(call, areaFile);
   call.conferences->Release();
   FinishImport(call, posting, inserted);
   return inserted;
