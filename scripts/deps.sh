@@ -1,6 +1,6 @@
 # Debian packages the build, the tests and the demo board need; sourced by the other scripts.
 # Installs what is missing when run as root (as CI is); otherwise says what is missing and stops.
-TW_PACKAGES="cmake ninja-build g++ libgtest-dev libgmock-dev clang libclang-rt-14-dev libvterm-dev lrzsz 7zip unzip"
+TW_PACKAGES="cmake ninja-build g++ libgtest-dev libgmock-dev clang libclang-rt-14-dev libvterm-dev lrzsz 7zip unzip zip multimail"
 
 tw_ensure_packages() {
   local missing=""
