@@ -10,6 +10,8 @@
 //                   every byte the line carried and the exit code kept in a
 //                   directory, so that two builds of the door can be
 //                   compared byte for byte (bench/compare.sh).
+//   twline wait     the caller's wait after an upload and a download on a
+//                   door without a local screen (transfer_wait.h).
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,6 +32,7 @@
 #include "line_call.h"
 #include "packet_build_bench.h"
 #include "shared/user_file.h"
+#include "transfer_wait.h"
 
 namespace {
 
@@ -519,7 +522,8 @@ int main(int argc, char** argv) {
     return RunBench(o);
   }
   if (argc >= 2 && std::strcmp(argv[1], "capture") == 0) return RunCapture(argc, argv);
-  std::fprintf(stderr, "usage: twline bench [options] | twline capture --out DIR [--door PATH]\n");
+  if (argc >= 2 && std::strcmp(argv[1], "wait") == 0) return RunTransferWait(argc, argv);
+  std::fprintf(stderr, "usage: twline bench [options] | twline capture --out DIR [--door PATH] | twline wait\n");
   BenchUsage();
   return 2;
 }

@@ -60,13 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t flags = in.U8();
   const std::string rest = in.Rest();
 
+  // Files an earlier input wrote (its copy, its parts) would be read by this
+  // one's include lines.
+  board.ClearNode();
   size_t total = 0;
   size_t at = 0;
   for (const char* name : kNames) {
-    if (at > rest.size()) {
-      board.Remove(name);
-      continue;
-    }
+    if (at > rest.size()) continue;
     size_t end = std::min(rest.find('\0', at), rest.size());
     board.Write(name, rest.substr(at, end - at));
     total += end - at;
@@ -79,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TW_FUZZ_CHECK(tw::DisplayFile(c.call, "A", tw::Paging::kNonstop));
   TW_FUZZ_CHECK(c.line->output().size() <= bound);
 
-  board.Remove("OUT");
   tw::CopyDisplayFile(c.call, flags & 2 ? tw::CopiedCodes::kAnsi : tw::CopiedCodes::kRemoved, "OUT", "A");
   TW_FUZZ_CHECK(board.Read("OUT").size() <= bound);
   return 0;

@@ -1,6 +1,9 @@
 // What every fuzz target shares: a private scratch directory, created once per
 // process and mapped as drive C with C:\NODE current, so that the readers open
 // their files exactly as the programs do; and a trap for a broken property.
+// The directory is on a memory file system where there is one: on a disk, each
+// truncating open of a file with data waits for the journal, and those waits
+// were most of a target's time.
 #pragma once
 
 #include <dirent.h>
@@ -130,6 +133,17 @@ class ScratchBoard {
   }
   void Write(std::string_view name, std::string_view bytes) const { WriteHost(NodeHostPath(name), bytes); }
   void Remove(std::string_view name) const { ::unlink(NodeHostPath(name).c_str()); }
+  // Every file of the node directory gone, so that no input sees what an
+  // earlier one left (a report must reproduce from its input alone).
+  void ClearNode() const {
+    const std::string node = root_ + "/NODE";
+    if (DIR* d = opendir(node.c_str())) {
+      while (dirent* e = readdir(d)) {
+        if (e->d_type != DT_DIR) ::unlink((node + "/" + e->d_name).c_str());
+      }
+      closedir(d);
+    }
+  }
   std::string Read(std::string_view name) const { return ReadHost(NodeHostPath(name)); }
 
   ScratchBoard(const ScratchBoard&) = delete;
@@ -137,9 +151,9 @@ class ScratchBoard {
 
  private:
   ScratchBoard() {
-    char name[] = "/tmp/twfuzz-XXXXXX";
-    if (mkdtemp(name) == nullptr) __builtin_trap();
-    root_ = name;
+    std::string dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm/twfuzz-XXXXXX" : "/tmp/twfuzz-XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr) __builtin_trap();
+    root_ = dir;
     if (mkdir((root_ + "/NODE").c_str(), 0700) != 0) __builtin_trap();
     fs_.MapDrive('C', root_);
     if (!fs_.ChangeDirectory(kNodeDir)) __builtin_trap();

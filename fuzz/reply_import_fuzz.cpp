@@ -43,6 +43,9 @@ struct Board {
   FakeChildRunner children;
   LocalConsole console;
   std::array<std::string, kConferences> messages, index;
+  // What the last input changed: only those files are put back.
+  std::array<bool, kConferences> touched{};
+  bool logged = false;
 
   Board() {
     std::string dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm/twreply-XXXXXX" : "/tmp/twreply-XXXXXX";
@@ -86,11 +89,14 @@ struct Board {
 
   void Reset() {
     for (int c = 0; c < kConferences; ++c) {
+      if (!touched[static_cast<size_t>(c)]) continue;
       WriteHost(BaseHost(c), messages[static_cast<size_t>(c)]);
       WriteHost(BaseHost(c) + ".NDX", index[static_cast<size_t>(c)]);
       unlink((BaseHost(c) + ".MDX").c_str());
+      touched[static_cast<size_t>(c)] = false;
     }
-    WriteHost(root + "/CALLER", "");
+    if (logged) WriteHost(root + "/CALLER", "");
+    logged = false;
   }
 
   void SetUp(DoorCall& call, bool sysop, bool netSysop, int keepDays) {
@@ -144,6 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int c = 0; c < kConferences; ++c) {
     const std::string m = ReadHost(board.BaseHost(c)), ndx = ReadHost(board.BaseHost(c) + ".NDX");
     const std::string mdx = ReadHost(board.BaseHost(c) + ".MDX");
+    board.touched[static_cast<size_t>(c)] =
+        m != board.messages[static_cast<size_t>(c)] || ndx != board.index[static_cast<size_t>(c)] ||
+        access((board.BaseHost(c) + ".MDX").c_str(), F_OK) == 0;
     TW_FUZZ_CHECK(m.size() % kMessageRecordSize == 0 && m.size() >= kMessageRecordSize);
     TW_FUZZ_CHECK(ndx.size() % 4 == 0);
     TW_FUZZ_CHECK(mdx.size() % 6 == 0);
@@ -165,5 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   TW_FUZZ_CHECK(grew == posted);
+  struct stat log;
+  board.logged = stat((board.root + "/CALLER").c_str(), &log) != 0 || log.st_size != 0;
   return 0;
 }

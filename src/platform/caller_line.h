@@ -150,7 +150,8 @@ class SystemCallerLine : public CallerLine {
   SystemCallerLine& operator=(const SystemCallerLine&) = delete;
 
   // Quiet time of the input flush when PortOpen resumes a suspended line
-  // (1000 ms: a protocol's trailing bytes come within about a second).
+  // (150 ms: a protocol's trailing bytes come within milliseconds of its
+  // end, so a longer quiet time only keeps the caller waiting).
   void SetResumeFlushMs(int ms) { resumeFlushMs_ = ms; }
 
   int PortOpen(std::string_view settings) override;
@@ -211,7 +212,7 @@ class SystemCallerLine : public CallerLine {
   bool hasModemLines_ = false;
   bool carrierDetect_ = true;  // DCD as last read, devices with modem lines only
   bool ctsRequired_ = false;
-  int resumeFlushMs_ = 1000;
+  int resumeFlushMs_ = 150;
 
   int savedInFlags_ = -1;
   int savedOutFlags_ = -1;

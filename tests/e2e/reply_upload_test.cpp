@@ -276,5 +276,30 @@ TEST_F(ReplyUpload, HostilePacketsPostNothingAndTheDoorGoesOn) {
   EXPECT_EQ(run->door->Wait(), 0);
 }
 
+// An entry name is the caller's text: a line end in it must not start a line
+// of its own in the sysop's log, nor an escape act on the sysop's terminal.
+TEST_F(ReplyUpload, AnEntryNameCannotWriteIntoTheCallerLog) {
+  const std::string msg = Bytes(ReplyMessageFile("DEMOBBS", {From(kMain, "Should not post")}));
+  const std::string forged = "\r\n01-04-27 (08:00) FORGED LINE\x1b[2J";
+  std::string dir = MakeRep("forged", {{"DEMOBBS.MSG", msg}}, [&](const std::string& src) {
+    symlink("/etc/passwd", (src + "/" + forged).c_str());
+  });
+  const size_t logBefore = run->CallerLog().size();
+  std::string said = Upload(dir);
+  EXPECT_THAT(said, HasSubstr("Cannot Insert Messages")) << said;
+  std::string log = run->CallerLog().substr(logBefore);
+  EXPECT_THAT(log, HasSubstr("Error with Packet, Bad Entry:   01-04-27 (08:00) FORGED")) << log;
+  EXPECT_EQ(log.size() % 64, 0u) << log;
+  for (size_t i = 0; i < log.size(); ++i) {
+    auto b = static_cast<uint8_t>(log[i]);
+    // Only each record's own CR LF, at its end.
+    if (b < 0x20) {
+      EXPECT_TRUE((b == '\r' && i % 64 == 62) || (b == '\n' && i % 64 == 63)) << i << ": " << log;
+    }
+  }
+  ASSERT_TRUE(run->Type("g\r", "Thanks for Calling, "));
+  EXPECT_EQ(run->door->Wait(), 0);
+}
+
 }  // namespace
 }  // namespace tw

@@ -1,5 +1,7 @@
 #include "door/call/caller_log.h"
 
+#include <cstdint>
+
 #include "door/call/door_call.h"
 #include "platform/dos_file.h"
 #include "platform/text.h"
@@ -18,9 +20,31 @@ void AppendToCallerLog(DoorCall& call, std::string_view bytes) {
 
 }  // namespace
 
+std::string LogSafeText(std::string_view text) {
+  // A caller's names and archive entries reach the log: a line end would let
+  // them forge a line of their own, an escape would act on the sysop's
+  // terminal, and both break the fixed record layout.
+  std::string out(text);
+  for (size_t i = 0; i < out.size(); ++i) {
+    auto b = static_cast<uint8_t>(out[i]);
+    if (b < 0x20 || b == 0x7F) {
+      out[i] = ' ';
+    } else if (b == 0xC2 && i + 1 < out.size() && static_cast<uint8_t>(out[i + 1]) >= 0x80 &&
+               static_cast<uint8_t>(out[i + 1]) <= 0x9F) {
+      // A C1 control as a UTF-8 terminal reads it.
+      out[i] = ' ';
+      out[i + 1] = ' ';
+      ++i;
+    }
+  }
+  return out;
+}
+
 std::string CallerName(DoorCall& call) { return TrimTrailingBlanks(call.user.user.Name()); }
 
-std::string FormatLogLine(std::string_view text) { return Format("      %-56.56s\r\n", std::string(text).c_str()); }
+std::string FormatLogLine(std::string_view text) {
+  return Format("      %-56.56s\r\n", LogSafeText(text).c_str());
+}
 
 std::string FormatLogoffText(DoorCall& call) {
   LocalTime t = call.clock().LocalNow();
@@ -37,7 +61,7 @@ std::string FormatLogoffText(DoorCall& call) {
 void LogLine(DoorCall& call, std::string_view text) { AppendToCallerLog(call, FormatLogLine(text)); }
 
 void LogLogoff(DoorCall& call) {
-  std::string lines = Format("%-62.62s\r\n", FormatLogoffText(call).c_str());
+  std::string lines = Format("%-62.62s\r\n", LogSafeText(FormatLogoffText(call)).c_str());
   lines += std::string(62, '*') + "\r\n";
   AppendToCallerLog(call, lines);
 }

@@ -12,6 +12,10 @@ struct DoorCall;
 void LogLine(DoorCall& call, std::string_view text);
 void LogLogoff(DoorCall& call);
 
+// The text with every control byte (below 0x20, 0x7F, and 0xC2 0x80-0x9F,
+// the C1 controls of a UTF-8 terminal) made a blank: every log line passes it.
+std::string LogSafeText(std::string_view text);
+
 // The 64-byte lines as they go into the log.
 std::string FormatLogLine(std::string_view text);
 std::string FormatLogoffText(DoorCall& call);

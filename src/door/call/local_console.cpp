@@ -49,6 +49,12 @@ void LocalConsole::AttachTerminal(bool localLogin, const std::string& portSettin
   Refresh();
 }
 
+void LocalConsole::ShowOn(int fd) {
+  display_ = std::make_unique<TerminalDisplay>(fd);
+  display_->Invalidate();
+  Refresh();
+}
+
 void LocalConsole::PutChar(uint8_t c) { interpreter_.LocalPutChar(c); }
 
 void LocalConsole::WriteStatusBar(std::string_view text160) { interpreter_.WriteStatusBar(text160); }

@@ -43,6 +43,10 @@ class LocalConsole {
   void NoteOnStderr(std::string_view text);
 
   bool HasDisplay() const { return display_ != nullptr; }
+  // Draws on a descriptor of the caller's choosing (not closed here), with
+  // no keyboard of its own: for tests of what happens only while the sysop
+  // sees the screen.
+  void ShowOn(int fd);
   // Gives the sysop's terminal to a shell or child program, and takes it back.
   void Suspend();
   void Resume();

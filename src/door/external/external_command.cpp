@@ -156,7 +156,10 @@ int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view t
     if (stop != Stop::kNo) status = kExternalStopped;
   }
 
-  WaitTicks(call, kExternalLingerTicks);
+  // The last lines stay up for the sysop to read; with nobody watching (a
+  // door started per connection without a terminal) the caller would only
+  // wait for nothing.
+  if (console.HasDisplay()) WaitTicks(call, kExternalLingerTicks);
   window.Close();
   console.Refresh();
   return status;

@@ -19,7 +19,8 @@ struct DoorCall;
 // The longest command lines, in characters (buffers of 128 and 80 bytes).
 inline constexpr size_t kTransferCommandMax = 127;
 inline constexpr size_t kArchiverCommandMax = 79;
-inline constexpr uint32_t kExternalLingerTicks = 18;  // the last lines stay up about a second
+// The last lines stay up about a second, while the sysop's terminal shows them.
+inline constexpr uint32_t kExternalLingerTicks = 18;
 // RunExternal's result for a program the door ended (the caller gone, the
 // CHILDLIMIT of TARNWICK.CFG passed, a reply's size limit, the host stopping
 // the door): a failure whatever it exited with.
@@ -76,7 +77,7 @@ struct WorkDirLimit {
 // Runs a command line (at most 40 words, split at blanks; no shell) in the
 // current, work, directory, the program found along PATH only. The window
 // is drawn before and restored after, once the last lines have been shown
-// for kExternalLingerTicks. Returns the exit status, or -1 when the program
+// for kExternalLingerTicks on the sysop's terminal (at once without one). Returns the exit status, or -1 when the program
 // could not be started (not found, too many words, a transfer without a line).
 int RunExternal(DoorCall& call, std::string_view commandLine, std::string_view title,
                 ExternalKind kind = ExternalKind::kArchiver, WorkDirLimit* limit = nullptr);

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+
 #include <csignal>
 #include <functional>
 
@@ -116,6 +118,13 @@ TEST(ExternalTitles, AreFramedForTheTopLine) {
   EXPECT_EQ(ReceiveTitle("TWK.REP", "Zmodem"), "\xB4 File Receive of: TWK.REP  Using: Zmodem \xC3");
 }
 
+// The sysop's terminal, its drawing thrown away.
+struct NullTerminal {
+  NullTerminal() : fd(open("/dev/null", O_WRONLY | O_CLOEXEC)) {}
+  ~NullTerminal() { close(fd); }
+  int fd;
+};
+
 // A call in its work directory, with a screen worth covering and a probe
 // that keeps the screen as each program leaves it.
 class RunExternalTest : public ::testing::Test {
@@ -129,9 +138,12 @@ class RunExternalTest : public ::testing::Test {
     screen.SetCursor({20, 5});
     before = screen;
     f.call.services.children = &probe;
+    // The sysop watches: the last lines of a program linger.
+    f.console.ShowOn(sysopScreen.fd);
   }
   std::string WorkHostDir() const { return f.HostPath("TWORK"); }
 
+  NullTerminal sysopScreen;
   DoorFixture f;
   ScreenProbeRunner probe{f.children, f.console.screen()};
   ScreenModel before;
@@ -225,6 +237,7 @@ TEST_F(RunExternalTest, WhatCannotStartStillShowsTheWindowAndGivesMinusOne) {
   for (const auto& c : cases) {
     DoorFixture g;
     EnterWorkDir(g.call);
+    g.console.ShowOn(sysopScreen.fd);
     if (c.remote) g.UseRemoteLine();
     ScreenModel screenBefore = g.console.screen();
     uint32_t ticks = g.clock.Ticks();
@@ -235,6 +248,37 @@ TEST_F(RunExternalTest, WhatCannotStartStillShowsTheWindowAndGivesMinusOne) {
   }
   f.children.Script({kChildNotStarted, "", nullptr});
   EXPECT_EQ(RunExternal(f.call, "nosuchprogram", FrameTitle(" x "), ExternalKind::kArchiver), kChildNotStarted);
+}
+
+// Nobody reads the last lines of a door without a sysop's terminal (started
+// per connection by a host): the caller does not wait for them.
+TEST(RunExternalWithoutTerminal, GoesOnAtOnce) {
+  struct Case {
+    const char* name;
+    int status;
+    const char* command;
+    ExternalKind kind;
+  } cases[] = {
+      {"an archiver", 0, "pkzip -a TWK.QWK *.*", ExternalKind::kArchiver},
+      {"a failing archiver", 3, "pkunzip TWK.REP", ExternalKind::kArchiver},
+      {"a transfer", 0, "sz TWK.QWK", ExternalKind::kTransfer},
+      {"a program that cannot start", kChildNotStarted, "   ", ExternalKind::kArchiver},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture g;
+    EnterWorkDir(g.call);
+    if (c.kind == ExternalKind::kTransfer) {
+      FakeCallerLine& line = g.UseRemoteLine();
+      line.SetChildFds(7, 8);
+      line.PortClose();
+    }
+    g.children.Script({c.status, "output\r\n", nullptr});
+    ASSERT_FALSE(g.console.HasDisplay());
+    const uint32_t ticks = g.clock.Ticks();
+    EXPECT_EQ(RunExternal(g.call, c.command, FrameTitle(" x "), c.kind), c.status);
+    EXPECT_LT(g.clock.Ticks() - ticks, kExternalLingerTicks);
+  }
 }
 
 // A hung program must not hold the node: what ends it before it ends itself,
