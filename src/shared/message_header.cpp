@@ -53,4 +53,11 @@ char ReceivedForm(char status) {
   }
 }
 
+std::optional<char> UnreceivedForm(char status) {
+  for (char unreceived : {' ', '*', '~', '#', '%'}) {
+    if (status == unreceived || status == ReceivedForm(unreceived)) return unreceived;
+  }
+  return std::nullopt;
+}
+
 }  // namespace tw

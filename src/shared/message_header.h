@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -93,5 +94,8 @@ struct MessageHeader {
 // The status a message gets when its addressee takes it: ' ' -> '-',
 // '*' -> '+', '~' -> '`', '#' -> '$', '%' -> '^'; any other is unchanged.
 char ReceivedForm(char status);
+// The other way: the unreceived status of one of the five above or of its
+// received form; none for a byte that is no status of the host's.
+std::optional<char> UnreceivedForm(char status);
 
 }  // namespace tw

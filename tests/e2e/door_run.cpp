@@ -1,6 +1,7 @@
 #include "e2e/door_run.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -65,6 +66,17 @@ DosFileSystem BoardFiles(const BoardLayout& layout) {
 
 bool DoorRun::ReadStoredUser(HostUserData& user) const {
   return ReadUserFile(BoardFiles(layout), layout.nodeDosDir, user).ok();
+}
+
+int ReceiveWithRz(PtySession& door, const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  return door.RunPeer({"rz", "-b", "-y"}, dir);
+}
+
+std::string Unpack(const std::string& packet, const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  std::string cmd = "cd '" + dir + "' && 7zz x -y -bso0 -bsp0 '" + packet + "' >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0 ? dir : "";
 }
 
 }  // namespace tw

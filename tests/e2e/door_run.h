@@ -55,4 +55,9 @@ bool HaveProgram(const char* name);
 // A whole file by its host path; empty when it cannot be read.
 std::string ReadHostFile(const std::string& path);
 
+// rz on the caller's side of the line, receiving into dir.
+int ReceiveWithRz(PtySession& door, const std::string& dir);
+// A packet unpacked with 7zz into dir; dir, or empty when it failed.
+std::string Unpack(const std::string& packet, const std::string& dir);
+
 }  // namespace tw

@@ -25,18 +25,6 @@ using ::testing::Not;
 namespace fs = std::filesystem;
 
 constexpr char kQuestion[] = "[Y]es, [N]o, [G]oodbye When Done? ";
-// rz on the caller's side of the line, receiving into dir.
-int ReceiveWithRz(PtySession& door, const std::string& dir) {
-  fs::create_directories(dir);
-  return door.RunPeer({"rz", "-b", "-y"}, dir);
-}
-
-std::string Unpack(const std::string& packet, const std::string& dir) {
-  fs::create_directories(dir);
-  std::string cmd = "cd '" + dir + "' && 7zz x -y -bso0 -bsp0 '" + packet + "' >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0 ? dir : "";
-}
-
 class PacketDownload : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -227,6 +227,61 @@ TEST_F(ReplyUpload, APacketFromMultiMailPostsAndChangesTheSelection) {
   EXPECT_EQ(user.ConferenceFlags(kNewcomers) & (kConfSelected | kConfOnlyToYou | kConfToAll), kConfSelected);
 }
 
+// As SlyMail writes a reply on a UTF-8 terminal: the header's subject cut at
+// 25 bytes, the full one only in HEADERS.DAT (here in lower case), the text
+// in UTF-8.
+TEST_F(ReplyUpload, AUtf8ReplyWithHeadersDatPostsTheFullSubjectInCp437) {
+  const BaseCounts before = Counts(kMain);
+  const std::string subject = "Meeting notes for the Saturday club evening";  // 43 characters
+  Reply r =
+      From(kMain, subject.substr(0, 25),
+           {"\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8", "Caf\u00E9 \u2014 \u201Cclub\u201D \u2500\u2524"});
+  const std::string headers = "[80]\r\nUtf8: true\r\nSubject: " + subject + "\r\nTo: ALL\r\nSender: SYSOP\r\n\r\n";
+  std::string said =
+      Upload(MakeRep("slymail", {{"DEMOBBS.MSG", Bytes(ReplyMessageFile("DEMOBBS", {r}))}, {"headers.dat", headers}}));
+  EXPECT_THAT(said, HasSubstr("Inserted total of 1 Messages...")) << said;
+  MessageHeader h = Header(kMain, before.high + 1);
+  EXPECT_EQ(h.subject(), subject.substr(0, 25));
+  EXPECT_EQ(TrimTrailingBlanks(h.from()), kCaller);
+  const std::string file = ReadHostFile(run->layout.conferences[kMain].messageBaseHost);
+  const std::string text = "Subject: " + subject + "\xE3\xE3" + "????????\xE3" + "Caf\x82 - \"club\" \xC4\xB4\xE3";
+  EXPECT_NE(file.find(text), std::string::npos);
+  EXPECT_EQ(h.blockCount(), 1 + (text.size() + 127) / 128);
+}
+
+// A reader that takes the lines at the top of a text as fields would show
+// this reply as the sysop's: the line goes, and the next packet carries the
+// caller as its sender.
+TEST_F(ReplyUpload, AFromLineNeverChangesTheSender) {
+  const BaseCounts before = Counts(kMain);
+  Reply forged = From(kMain, "Forged?", {"From: SYSOP", "", "Trust me."});
+  // The caller's own messages come back, and only the new one is new in Main.
+  Upload(MessageRep("forged", {forged, Control(kMain, "OWN ON"), Control(kMain, "ADD -1")}));
+  ASSERT_EQ(Counts(kMain).high, before.high + 1);
+  PtySession& door = *run->door;
+  ASSERT_TRUE(run->Type("d\r", "[Y]es, [N]o, [G]oodbye When Done? ", 15000)) << door.SinceMark();
+  ASSERT_TRUE(run->Type("y\r", kTransferReady, 30000)) << door.SinceMark();
+  std::string got = run->tmp.Path("forged-got");
+  door.Mark();
+  EXPECT_EQ(ReceiveWithRz(door, got), 0);
+  ASSERT_TRUE(door.WaitFor("Download was Successful!", 30000)) << door.SinceMark();
+  std::string unpacked = Unpack(got + "/DEMOBBS.QWK", run->tmp.Path("forged-qwk"));
+  ASSERT_FALSE(unpacked.empty());
+  const std::string dat = ReadHostFile(unpacked + "/MESSAGES.DAT");
+  bool found = false;
+  for (size_t at = 128; at + 128 <= dat.size();) {
+    const std::string block = dat.substr(at, 128);
+    const int blocks = std::max(1, std::atoi(block.substr(116, 6).c_str()));
+    if (TrimTrailingBlanks(block.substr(71, 25)) == "Forged?") {
+      found = true;
+      EXPECT_EQ(TrimTrailingBlanks(block.substr(46, 25)), kCaller);
+      EXPECT_EQ(dat.substr(at + 128, 10), "Trust me.\xE3");
+    }
+    at += static_cast<size_t>(blocks) * 128;
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST_F(ReplyUpload, HostilePacketsPostNothingAndTheDoorGoesOn) {
   const BaseCounts before = Counts(kMain);
   const std::string msg = Bytes(ReplyMessageFile("DEMOBBS", {From(kMain, "Should not post")}));

@@ -4,6 +4,11 @@
 
 namespace tw {
 
+int CallerLevelIn(DoorCall& call, int conference, const ConferenceInfo& info) {
+  if (call.user.HostBit(HostField::kConferenceSysop, conference)) return call.host.sysopLevel;
+  return call.user.user.SecurityLevel() + info.AddedLevel();
+}
+
 void SetUpConferenceAccess(DoorCall& call) {
   HostUserData& user = call.user;
   call.state.usableConferences = 0;

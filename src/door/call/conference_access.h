@@ -4,8 +4,14 @@
 
 namespace tw {
 
+class ConferenceInfo;
 struct DoorCall;
 
 void SetUpConferenceAccess(DoorCall& call);
+
+// The caller's security level in a conference: the host's sysop level where
+// the caller is the conference's sysop, else the caller's level plus the
+// conference's added level.
+int CallerLevelIn(DoorCall& call, int conference, const ConferenceInfo& info);
 
 }  // namespace tw

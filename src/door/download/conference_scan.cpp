@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "door/call/caller_log.h"
+#include "door/call/conference_access.h"
 #include "door/call/door_call.h"
 #include "door/call/logoff.h"
 #include "door/call/output.h"
@@ -79,11 +80,6 @@ int ByStatus(const DoorCall& call, int level, char status) {
   Logoff(call, LogoffMode::kQuit);
 }
 
-int LevelIn(DoorCall& call, int conference, const ConferenceInfo& info) {
-  if (call.user.HostBit(HostField::kConferenceSysop, conference)) return call.host.sysopLevel;
-  return call.user.user.SecurityLevel() + info.AddedLevel();
-}
-
 std::string FlagsText(DoorCall& call, int conference) {
   if (call.config.ConferenceFor(static_cast<size_t>(conference)).ForceConference()) return "FORCE";
   uint8_t f = call.user.ConferenceFlags(conference);
@@ -154,7 +150,7 @@ int SelectMessage(DoorCall& call, int level, int conference, MessageHeader& head
 int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
   const int c = conference;
   const ConferenceInfo info = call.conferences->GetConference(c);
-  const int level = LevelIn(call, c, info);
+  const int level = CallerLevelIn(call, c, info);
   const bool netSysop = call.user.tpa.NetSysop();
   const std::string messageFile = info.MessageBase();
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "door/call/caller_log.h"
+#include "door/call/conference_access.h"
 #include "door/call/door_call.h"
 #include "door/call/output.h"
 #include "platform/text.h"
@@ -46,8 +47,10 @@ struct Locked {
 // Everything a reply does to the files of its base, under the base's lock:
 // the counts as they are now, the duplicate check, the append (records,
 // index entry, counts) and then the duplicate entry.
-Locked PostLocked(DoorCall& call, ReplyPosting::Base& base, const ReplyHeader& reply, const ConferenceInfo& info,
-                  std::span<const uint8_t> text, bool checkDupes, int keepDays, const LocalTime& now) {
+// The duplicate check looks at the reply as sent, the append writes it as posted.
+Locked PostLocked(DoorCall& call, ReplyPosting::Base& base, const ReplyHeader& reply, std::span<const uint8_t> text,
+                  const PostedReply& posted, const ConferenceInfo& info, bool checkDupes, int keepDays,
+                  const LocalTime& now) {
   Locked r;
   MessageBaseAppender appender(base.messages, base.index);
   if (appender.Refresh() != AppendResult::kAppended) {
@@ -68,9 +71,9 @@ Locked PostLocked(DoorCall& call, ReplyPosting::Base& base, const ReplyHeader& r
   }
 
   const int32_t number = appender.NextNumber();
-  r.header = BuildHostHeader(call, number, reply, info, now);
+  r.header = BuildHostHeader(call, number, posted.header, info, now);
   std::vector<uint8_t> records(r.header.bytes.begin(), r.header.bytes.end());
-  records.insert(records.end(), text.begin(), text.end());
+  records.insert(records.end(), posted.text.begin(), posted.text.end());
   AppendResult appended = appender.Append(number, records, true);
   if (appended != AppendResult::kAppended) {
     // Whatever reached the files lies past the counts, where no reader looks.
@@ -96,7 +99,7 @@ MessageHeader BuildHostHeader(const DoorCall& call, int32_t number, const ReplyH
                               const ConferenceInfo& conference, const LocalTime& now) {
   const bool netSysop = call.user.tpa.NetSysop();
   MessageHeader h = MessageHeader::Blank();
-  h.SetStatus(conference.PrivateMessages() ? '*' : reply.Status());
+  h.SetStatus(conference.PrivateMessages() ? '*' : UnreceivedForm(reply.Status()).value_or('*'));
   h.SetNumber(number);
   std::string_view reference = reply.Field(qwk_field::kReplyTo, qwk_field::kReplyToSize);
   std::optional<int> referenceNumber = ScanNumberField(reply.block, qwk_field::kReplyTo, qwk_field::kReplyToSize);
@@ -120,7 +123,7 @@ MessageHeader BuildHostHeader(const DoorCall& call, int32_t number, const ReplyH
   }
   BoundedCopy(h, msghdr::kPassword, msghdr::kPasswordSize, reply.Field(qwk_field::kPassword, msghdr::kPasswordSize));
   h.SetNetworkTag(call.state.nameCheckCode);
-  h.SetActiveFlag(reply.ActiveFlag());
+  h.SetActiveFlag(kMessageActive);
   h.SetEcho(conference.Echo() && !noEcho);
   h.bytes[kMessageRecordSize - 1] = netSysop ? reply.block[qwk_field::kNetworkMark] : ' ';
   return h;
@@ -160,7 +163,13 @@ std::vector<std::string> ReplyPosting::Sync(const DosFileSystem& fs) {
   return failed;
 }
 
-bool InsertMessage(DoorCall& call, ReplyPosting& posting, const ReplyHeader& reply, std::span<const uint8_t> text) {
+bool MaySendToGroup(DoorCall& call, int conference, const ConferenceInfo& info) {
+  return call.state.sysopCaller || call.user.tpa.NetSysop() ||
+         CallerLevelIn(call, conference, info) >= call.host.sysopLevel;
+}
+
+bool InsertMessage(DoorCall& call, ReplyPosting& posting, const ReplyHeader& reply, std::span<const uint8_t> text,
+                   const ReplyFields* section) {
   const std::optional<int> conferenceNumber = reply.Conference();
   if (!conferenceNumber || *conferenceNumber < 0 || *conferenceNumber > call.host.highestConference) return false;
   const int conf = *conferenceNumber;
@@ -172,15 +181,21 @@ bool InsertMessage(DoorCall& call, ReplyPosting& posting, const ReplyHeader& rep
     }
   }
   if (reply.Killed()) return false;
+  const PostedReply posted = PrepareReply(reply, text, section);
+  const ConferenceInfo info = call.conferences->GetConference(conf);
+  const std::string confName = info.Name();
+  const std::string to = PrintableField(posted.header.To(), qwk_field::kNameSize);
+  if (posted.to.starts_with('@') && !MaySendToGroup(call, conf, info)) {
+    PrintLiteral(call, Format("%-14s %-25s NOT ALLOWED!\a\n", confName.c_str(), to.c_str()));
+    LogLine(call, Format("Group Address Refused: %s (%d)", TrimTrailingBlanks(to).c_str(), conf));
+    return false;
+  }
   // A conference the caller posts in becomes selected for the caller's own mail.
   if (!(user.ConferenceFlags(conf) & kConfSelected)) {
     user.SetConferenceFlags(conf, static_cast<uint8_t>(user.ConferenceFlags(conf) | kConfSelected | kConfOnlyToYou));
   }
-  const ConferenceInfo info = call.conferences->GetConference(conf);
   const ConferenceConfig cc = call.config.ConferenceFor(static_cast<size_t>(conf));
   const std::string messageFile = info.MessageBase();
-  const std::string confName = info.Name();
-  const std::string to = PrintableField(reply.To(), qwk_field::kNameSize);
 
   ReplyPosting::Base* base = posting.Open(call, conf, messageFile);
   if (base == nullptr) return false;
@@ -194,7 +209,7 @@ bool InsertMessage(DoorCall& call, ReplyPosting& posting, const ReplyHeader& rep
     LogLine(call, line);
     return false;
   }
-  Locked done = PostLocked(call, *base, reply, info, text, cc.CheckDupes(), cc.DaysToKeep(), now);
+  Locked done = PostLocked(call, *base, reply, text, posted, info, cc.CheckDupes(), cc.DaysToKeep(), now);
   std::optional<LockFailure> unlockFailure = lock.Unlock();
 
   switch (done.outcome) {
@@ -221,9 +236,15 @@ bool InsertMessage(DoorCall& call, ReplyPosting& posting, const ReplyHeader& rep
   if (done.dupeWriteFailed) LogLine(call, "Error Writing File: " + DupeIndexFileName(messageFile));
 
   const int32_t number = done.header.number();
+  // A status byte the host does not know was posted as private: the caller is told.
+  const bool madePrivate = !info.PrivateMessages() && !UnreceivedForm(reply.Status());
   PrintLiteral(
-      call, Format("%-14s %-25s %-25s\n", confName.c_str(), PrintableField(done.header.to(), msghdr::kNameSize).c_str(),
-                   PrintableField(done.header.subject(), msghdr::kNameSize).c_str()));
+      call,
+      Format("%-14s %-25s %-25s%s\n", confName.c_str(), PrintableField(done.header.to(), msghdr::kNameSize).c_str(),
+             PrintableField(done.header.subject(), msghdr::kNameSize).c_str(), madePrivate ? " (Private)" : ""));
+  if (posted.linesLeftOut) {
+    PrintLiteral(call, Format("%-14s Full Subject and Name Left Out: Too Long\n", ""));
+  }
   if (conf == 0) {
     LogLine(call, Format("Message Left: Main Board # %ld thru Tarnwick", static_cast<long>(number)));
   } else {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "door/reply/duplicate_check.h"
+#include "door/reply/posted_reply.h"
 #include "door/reply/reply_header.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
@@ -22,12 +23,13 @@ namespace tw {
 
 struct DoorCall;
 
-// The host header of a new message from a reply: the reply's status ('*' in
-// a private conference), number, reference, block count, the date and time
+// The host header of a new message from a reply: the reply's status as the
+// host knows it (a received form as the unreceived one; '*' for any byte the
+// host's table lacks, and in a private conference), number, reference, block count, the date and time
 // of posting (a network sysop's reply keeps its own), addressee, sender,
 // subject without an "NE:" prefix (which also keeps the echo flag off),
-// password, the call's name check code, active flag and, for a network
-// sysop, the reply's network tag byte.
+// password, the call's name check code, active and, for a network sysop,
+// the reply's network tag byte.
 MessageHeader BuildHostHeader(const DoorCall& call, int32_t number, const ReplyHeader& reply,
                               const ConferenceInfo& conference, const LocalTime& now);
 
@@ -58,9 +60,17 @@ class ReplyPosting {
   std::map<int, Base> bases_;
 };
 
-// The reply (its header and (blocks - 1) x 128 bytes of text) posted into
-// its conference. True when posted; false when refused (rights, a killed
-// reply), a duplicate (counted in posting.dupesKilled) or a failure.
-bool InsertMessage(DoorCall& call, ReplyPosting& posting, const ReplyHeader& reply, std::span<const uint8_t> text);
+// The reply (its header and (blocks - 1) x 128 bytes of text, and its
+// HEADERS.DAT section if it has one) posted into its conference. True when
+// posted; false when refused (rights, a killed reply, a group address from a
+// caller who may not send one), a duplicate (counted in posting.dupesKilled)
+// or a failure.
+bool InsertMessage(DoorCall& call, ReplyPosting& posting, const ReplyHeader& reply, std::span<const uint8_t> text,
+                   const ReplyFields* section = nullptr);
+
+// An addressee beginning with '@' reaches every caller the scan's group
+// rules select: only the sysop, a network sysop or a caller at the host's
+// sysop level in the conference may send one.
+bool MaySendToGroup(DoorCall& call, int conference, const ConferenceInfo& info);
 
 }  // namespace tw

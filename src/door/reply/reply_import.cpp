@@ -8,6 +8,7 @@
 #include "door/reply/control_message.h"
 #include "door/reply/message_insert.h"
 #include "door/reply/reply_header.h"
+#include "door/reply/reply_headers_file.h"
 #include "door/reply/todoor_file.h"
 #include "platform/text.h"
 #include "shared/format.h"
@@ -67,7 +68,8 @@ bool ReplyBoardIdMatches(std::string_view headerBlock, std::string_view boardId)
   return next == ' ' || next == '\0';
 }
 
-int ImportReplies(DoorCall& call, std::string_view messageFile, std::string_view areaFile) {
+int ImportReplies(DoorCall& call, std::string_view messageFile, const ReplyHeadersFile* headers,
+                  std::string_view areaFile) {
   RecordFile file = OpenRecordFile(call.records, call.fs(), messageFile, kReplyBufferRecords, kQwkBlockSize);
   if (!file.IsOpen()) {
     // The caller's file, not the door's: it fails the packet, not the call.
@@ -118,7 +120,8 @@ int ImportReplies(DoorCall& call, std::string_view messageFile, std::string_view
     std::span<const uint8_t> replyText = ReadReplyText(file, count - 1, text);
     if (reply.IsControlMessage()) {
       HandleControlMessage(call, reply);
-    } else if (InsertMessage(call, posting, reply, replyText)) {
+    } else if (InsertMessage(call, posting, reply, replyText,
+                             headers != nullptr ? headers->Find(at * kQwkBlockSize) : nullptr)) {
       ++inserted;
     }
     at += count;

@@ -17,6 +17,7 @@
 #include "door/external/file_copy.h"
 #include "door/external/protocol_choice.h"
 #include "door/external/transfer_line.h"
+#include "door/reply/reply_headers_file.h"
 #include "door/reply/reply_import.h"
 #include "door/reply/todoor_file.h"
 #include "platform/text.h"
@@ -154,6 +155,17 @@ void BookUpload(DoorCall& call, int inserted) {
   DrawStatusLine(call);
 }
 
+// HEADERS.DAT, in whatever case its name came; two of them say nothing.
+std::optional<ReplyHeadersFile> PacketHeaders(DoorCall& call, const std::vector<WorkDirectory::Entry>& entries) {
+  std::vector<WorkDirectory::Entry> found = Named(entries, kReplyHeadersFileName);
+  if (found.empty()) return std::nullopt;
+  if (found.size() > 1) {
+    LogLine(call, std::string(kReplyHeadersFileName) + " Ignored: Two Files");
+    return std::nullopt;
+  }
+  return LoadReplyHeaders(call, found[0].name);
+}
+
 void UseUnpackedPacket(DoorCall& call, const std::vector<WorkDirectory::Entry>& entries) {
   bool used = false;
   if (std::optional<std::string> pointers = FileNamed(entries, call.identity.PointerFileName())) {
@@ -162,8 +174,9 @@ void UseUnpackedPacket(DoorCall& call, const std::vector<WorkDirectory::Entry>& 
     used = true;
   }
   if (std::optional<std::string> messages = FileNamed(entries, call.identity.ReplyMessageName())) {
+    std::optional<ReplyHeadersFile> headers = PacketHeaders(call, entries);
     const std::string areas = FileNamed(entries, kToDoorFileName).value_or("");
-    int inserted = ImportReplies(call, *messages, areas);
+    int inserted = ImportReplies(call, *messages, headers ? &*headers : nullptr, areas);
     if (inserted != 0) BookUpload(call, inserted);
     used = true;
   }

@@ -308,6 +308,115 @@ TEST_F(InsertMessageTest, AnIndexOfMoreThanTenThousandEntriesIsReadWholeAndKeptW
   EXPECT_EQ(b.Dupes(1).size(), 12001u);
 }
 
+// Readers write other bytes there (0xE3 at the active flag, a status of their
+// own): what is posted is always active and carries a status of the host's.
+TEST_F(InsertMessageTest, StatusAndActiveBytesAreTheHostsOwn) {
+  struct Case {
+    char sent;
+    uint8_t active;
+    char posted;
+    bool toldPrivate;
+  } cases[] = {
+      {' ', 0xE1, ' ', false}, {'*', 0xE1, '*', false}, {'~', 0xE3, '~', false}, {'%', 0x00, '%', false},
+      {'#', ' ', '#', false},  {'-', 0xE1, ' ', false}, {'+', 0xE1, '*', false}, {'`', 0xE1, '~', false},
+      {'^', 0xE1, '%', false}, {'$', 0xE1, '#', false}, {'X', 0xE1, '*', true},  {'\0', 0xE3, '*', true},
+      {'\x1b', 0xE1, '*', true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "status " << int(c.sent) << " active " << int(c.active));
+    ReplyBoard r;
+    ReplyPosting p;
+    Reply reply = CallerReply(1, "Status");
+    reply.status = c.sent;
+    reply.activeFlag = c.active;
+    ASSERT_TRUE(r.Post(p, reply));
+    MessageHeader h = r.Header(1, 1);
+    EXPECT_EQ(h.status(), c.posted);
+    EXPECT_EQ(h.bytes[msghdr::kActiveFlag], kMessageActive);
+    EXPECT_EQ(r.line.output().find("(Private)") != std::string::npos, c.toldPrivate) << r.line.output();
+  }
+}
+
+TEST_F(InsertMessageTest, AReplyWithoutTextPostsOneTextBlock) {
+  b.CheckDupes(1, 30);
+  ASSERT_TRUE(b.Post(posting, CallerReply(1, "Empty", {})));
+  MessageHeader h = b.Header(1, 1);
+  EXPECT_EQ(h.blockCount(), 2);
+  const std::string file = b.MessageFile(1);
+  ASSERT_EQ(file.size(), 3u * 128);
+  EXPECT_EQ(file.substr(256), "\xE3" + std::string(127, ' '));
+  // The duplicate check sees the reply as sent: sent again, it is one.
+  EXPECT_FALSE(b.Post(posting, CallerReply(1, "Empty", {})));
+  EXPECT_EQ(posting.dupesKilled, 1);
+}
+
+// A group address reaches every caller of the levels it names: only those
+// who may address the whole conference may send one.
+TEST_F(InsertMessageTest, GroupAddressesByCallerKind) {
+  struct Case {
+    const char* what;
+    bool sysop, netSysop, confSysop;
+    int level;
+    std::string to;
+    std::vector<std::string> lines;
+    bool posted;
+  } cases[] = {
+      {"a caller to @USER@", false, false, false, 20, "@USER@", {"Hi"}, false},
+      {"a caller to a level range", false, false, false, 20, "@0-255", {"Hi"}, false},
+      {"an addressee from a text line", false, false, false, 20, "ALL", {"To: @USER@", "Hi"}, false},
+      {"a caller at the sysop level", false, false, false, 100, "@USER@", {"Hi"}, true},
+      {"a caller with the added level", false, false, false, 90, "@USER@", {"Hi"}, true},
+      {"the conference's sysop", false, false, true, 20, "@USER@", {"Hi"}, true},
+      {"the sysop", true, false, false, 20, "@0-255", {"Hi"}, true},
+      {"a network sysop", false, true, false, 20, "@USER@", {"Hi"}, true},
+      {"an at sign later in the name", false, false, false, 20, "JOHN@HOME", {"Hi"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReplyBoard r;
+    ReplyPosting p;
+    r.f.call.host.sysopLevel = 100;
+    r.board.conferences[1].addedLevel = 10;
+    r.board.WriteConferences();
+    r.f.call.user.user.SetSecurityLevel(static_cast<int16_t>(c.level));
+    r.f.call.user.SetHostBit(HostField::kConferenceSysop, 1, c.confSysop);
+    r.f.call.state.sysopCaller = c.sysop;
+    r.f.call.user.tpa.SetNetSysop(c.netSysop);
+    r.f.call.user.SetConferenceFlags(1, 0);
+    r.CheckDupes(1, 30);
+    Reply reply = CallerReply(1, "To everyone", c.lines);
+    reply.to = c.to;
+    EXPECT_EQ(r.Post(p, reply), c.posted);
+    EXPECT_EQ(r.Counts(1).high, c.posted ? 1 : 0);
+    if (!c.posted) {
+      // Refused before anything is selected or written.
+      EXPECT_EQ(r.f.call.user.ConferenceFlags(1), 0);
+      EXPECT_TRUE(r.Dupes(1).empty());
+      const std::string to = c.lines[0].starts_with("To: ") ? c.lines[0].substr(4) : c.to;
+      EXPECT_THAT(r.line.output(), HasSubstr("CONF1          " + Pad(to, 25) + " NOT ALLOWED!\a\r\n"));
+      EXPECT_THAT(r.LogLines(), Contains("Group Address Refused: " + to + " (1)"));
+    }
+  }
+}
+
+// The full fields reach the base; the duplicate check stays on what was sent.
+TEST_F(InsertMessageTest, LongFieldsArePostedAndTheDuplicateCheckSeesTheReplyAsSent) {
+  b.CheckDupes(1, 30);
+  const std::string subject = "A subject that runs well past the header field";
+  Reply reply = CallerReply(1, subject.substr(0, 25), {"Subject: " + subject, "From: SYSOP", "", "Body"});
+  ASSERT_TRUE(b.Post(posting, reply));
+  MessageHeader h = b.Header(1, 1);
+  EXPECT_EQ(h.subject(), subject.substr(0, 25));
+  EXPECT_EQ(TrimTrailingBlanks(h.from()), "JOHN CALLER");
+  EXPECT_EQ(b.MessageFile(1).substr(256, subject.size() + 16), "Subject: " + subject + "\xE3\xE3" + "Body\xE3");
+  std::vector<uint8_t> encoded = EncodeReply(reply);
+  const uint32_t hash = DupeHash(Pad(reply.to, 25), Pad(reply.from, 25), Pad(reply.subject, 25),
+                                 std::span<const uint8_t>(encoded).subspan(128));
+  ASSERT_EQ(b.Dupes(1).size(), 1u);
+  EXPECT_EQ(b.Dupes(1)[0].hash, hash);
+  EXPECT_FALSE(b.Post(posting, reply));
+}
+
 TEST_F(InsertMessageTest, EverythingPostedIsFlushedOnceAtTheEnd) {
   b.CheckDupes(1, 30);
   ASSERT_TRUE(b.Post(posting, CallerReply(1, "A")));

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "door/reply/reply_headers_file.h"
 #include "test_support/reply_board.h"
 
 namespace tw {
@@ -166,6 +168,31 @@ TEST_F(ImportRepliesTest, TheLongestReplyIsTheHostHeadersByte) {
       EXPECT_THAT(r.Header(1, 2).subject(), HasSubstr("After"));
     }
   }
+}
+
+// HEADERS.DAT names a reply by the byte offset of its header block, counted
+// by the walk that reads the file, so a reply skipped whole keeps the later
+// ones matched.
+TEST_F(ImportRepliesTest, HeadersDatSectionsFollowTheWalk) {
+  Reply first = CallerReply(1, "First");
+  Reply skipped = CallerReply(1, "Skipped", std::vector<std::string>(300, std::string(127, 'x')));
+  Reply last = CallerReply(1, "Last");
+  const size_t lastAt = 128 + EncodeReply(first).size() + EncodeReply(skipped).size();
+  const std::string firstSubject = "The first reply's subject, in full length";
+  const std::string lastSubject = "The last reply's subject, also in full length";
+  char section[32];
+  std::snprintf(section, sizeof section, "[%06zX]", lastAt);  // upper case, leading zeros
+  std::string headers = "[80]\r\nSubject: " + firstSubject + "\r\n" + section + "\r\nSubject = " + lastSubject + "\r\n";
+  std::string why;
+  std::optional<ReplyHeadersFile> file = ReplyHeadersFile::Parse(headers, why);
+  ASSERT_TRUE(file) << why;
+  WriteMsg(ReplyMessageFile("TARNWICK", {first, skipped, last}));
+  EXPECT_EQ(ImportReplies(b.f.call, "TARNWICK.MSG", &*file), 2);
+  EXPECT_THAT(Out(), HasSubstr("TOO LONG!"));
+  EXPECT_EQ(b.Header(1, 1).subject(), firstSubject.substr(0, 25));
+  EXPECT_EQ(b.Header(1, 2).subject(), lastSubject.substr(0, 25));
+  const std::string base = b.MessageFile(1);
+  EXPECT_NE(base.find("Subject: " + lastSubject + "\xE3\xE3Hello there.\xE3"), std::string::npos);
 }
 
 TEST_F(ImportRepliesTest, AReplyFileThatCannotBeReadFailsThePacketNotTheCall) {
