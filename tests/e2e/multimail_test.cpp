@@ -218,6 +218,11 @@ TEST_F(MultiMailCall, SubscribesDropsAndRepliesWithLongFieldsInExtendedMode) {
   const MessageHeader& posted = mainAfter.messages.back();
   EXPECT_EQ(TrimTrailingBlanks(posted.to()), kLongName.substr(0, 25));
   EXPECT_EQ(TrimTrailingBlanks(posted.subject()), kLongSubject.substr(0, 25));
+  // MultiMail's field lines were taken out; the door's own lines carry the full values.
+  const std::vector<uint8_t>& text = mainAfter.texts.back();
+  const std::string start = "Subject: " + kLongSubject + "\xE3To: " + kLongName + "\xE3\xE3Written offline";
+  EXPECT_EQ(std::string(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), start.size()))),
+            start);
 
   // The next packet, of the next call (a conference goes out once a call):
   // MultiMail shows the whole subject and name.
