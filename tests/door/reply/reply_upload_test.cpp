@@ -166,9 +166,15 @@ TEST_F(UploadTest, WhatIsNotAPlainFileOrMatchesTwiceFailsThePacket) {
 // case; they follow the control messages, and only a packet for this board
 // makes them.
 TEST_F(UploadTest, TodoorExtChangesTheSelectionAfterTheControlMessages) {
-  for (const char* id : {"TARNWICK", "OTHERBBS"}) {
-    SCOPED_TRACE(id);
+  const struct {
+    const char* id;
+    bool qwke;  // the board's QWKE setting: TODOOR.EXT counts either way
+  } cases[] = {{"TARNWICK", true}, {"TARNWICK", false}, {"OTHERBBS", true}};
+  for (const auto& c : cases) {
+    const char* id = c.id;
+    SCOPED_TRACE(std::string(id) + (c.qwke ? "" : ", QWKE = NO"));
     Uploads t;
+    t.b.f.call.identity.qwke = c.qwke;
     t.b.f.call.user.SetConferenceFlags(1, kConfSelected);
     t.b.f.call.user.SetConferenceFlags(2, 0);
     Reply drop = CallerReply(2, "DROP");
