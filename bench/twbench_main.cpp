@@ -13,6 +13,7 @@
 #include "bench_board.h"
 #include "bench_support.h"
 #include "first_prompt_bench.h"
+#include "pack_bench.h"
 #include "packet_build_bench.h"
 #include "posting_bench.h"
 
@@ -36,6 +37,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: twbench [options]\n"
                "       twbench posting [options]   the cost of posting a reply (twbench posting --help)\n"
+               "       twbench pack [options]      the built-in packer against 7zz on one packet\n"
                "  --conferences N     conferences on the board (20)\n"
                "  --messages N        messages per conference (5000)\n"
                "  --lines N           average text lines per message (14)\n"
@@ -232,6 +234,7 @@ int main(int argc, char** argv) {
     return tw::bench::ScanChildMain(argv[2], argv[3]);
   }
   if (argc > 1 && std::strcmp(argv[1], "posting") == 0) return tw::bench::PostingBenchMain(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "pack") == 0) return tw::bench::PackBenchMain(argc, argv);
   Options o;
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     Usage();

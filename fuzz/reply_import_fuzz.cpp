@@ -45,6 +45,9 @@ struct Board {
   std::array<std::string, kConferences> messages, index;
   // What the last input changed: only those files are put back.
   std::array<bool, kConferences> touched{};
+  // The base and index as put back: a file whose size and times are still
+  // these holds the pristine bytes, which need no second reading.
+  std::array<std::array<struct stat, 2>, kConferences> pristine{};
   bool logged = false;
 
   Board() {
@@ -80,6 +83,7 @@ struct Board {
       if (!w.Write(fs, r.messageBase).ok()) __builtin_trap();
       messages[static_cast<size_t>(c)] = ReadHost(BaseHost(c));
       index[static_cast<size_t>(c)] = ReadHost(BaseHost(c) + ".NDX");
+      NotePristine(c);
     }
     if (!WriteConferenceFile(fs, "C:\\CNAMES.@@@", records)) __builtin_trap();
     WriteHost(root + "/CALLER", "");
@@ -87,12 +91,31 @@ struct Board {
   ~Board() { fuzz::RemoveTree(root); }
   std::string BaseHost(int c) const { return root + "/MSGS/CONF" + std::to_string(c); }
 
+  void NotePristine(int c) {
+    auto& p = pristine[static_cast<size_t>(c)];
+    if (stat(BaseHost(c).c_str(), &p[0]) != 0 || stat((BaseHost(c) + ".NDX").c_str(), &p[1]) != 0) __builtin_trap();
+  }
+  // True when neither file was written since it was put back and no
+  // duplicate index was made.
+  bool Untouched(int c) const {
+    auto same = [](const struct stat& a, const struct stat& b) {
+      return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+             a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+             a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    };
+    const auto& p = pristine[static_cast<size_t>(c)];
+    struct stat m, n;
+    return stat(BaseHost(c).c_str(), &m) == 0 && stat((BaseHost(c) + ".NDX").c_str(), &n) == 0 && same(m, p[0]) &&
+           same(n, p[1]) && access((BaseHost(c) + ".MDX").c_str(), F_OK) != 0;
+  }
+
   void Reset() {
     for (int c = 0; c < kConferences; ++c) {
       if (!touched[static_cast<size_t>(c)]) continue;
       WriteHost(BaseHost(c), messages[static_cast<size_t>(c)]);
       WriteHost(BaseHost(c) + ".NDX", index[static_cast<size_t>(c)]);
       unlink((BaseHost(c) + ".MDX").c_str());
+      NotePristine(c);
       touched[static_cast<size_t>(c)] = false;
     }
     if (logged) WriteHost(root + "/CALLER", "");
@@ -148,6 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int grew = 0;
   for (int c = 0; c < kConferences; ++c) {
+    if (board.Untouched(c)) continue;  // as put back, and that was whole
     const std::string m = ReadHost(board.BaseHost(c)), ndx = ReadHost(board.BaseHost(c) + ".NDX");
     const std::string mdx = ReadHost(board.BaseHost(c) + ".MDX");
     board.touched[static_cast<size_t>(c)] =

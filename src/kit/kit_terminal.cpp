@@ -85,7 +85,7 @@ KitTerminal::KitTerminal(int fd, const Options& options)
 KitTerminal::~KitTerminal() = default;
 
 bool KitTerminal::TooSmall() const {
-  return display_.WindowRows() < kScreenRows || display_.WindowColumns() < kScreenColumns;
+  return display_.WindowRows() < kKitLeastRows || display_.WindowColumns() < kScreenColumns;
 }
 
 void KitTerminal::Show(const ScreenModel& screen) {
@@ -104,7 +104,7 @@ void KitTerminal::WaitForRoom() {
   while (TooSmall()) {
     std::string text = "\x1b[0m\x1b[H\x1b[2J";
     // Short lines, so that a narrow terminal does not break a number.
-    text += "sysman needs a terminal of at least 80 x 25 characters;\r\nthis one has " +
+    text += "sysman needs a terminal of at least 80 x 24 characters;\r\nthis one has " +
             std::to_string(display_.WindowColumns()) + " x " + std::to_string(display_.WindowRows()) +
             ".\r\nMake it larger, or press Ctrl-C to leave without saving.";
     ssize_t ignored = write(fd_, text.data(), text.size());

@@ -3,7 +3,11 @@
 // that had the terminal), keys through the platform's key table, and the
 // terminal's events:
 //
-//   smaller than 80x25   a message instead of the screen until a resize
+//   80x24                the screen without its last row (the frame's
+//                        bottom line, the status line, the F1 label), so
+//                        the usual size of a terminal window or SSH session
+//                        needs no resize
+//   smaller than 80x24   a message instead of the screen until a resize
 //                        (SIGWINCH) makes room; keys are dropped meanwhile
 //                        except Ctrl-C, which ends the run unsaved
 //   SIGTSTP, Ctrl-Z      the terminal as it was, then stop; on SIGCONT raw
@@ -26,6 +30,9 @@
 namespace tw {
 
 inline constexpr uint16_t kKitQuitKey = 0x0003;  // Ctrl-C, while the terminal is too small
+// The fewest rows the kit draws on: every screen keeps its last row for
+// what can go unseen.
+inline constexpr int kKitLeastRows = kScreenRows - 1;
 
 class KitTerminal : public KitConsole {
  public:

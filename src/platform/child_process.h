@@ -104,6 +104,8 @@ class SystemChildRunner : public ChildRunner {
   int RunShell(const ShellLaunch& childLaunch) override;
   int RunOnTerminal(const std::vector<std::string>& argv, const ShellLaunch& where) override;
 
+  const std::string& PathList() const { return pathList_; }
+
  private:
   std::string pathList_;
   std::string shellCommand_;

@@ -1,8 +1,11 @@
 #include "platform/record_lock.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace tw {
@@ -79,6 +82,34 @@ std::optional<LockFailure> RecordLockGuard::Unlock() {
   if (!held_) return std::nullopt;
   held_ = false;
   return UnlockRegion(fd_, offset_, length_);
+}
+
+std::string ProbeLocalLocks(const std::string& hostDir) {
+  std::string path = hostDir + (hostDir.ends_with('/') ? "" : "/") + ".TWLOCK-XXXXXX";
+  int held = mkostemp(path.data(), O_CLOEXEC);
+  if (held < 0) return std::string("no scratch file can be made there: ") + std::strerror(errno);
+  std::string why;
+  int other = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (other < 0) {
+    why = std::string("the scratch file cannot be opened again: ") + std::strerror(errno);
+  } else if (std::optional<LockFailure> failed = LockRegion(held, 0, 1)) {
+    why = std::string("a lock cannot be taken: ") + std::strerror(failed->systemErrno);
+  } else {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+    if (fcntl(other, F_OFD_GETLK, &fl) != 0) {
+      why = std::string("a lock cannot be asked about: ") + std::strerror(errno);
+    } else if (fl.l_type != F_WRLCK) {
+      why = "a lock taken through one open is not seen through another";
+    }
+  }
+  unlink(path.c_str());
+  if (other >= 0) close(other);
+  close(held);
+  return why;
 }
 
 }  // namespace tw

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/clock.h"
 
@@ -72,5 +73,11 @@ class RecordLockGuard {
   bool held_ = false;
   std::optional<LockFailure> failure_;
 };
+
+// Whether record locks work in a host directory on this machine: a lock on a
+// scratch file there must be seen from a second open of the file
+// (F_OFD_GETLK); the file is removed after. Says nothing about other
+// machines sharing the directory. Empty when they work, else why not.
+std::string ProbeLocalLocks(const std::string& hostDir);
 
 }  // namespace tw

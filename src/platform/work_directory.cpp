@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/text.h"
 
@@ -338,6 +339,20 @@ bool WorkDirectory::Delete(std::string_view name) const {
   if (listing_) Listing();
   if (unlinkat(fd_, found->c_str(), 0) != 0) return false;
   Changed(*found, false);
+  return true;
+}
+
+bool WorkDirectory::Rename(std::string_view from, std::string_view to) const {
+  auto source = Lookup(from);
+  if (!source) return false;
+  struct stat st;
+  if (fstatat(fd_, source->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::string target = Lookup(to).value_or(UpperAscii(to));
+  if (fstatat(fd_, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) return false;
+  if (listing_) Listing();
+  if (renameat(fd_, source->c_str(), fd_, target.c_str()) != 0) return false;
+  Changed(*source, false);
+  Changed(target, true);
   return true;
 }
 

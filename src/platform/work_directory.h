@@ -89,6 +89,9 @@ class WorkDirectory {
   // replaces an existing entry with a new file rather than writing through it.
   DosFile OpenFile(std::string_view name, unsigned flags) const;
   bool Delete(std::string_view name) const;  // not a directory; a link goes, its target stays
+  // Gives the regular file `from` the name `to` (upper case when new),
+  // replacing a regular file of that name; never a link or a directory.
+  bool Rename(std::string_view from, std::string_view to) const;
 
   // Drops the listing kept for lookups of names that are not there (and so
   // for every create): after a child program has run, and after a change

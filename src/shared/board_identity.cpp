@@ -116,7 +116,7 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
     int line = 0;
   };
   std::array<std::optional<Override>, kWorkingTextCount> overrides;
-  std::optional<Override> replyLimit, childLimit, qwke;
+  std::optional<Override> replyLimit, childLimit, packThreads, qwke;
   std::string editor;
 
   int lineNumber = 0;
@@ -156,6 +156,8 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
       replyLimit = Override{value, lineNumber};
     } else if (key == "CHILDLIMIT") {
       childLimit = Override{value, lineNumber};
+    } else if (key == "PACKTHREADS") {
+      packThreads = Override{value, lineNumber};
     } else if (key == "QWKE") {
       qwke = Override{value, lineNumber};
     } else if (key == "EDITOR") {
@@ -209,6 +211,7 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
   };
   number(replyLimit, "REPLYLIMIT", "bytes", kMinReplyLimitBytes, kMaxReplyLimitBytes, result.replyLimitBytes);
   number(childLimit, "CHILDLIMIT", "minutes", 0, kMaxChildLimitMinutes, result.childLimitMinutes);
+  number(packThreads, "PACKTHREADS", "threads", 0, kMaxPackThreads, result.packThreads);
   if (qwke) {
     const std::string v = UpperAscii(qwke->value);
     if (v == "YES" || v == "NO") {

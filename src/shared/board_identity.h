@@ -15,7 +15,8 @@
 // and each text may be overridden by its own key (OWNER, QWKNAME, REPNAME,
 // MSGNAME, PTRNAME, REPLYID, LINE1 .. LINE5). Two keys are limits:
 // REPLYLIMIT, the bytes a reply upload may bring and unpack to in all, and
-// CHILDLIMIT, the minutes an archiver or transfer program may run.
+// CHILDLIMIT, the minutes an archiver or transfer program may run;
+// PACKTHREADS, the most threads the built-in packer uses.
 // EDITOR names the editor the manager starts for display files. QWKE = NO
 // leaves TOREADER.EXT out of packets.
 // docs/identity.md has the details.
@@ -42,6 +43,9 @@ inline constexpr size_t kBoardIdentityFileMax = 64 * 1024;  // larger files are 
 // minutes (0: no limit). Generous, so that only a hung program meets it.
 inline constexpr int kDefaultChildLimitMinutes = 120;
 inline constexpr int kMaxChildLimitMinutes = 1440;
+// PACKTHREADS: at most this many threads pack a packet with the built-in
+// method (0: half the machine's cores, at least 1).
+inline constexpr int kMaxPackThreads = 256;
 
 // Indexes of the working texts.
 enum WorkingText : size_t {
@@ -78,6 +82,7 @@ struct BoardIdentity {
   std::string path;                // where it was read from; empty for the defaults
   std::vector<std::string> notes;  // refused overrides and shortened values, one line each
   int childLimitMinutes = kDefaultChildLimitMinutes;
+  int packThreads = 0;
   bool qwke = true;  // QWKE: packets carry TOREADER.EXT
 
   const std::string& OwnerName() const { return texts[kTextOwnerName]; }

@@ -59,6 +59,19 @@ const std::vector<std::string>& FormHelp() {
   return kLines;
 }
 
+const std::vector<std::string>& CompressionHelp() {
+  static const std::vector<std::string> kLines = {
+      "Up, Down, Tab   go from field to field",
+      "Left, Right     move in the field; Home, End: its start, its end",
+      "Backspace, Del  delete; Ins switches insert and overwrite",
+      "Esc             back to the menu, keeping what you typed",
+      "Compress INTERNAL (the whole field): the door writes the ZIP",
+      "                itself, on several cores; no program is run",
+      "Commands get the packet's name last, run in the work directory",
+  };
+  return kLines;
+}
+
 const std::vector<std::string>& ProtocolHelp() {
   static const std::vector<std::string> kLines = {
       "Up, Down, Tab   go from field to field",
@@ -240,7 +253,7 @@ void FlagsAndBaudRates(ManagerSession& s) {
 void CompressionMethods(ManagerSession& s) {
   WindowKit& kit = s.kit;
   GeneralConfig& g = s.config.general;
-  HelpScope help(s, FormHelp());
+  HelpScope help(s, CompressionHelp());
   StartScreen(s, "Compression Methods");
   KitForm form(kit, s.Colour(kColourField), s.Colour(kColourFieldText));
   const std::string nameMask(25, '?'), commandMask(50, '?');

@@ -18,7 +18,7 @@
 #include "sysman/manager_session.h"
 #include "sysman/manager_startup.h"
 #include "sysman/rebuild_dupes_command.h"
-#include "sysman/startup_check.h"
+#include "sysman/board_check.h"
 
 namespace {
 
@@ -27,16 +27,12 @@ std::string Env(const char* name) {
   return v != nullptr ? v : "";
 }
 
-int Check() {
+int Check(const std::vector<std::string>& args) {
   tw::DosFileSystem fs = tw::DosFileSystem::FromEnvironment();
-  std::string report;
-  int code = tw::CheckManagerFiles(fs, report);
-  std::fputs(report.c_str(), code == 0 ? stdout : stderr);
-  if (!report.empty() && report.back() != '\n') std::fputc('\n', code == 0 ? stdout : stderr);
-  return code;
+  return tw::RunBoardCheck(args, fs, stdout, stderr);
 }
 
-int RebuildDupes() {
+int RebuildDupes(const std::vector<std::string>&) {
   tw::DosFileSystem fs = tw::DosFileSystem::FromEnvironment();
   tw::SystemClock clock;
   return tw::RunRebuildDupes(fs, clock, stdout, stderr);
@@ -45,7 +41,7 @@ int RebuildDupes() {
 // The commands without a screen.
 struct Command {
   const char* name;
-  int (*run)();
+  int (*run)(const std::vector<std::string>& args);  // the arguments after its name
 };
 constexpr Command kCommands[] = {
     {"check", Check},
@@ -100,7 +96,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty()) {
     for (const Command& command : kCommands) {
-      if (args[0] == command.name) return command.run();
+      if (args[0] == command.name) return command.run({args.begin() + 1, args.end()});
     }
   }
   return FullScreen(args);

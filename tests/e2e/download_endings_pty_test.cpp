@@ -50,6 +50,7 @@ TEST(CallEndsDuringDownloadOnPty, StoredRecordBasesLogAndWorkDirectory) {
     o.graphics = false;
     o.messagesPerConference = 120;  // a packet of some 200 messages: well past 150,000 bytes
     o.linesPerMessage = 12;
+    o.compressCommand = "7zz a -tzip -mx=1 -bso0 -bsp0";  // an archiver that can be missing
     DoorRun run(o);
     HostUserData before;
     ASSERT_TRUE(run.ReadStoredUser(before));

@@ -118,6 +118,8 @@ struct WholeCall {
     o.selection = {"S", "S", "S", "S", "S"};
     o.now = kNow;
     o.minutesAllowed = minutesAllowed;
+    // An external archiver, a child program the fake runner stands in for.
+    o.compressCommand = "7zz a -tzip -mx=1";
     layout = BuildBoard(o);
     if (!layout.ok()) throw std::runtime_error(layout.error);
     for (const auto& [name, value] : layout.environment) {

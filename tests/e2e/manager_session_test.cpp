@@ -157,8 +157,8 @@ TEST_F(ManagerSession, TheTerminalAsItIs) {
     WatchedScreen w(s);
     s.Resize(20, 70);
     s.Send("x");
-    ASSERT_TRUE(w.Shows("needs a terminal of at least 80 x 25")) << s.Output();
-    s.Resize(25, 80);
+    ASSERT_TRUE(w.Shows("needs a terminal of at least 80 x 24")) << s.Output();
+    s.Resize(24, 80);  // room enough
     ASSERT_TRUE(w.Shows("Main Menu")) << s.Output();
     // SIGTSTP gives the terminal back and stops; SIGCONT repaints all.
     s.Mark();

@@ -58,7 +58,7 @@ struct MultiMail {
         std::map<std::string, std::string>{{"MMAIL", home}, {"TERM", "xterm"}, {"LANG", "C.UTF-8"}}, home);
     // Wide enough for a 40-character name in the letter window's header.
     session->Resize(kRows, kColumns);
-    if (!Shows("ANSI View: WELCOME")) return false;
+    if (!Shows("ANSI View: ")) return false;  // the welcome file
     session->Send("q");
     if (!Shows("View bulletins / new files?")) return false;
     session->Send("n");

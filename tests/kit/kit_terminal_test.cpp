@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/key_decoder.h"
+#include "test_support/vt_screen.h"
 
 namespace tw {
 namespace {
@@ -114,7 +115,7 @@ TEST_F(KitTerminalTest, ASmallTerminalWaitsForRoomAndThenRepaints) {
   terminal.Show(screen);  // returns once there is room
   resizer.join();
   std::string shown = Read();
-  size_t message = shown.find("sysman needs a terminal of at least 80 x 25");
+  size_t message = shown.find("sysman needs a terminal of at least 80 x 24");
   ASSERT_NE(message, std::string::npos) << shown;
   EXPECT_NE(shown.find("this one has 70 x 20", message), std::string::npos) << shown;
   // Every line of it fits the 70 columns, so the terminal breaks none of them.
@@ -125,8 +126,29 @@ TEST_F(KitTerminalTest, ASmallTerminalWaitsForRoomAndThenRepaints) {
   EXPECT_EQ(terminal.NextKey(100), 0);
 }
 
-TEST_F(KitTerminalTest, TheQuitKeyEndsTheWaitForRoom) {
+// 80x24 is room enough: the screen at once, its last row left out, and the
+// last cell of row 24 written without scrolling the terminal.
+TEST_F(KitTerminalTest, TwentyFourRowsShowAllButTheLastRow) {
   Resize(24, 80);
+  KitTerminal terminal(slave_, {"xterm", true});
+  ScreenModel screen;
+  screen.PutText(0, 0, "top row", 0x07);
+  screen.PutText(23, 0, "row 24", 0x07);
+  screen.Put(23, 79, 'X', 0x07);
+  screen.PutText(24, 0, "row 25", 0x07);
+  terminal.Show(screen);
+  const std::string shown = Read();
+  EXPECT_EQ(shown.find("needs a terminal"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("row 25"), std::string::npos) << shown;
+  VtScreen vt(24, 80, true);
+  vt.Feed(shown);
+  EXPECT_EQ(vt.Row(1), "top row") << vt.Text();
+  EXPECT_EQ(vt.Cells(24, 1, 6), "row 24") << vt.Text();
+  EXPECT_EQ(vt.Cells(24, 80, 1), "X") << vt.Text();
+}
+
+TEST_F(KitTerminalTest, TheQuitKeyEndsTheWaitForRoom) {
+  Resize(23, 80);
   KitTerminal terminal(slave_, {"xterm", true});
   Type("a\x03");
   try {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <functional>
 
@@ -138,6 +140,20 @@ TEST_F(RecordLock, AnExplicitUnlockReleasesOnceAndAMovedGuardKeepsTheLock) {
   ASSERT_FALSE(LockRegion(b.fd(), 16, 6));
   EXPECT_FALSE(moved.Unlock());
   EXPECT_FALSE(Free());
+}
+
+// The probe's scratch file goes with it; a directory it cannot write in is
+// a failure with the reason, not a success.
+TEST_F(RecordLock, TheLocalProbeLeavesNothingBehind) {
+  tmp.MakeDir("BASES");
+  EXPECT_EQ(ProbeLocalLocks(tmp.Path("BASES")), "");
+  DIR* dir = opendir(tmp.Path("BASES").c_str());
+  ASSERT_NE(dir, nullptr);
+  int entries = 0;
+  while (dirent* e = readdir(dir)) entries += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
+  closedir(dir);
+  EXPECT_EQ(entries, 0);
+  EXPECT_NE(ProbeLocalLocks(tmp.Path("NOT-THERE")).find("no scratch file"), std::string::npos);
 }
 
 }  // namespace

@@ -174,6 +174,24 @@ TEST(BoardIdentity, ChildLimitInMinutes) {
   EXPECT_EQ(kDefaultChildLimitMinutes, 120);
 }
 
+// The built-in packer's threads: 0 (half the cores) unless a number in range is given.
+TEST(BoardIdentity, PackThreads) {
+  struct Case {
+    const char* text;
+    int threads;
+    bool noted;
+  };
+  const Case cases[] = {{"", 0, false},          {"PACKTHREADS = 4\n", 4, false}, {"packthreads=1\n", 1, false},
+                        {"PACKTHREADS = 256\n", 256, false}, {"PACKTHREADS = 257\n", 0, true},
+                        {"PACKTHREADS = -1\n", 0, true},     {"PACKTHREADS = many\n", 0, true}};
+  for (const Case& k : cases) {
+    BoardIdentity id;
+    ASSERT_TRUE(ParseBoardIdentity(k.text, id).ok()) << k.text;
+    EXPECT_EQ(id.packThreads, k.threads) << k.text;
+    EXPECT_EQ(id.notes.empty(), !k.noted) << k.text;
+  }
+}
+
 TEST(BoardIdentity, BadFilesAreClearErrors) {
   struct Case {
     const char* text;

@@ -2,15 +2,20 @@
 // on the same demo board and compares every cell (character and attribute)
 // with tests/sysman/golden/<name>.screen. TW_UPDATE_GOLDEN=1 writes the files
 // anew from what the screens show (look at the diff before committing it).
+// The 80x24 screens are what a terminal of that size shows once the screen
+// has been painted on it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "platform/terminal_display.h"
 #include "test_support/manager_fixture.h"
+#include "test_support/vt_screen.h"
 
 namespace tw {
 namespace {
@@ -57,38 +62,110 @@ const GoldenCase kGoldenCases[] = {
     {"33-dupe-rebuild-dialog", "c"},
 };
 
-std::string Dump(const ScreenModel& screen) {
+// Every menu, an editor and the small windows on a terminal of 24 rows.
+const GoldenCase kTwentyFourRowCases[] = {
+    {"80x24-main-menu", ""},
+    {"80x24-configuration-menu", "{Enter}"},
+    {"80x24-paths-and-filenames", "{Enter}a"},
+    {"80x24-save-prompt", "{Enter}{Esc}"},
+    {"80x24-trash-can-window", "{Enter}a{Down}{Down}{Down}{Down}{Down}{Down}{Down}{F2}"},
+    {"80x24-user-record", "b"},
+    {"80x24-main-menu-without-boxes", "", true},
+    {"80x24-configuration-menu-without-boxes", "{Enter}", true},
+    {"80x24-paths-without-boxes", "{Enter}a", true},
+    {"80x24-save-prompt-without-boxes", "{Enter}{Esc}", true},
+    {"80x24-trash-can-window-without-boxes", "{Enter}a{Down}{Down}{Down}{Down}{Down}{Down}{Down}{F2}", true},
+    {"80x24-user-record-without-boxes", "b", true},
+};
+
+std::string Dump(const ScreenModel& screen, int rows = kScreenRows) {
   std::string out;
-  for (int row = 0; row < kScreenRows; ++row) out += Cp437TextToUtf8(screen.RowText(row)) + "|\n";
+  for (int row = 0; row < rows; ++row) out += Cp437TextToUtf8(screen.RowText(row)) + "|\n";
   out += "\n";
-  for (int row = 0; row < kScreenRows; ++row) out += screen.AttributeRuns(row) + "\n";
+  for (int row = 0; row < rows; ++row) out += screen.AttributeRuns(row) + "\n";
   out += screen.CursorVisible() ? "cursor shown" : "cursor hidden";
   out += " at " + std::to_string(screen.Cursor().row) + "," + std::to_string(screen.Cursor().column) + "\n";
   return out;
+}
+
+// The byte whose glyph a terminal shows (the control range's glyphs too).
+uint8_t GlyphByte(char32_t cp) {
+  if (cp == 0) return ' ';
+  for (int b = 1; b < 256; ++b) {
+    if (Cp437ToUnicode(static_cast<uint8_t>(b)) == cp) return static_cast<uint8_t>(b);
+  }
+  return '?';
+}
+
+// The screen as a terminal of `rows` rows shows it after one paint, read
+// back cell by cell from the terminal.
+std::string PaintedDump(const ScreenModel& screen, int rows) {
+  std::FILE* file = std::tmpfile();
+  if (file == nullptr) return "no scratch file";
+  {
+    TerminalDisplay display(fileno(file));
+    display.SetSize(rows, kScreenColumns);
+    display.Update(screen);
+  }
+  std::string bytes;
+  std::rewind(file);
+  for (int c; (c = std::fgetc(file)) != EOF;) bytes += static_cast<char>(c);
+  std::fclose(file);
+  VtScreen vt(rows, kScreenColumns, true);
+  vt.Feed(bytes);
+  ScreenModel shown;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      shown.Put(row, column, GlyphByte(vt.CodePoint(row + 1, column + 1)), vt.Attribute(row + 1, column + 1));
+    }
+  }
+  shown.SetCursor({vt.CursorRow() - 1, vt.CursorColumn() - 1});
+  shown.SetCursorVisible(screen.CursorVisible());
+  return Dump(shown, rows);
 }
 
 std::string GoldenPath(const char* name) {
   return std::string(TW_SOURCE_DIR) + "/tests/sysman/golden/" + name + ".screen";
 }
 
+void CompareWithGolden(const char* name, const std::string& shown) {
+  if (std::getenv("TW_UPDATE_GOLDEN") != nullptr) {
+    std::ofstream(GoldenPath(name), std::ios::binary) << shown;
+    return;
+  }
+  std::ifstream in(GoldenPath(name), std::ios::binary);
+  ASSERT_TRUE(in) << "no golden file; run with TW_UPDATE_GOLDEN=1";
+  std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(shown, golden);
+}
+
 TEST(GoldenScreens, EveryMenuAndEditor) {
-  const bool update = std::getenv("TW_UPDATE_GOLDEN") != nullptr;
   for (const GoldenCase& c : kGoldenCases) {
     SCOPED_TRACE(c.name);
     ManagerEnvironment env;
     if (c.noBox) env.box = "no";
     ManagerFixture f(ManagerBoardOptions(), env);
     EXPECT_FALSE(f.Run(c.keys));  // still running at the screen
-    std::string shown = Dump(f.kit.kit.screen());
-    if (update) {
-      std::ofstream(GoldenPath(c.name), std::ios::binary) << shown;
-      continue;
-    }
-    std::ifstream in(GoldenPath(c.name), std::ios::binary);
-    ASSERT_TRUE(in) << "no golden file; run with TW_UPDATE_GOLDEN=1";
-    std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(shown, golden);
+    CompareWithGolden(c.name, Dump(f.kit.kit.screen()));
   }
+}
+
+TEST(GoldenScreens, TwentyFourRows) {
+  for (const GoldenCase& c : kTwentyFourRowCases) {
+    SCOPED_TRACE(c.name);
+    ManagerEnvironment env;
+    if (c.noBox) env.box = "no";
+    ManagerFixture f(ManagerBoardOptions(), env);
+    EXPECT_FALSE(f.Run(c.keys));
+    CompareWithGolden(c.name, PaintedDump(f.kit.kit.screen(), kScreenRows - 1));
+  }
+}
+
+// F1 is a key, not the label: it still opens the help on 24 rows.
+TEST(GoldenScreens, TwentyFourRowsKeepHelp) {
+  ManagerFixture f;
+  EXPECT_FALSE(f.Run("{Enter}a{F1}"));
+  EXPECT_NE(PaintedDump(f.kit.kit.screen(), kScreenRows - 1).find("Keys of this screen"), std::string::npos);
 }
 
 // The comparison looks at every cell: a single column moved fails it.

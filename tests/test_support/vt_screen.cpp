@@ -40,6 +40,24 @@ std::string VtScreen::Text() const {
   return out;
 }
 
+char32_t VtScreen::CodePoint(int r, int c) const {
+  VTermScreenCell cell{};
+  if (!vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell)) return 0;
+  return cell.chars[0];
+}
+
+uint8_t VtScreen::Attribute(int r, int c) const {
+  VTermScreenCell cell{};
+  if (!vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell)) return 0x07;
+  static constexpr uint8_t kPcOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  auto colour = [](const VTermColor& colour, uint8_t fallback) {
+    return VTERM_COLOR_IS_INDEXED(&colour) ? kPcOrder[colour.indexed.idx & 7] : fallback;
+  };
+  uint8_t fg = VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) ? 7 : colour(cell.fg, 7);
+  uint8_t bg = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? 0 : colour(cell.bg, 0);
+  return static_cast<uint8_t>(fg | (cell.attrs.bold ? 0x08 : 0) | bg << 4 | (cell.attrs.blink ? 0x80 : 0));
+}
+
 int VtScreen::CursorRow() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);

@@ -27,6 +27,11 @@ class VtScreen {
   std::string Cells(int r, int c, int n) const;
   // Every row, numbered, for failure messages.
   std::string Text() const;
+  // The character of a cell (1-based) as a code point, 0 for an empty cell,
+  // and its colours as a PC attribute (ANSI colour numbers back in PC order,
+  // bold as bright, blink as bit 7; the terminal's default colours as 0x07).
+  char32_t CodePoint(int r, int c) const;
+  uint8_t Attribute(int r, int c) const;
   int CursorRow() const;     // 1-based
   int CursorColumn() const;  // 1-based
 

@@ -312,7 +312,7 @@ TEST(BoardDoorConfigTest, HoldsPathsArchiverProtocolsAndConferenceFlags) {
   }
   EXPECT_EQ(g.defaultMsgsPerConf[3], 200);
   EXPECT_EQ(g.archivers[0].name, "ZIP");
-  EXPECT_EQ(g.archivers[0].compressCommand, "7zz a -tzip -mx=1 -bso0 -bsp0");
+  EXPECT_EQ(g.archivers[0].compressCommand, "INTERNAL");
   EXPECT_EQ(g.archivers[0].uncompressCommand, "7zz e -y -bso0 -bsp0");
   for (size_t i = 1; i < kArchiverSlots; ++i) EXPECT_TRUE(g.archivers[i].name.empty()) << i;
 
@@ -370,8 +370,9 @@ TEST(BoardDoorConfigTest, IdentityNamesTheBoard) {
   EXPECT_TRUE(id.notes.empty());
 }
 
-// The archiver commands are run in the work directory with only the packet's
-// name appended: they must pack that directory and unpack into it.
+// The unpack command is run in the work directory with only the packet's
+// name appended: it must unpack into it (what 7zz packs as the external
+// archiver a sysop may choose instead of the built-in one).
 TEST(BoardDoorConfigTest, ArchiverCommandsPackAndUnpackTheWorkDirectory) {
   if (std::system("command -v 7zz >/dev/null 2>&1") != 0) GTEST_SKIP() << "7zz is not installed";
   TempDir tmp;

@@ -93,7 +93,7 @@ TEST(HostDumpTest, DumpsEveryFileOfABoard) {
       {l.dropFile, {"\"ROSA MARTINEZ            \"", "\"Local\"", "local login"}},
       {l.userFile, {"\"TARNWICK\"", "\"ROSA MARTINEZ\"", "bit field 1 (expelled) 7", "2: SP"}},
       {l.doorConfig,
-       {"\"7zz a -tzip -mx=1 -bso0 -bsp0\"", "\"7zz e -y -bso0 -bsp0\"", "\"Ymodem-G\"", "ARQ \"Y\"", "\"HarbourNet\"",
+       {"\"INTERNAL\"", "\"7zz e -y -bso0 -bsp0\"", "\"Ymodem-G\"", "ARQ \"Y\"", "\"HarbourNet\"",
         "flags FY", "keep 30 days", "directories 0 1 2"}},
       {l.boardIdentity, {"\"DEMOBBS.QWK\"", "\"0,DEMOBBS\""}},
       {l.conferenceFile, {"Conference 8: \"Beta Testers\"", "join level / added level 100 / 0"}},

@@ -65,9 +65,11 @@ struct BoardOptions {
   int minutesAllowed = 90;
 
   // A local login also gets a sample reply packet in the local uploads
-  // directory, packed with the board's archiver (7zz; none when it is not on
+  // directory, packed as a reader packs it (7zz; none when it is not on
   // PATH, and the summary says so). mkboard asks for it.
   bool sampleReply = false;
+  // The packing command of the board's archiver; empty: the door's own.
+  std::string compressCommand;
 };
 
 // One conference as built.

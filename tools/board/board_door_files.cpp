@@ -49,7 +49,8 @@ Status WriteDoorConfig(const BoardPlan& plan) {
   g.maxMsgsPerConf = {100, 200, 300, 500};
   g.maxMsgsPerPacket = {200, 500, 1000, 3000};
   g.repsForUploadCredit = 5;
-  g.archivers[0] = {"ZIP", kZipCompress, kZipUncompress};
+  g.archivers[0] = {"ZIP", plan.options.compressCommand.empty() ? kZipCompress : plan.options.compressCommand,
+                    kZipUncompress};
   g.flags = kGeneralUploadAndGoodbye | kGeneralSaveUserPointers;
 
   for (const ConferencePlan& c : plan.conferences) {

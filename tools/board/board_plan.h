@@ -39,15 +39,16 @@ inline constexpr char kSysopName[] = "MORGAN PIKE";  // user record 1
 inline constexpr char kNetworkName[] = "HarbourNet";
 inline constexpr char kNetworkCode[] = "HN";
 
-// The packet is packed in the work directory: given only the archive's name,
-// 7zz packs every file of the current directory. A reply packet is the
-// caller's: "e" unpacks every file straight into the work directory, paths
+// The packet is packed by the door itself (INTERNAL: Deflate on several
+// cores, in a quarter of the time of the fastest external command,
+// docs/benchmarks.md). A reply packet is the caller's and is unpacked by
+// 7zz: "e" unpacks every file straight into the work directory, paths
 // dropped, and -y answers the question about a duplicate name (which would
-// read the end of standard input). Packing uses Deflate's fastest level: the
-// caller waits for the packing and then for the transfer, and on a fast line
-// an eighth of the packing time outweighs the few per cent more bytes
-// (docs/benchmarks.md).
-inline constexpr char kZipCompress[] = "7zz a -tzip -mx=1 -bso0 -bsp0";
+// read the end of standard input).
+inline constexpr char kZipCompress[] = "INTERNAL";
+// What a caller's reader does, for the sample reply packet: an ordinary ZIP
+// by an external archiver.
+inline constexpr char kSampleReplyCompress[] = "7zz a -tzip -mx=1 -bso0 -bsp0";
 inline constexpr char kZipUncompress[] = "7zz e -y -bso0 -bsp0";
 
 inline constexpr int kSysopLevel = 110;

@@ -182,11 +182,11 @@ Status WriteSampleReply(const BoardPlan& plan, std::string& hostPath, std::strin
   const std::string packetName = identity.ReplyPacketName();
   const std::string packet = std::string(kLocalUploads) + packetName;
 
-  std::vector<std::string> argv = SplitCommandLine(kZipCompress);
+  std::vector<std::string> argv = SplitCommandLine(kSampleReplyCompress);
   const char* pathList = std::getenv("PATH");
   if (argv.empty() || FindProgram(argv[0], pathList ? pathList : "").empty()) {
     note = "No sample reply packet for U: " + (argv.empty() ? std::string("no archiver") : argv[0]) +
-           " is not on PATH (install 7-Zip, which also packs the door's packets)\n";
+           " is not on PATH (install 7-Zip, which also unpacks the callers' replies)\n";
     return Status::Ok();
   }
   const SampleChoice choice = Choose(plan);

@@ -13,6 +13,7 @@
 #include "door/call/received_marks.h"
 #include "door/call/work_dir.h"
 #include "door/download/conference_scan.h"
+#include "door/download/internal_packer.h"
 #include "door/download/packet_send.h"
 #include "door/download/pointer_file.h"
 #include "door/download/qwk_packet_files.h"
@@ -174,9 +175,13 @@ bool CompressPacket(DoorCall& call) {
   PrintText(call, "\nCompressing Packet...");
   const std::string& name = call.packets.qwkPacketName;
   int slot = call.user.tpa.CompressionMethod();
-  auto command = BuildArchiverCommand(call, slot, ArchiveDirection::kPack, name);
   int status = -1;
-  if (command) status = RunExternal(call, *command, CompressTitle(name, ArchiverName(call, slot)));
+  if (slot >= 0 && static_cast<size_t>(slot) < kArchiverSlots &&
+      IsInternalMethod(call.config.general.archivers[static_cast<size_t>(slot)].compressCommand)) {
+    status = PackInternally(call, name, CompressTitle(name, ArchiverName(call, slot)), call.identity.packThreads);
+  } else if (auto command = BuildArchiverCommand(call, slot, ArchiveDirection::kPack, name)) {
+    status = RunExternal(call, *command, CompressTitle(name, ArchiverName(call, slot)));
+  }
   PrintText(call, "\n\n");
   auto packet = call.fs().Stat(name);
   if (status == 0 && packet && !packet->isDirectory && packet->size > 0 && PacketFilesWhole(call)) return true;
