@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-tw_ensure_packages
+tw_ensure fuzz
 
 seconds="${1:-20}"
 build=build-fuzz

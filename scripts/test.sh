@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-tw_ensure_packages
+tw_ensure test
 
 build="${TW_BUILD_DIR:-build}"
 cmake -S . -B "$build" -G Ninja -DTARNWICK_TESTS=ON ${TW_CMAKE_ARGS:-} >/dev/null

@@ -4,15 +4,22 @@
 #include <vector>
 
 #include "board/host_dump.h"
+#include "shared/program_info.h"
 
 namespace {
 
 void Usage(FILE* to) {
   std::fputs(
       "Usage: hostdump [--kind KIND] [--no-text] FILE...\n"
+      "       hostdump --help | --version\n"
       "Prints host files field by field. The kind of each file is told by its name\n"
       "(a message base by its header and the .NDX beside it); --kind forces one for\n"
-      "the files after it. --no-text leaves out the texts of messages.\n"
+      "the files after it.\n"
+      "\n"
+      "  --kind KIND  the kind of the files after it\n"
+      "  --no-text    leaves out the texts of messages\n"
+      "  --help       this text\n"
+      "  --version    the version\n"
       "\nKinds:\n",
       to);
   for (const tw::HostFileKindInfo& k : tw::HostFileKinds()) std::fprintf(to, "  %-14s %s\n", k.name, k.description);
@@ -30,6 +37,10 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
       Usage(stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::fputs(tw::VersionText("hostdump").c_str(), stdout);
       return 0;
     }
     if (a == "--no-text") {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "board/board_builder.h"
+#include "board/host_call.h"
+#include "shared/program_info.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ constexpr char kUsage[] =
     "  --force               build even when DIR is not empty (an older board in DIR/c is removed)\n"
     "  --multi-node          a multi-node board ...\n"
     "  --node N              ... and the caller on node N (1-99, default 1)\n"
+    "  --nodes N             ... with the directories of nodes 1 to N, each ready for the caller\n"
     "  --sysop               the caller is the sysop (user record 1)\n"
     "  --caller NAME         the caller's name (default ROSA MARTINEZ)\n"
     "  --level N             the caller's security level (default 20)\n"
@@ -42,7 +45,13 @@ constexpr char kUsage[] =
     "  --now \"YYYY-MM-DD HH:MM\"  the moment of the call (default: now)\n"
     "  --minutes N           minutes allowed for the call (default 90)\n"
     "  --no-sample-reply     no sample reply packet in C:\\PCB\\LOCALUP\\ (a local login gets one)\n"
-    "  --help                this text\n";
+    "  --fold-back           no build: the call on the node of DIR (--node N) has ended; fold\n"
+    "                        USERS.SYS back into the board's user files when the door updated it\n"
+    "  --next-call           no build: a fresh PCBOARD.SYS and USERS.SYS on that node from the\n"
+    "                        board's user files, for the next call\n"
+    "  --guest               with --next-call: refused for the sysop (record 1) or a network sysop\n"
+    "  --help                this text\n"
+    "  --version             the version\n";
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "mkboard: %s\n\n%s", problem.c_str(), kUsage);
@@ -98,6 +107,34 @@ std::string DoorProgram() {
   return (std::filesystem::path(buf).parent_path() / "tarnwick").string();
 }
 
+// --fold-back and --next-call: the host's work around a call on a built board.
+int HostAction(const tw::BoardOptions& o, bool foldBack, bool guest) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string node = "NODE" + std::to_string(o.node);
+  const fs::path driveC = fs::absolute(fs::path(o.dir) / "c", ec);
+  tw::DosFileSystem files;
+  files.MapDrive('C', driveC.string());
+  files.SetCurrentFromHost((driveC / "PCB" / node).string());
+  const std::string nodeDosDir = "C:\\PCB\\" + node;
+  if (foldBack) {
+    bool folded = false;
+    if (tw::Status s = tw::HostFoldBack(files, nodeDosDir, folded); !s.ok()) {
+      std::fprintf(stderr, "mkboard: fold back: %s", s.failure().text.c_str());
+      return 1;
+    }
+    std::printf(folded ? "The call was folded back into the board's user files.\n"
+                       : "USERS.SYS was not updated by the door: nothing to fold back.\n");
+    return 0;
+  }
+  if (tw::Status s = tw::HostStartNextCall(files, nodeDosDir, static_cast<int64_t>(std::time(nullptr)), guest); !s.ok()) {
+    std::fprintf(stderr, "mkboard: next call: %s", s.failure().text.c_str());
+    return 1;
+  }
+  std::printf("Fresh PCBOARD.SYS and USERS.SYS for the next call on %s.\n", nodeDosDir.c_str());
+  return 0;
+}
+
 std::string Quoted(const std::string& s) {
   if (s.find_first_of(" '\"$\\") == std::string::npos) return s;
   std::string out = "'";
@@ -111,6 +148,7 @@ int main(int argc, char** argv) {
   tw::BoardOptions o;
   o.sampleReply = true;
   bool force = false;
+  bool foldBack = false, nextCall = false, guest = false;
   std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -128,8 +166,17 @@ int main(int argc, char** argv) {
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
+    } else if (a == "--version") {
+      std::fputs(tw::VersionText("mkboard").c_str(), stdout);
+      return 0;
     } else if (a == "--dir") {
       if (!value(o.dir)) return Usage("--dir needs a directory");
+    } else if (a == "--fold-back") {
+      foldBack = true;
+    } else if (a == "--next-call") {
+      nextCall = true;
+    } else if (a == "--guest") {
+      guest = true;
     } else if (a == "--force") {
       force = true;
     } else if (a == "--multi-node") {
@@ -137,6 +184,10 @@ int main(int argc, char** argv) {
     } else if (a == "--node") {
       if (!number(1, 99, n)) return Usage("--node needs a number from 1 to 99");
       o.node = static_cast<int>(n);
+      o.multiNode = true;
+    } else if (a == "--nodes") {
+      if (!number(1, 99, n)) return Usage("--nodes needs a number from 1 to 99");
+      o.nodes = static_cast<int>(n);
       o.multiNode = true;
     } else if (a == "--sysop") {
       o.sysop = true;
@@ -189,6 +240,8 @@ int main(int argc, char** argv) {
     }
   }
   if (o.dir.empty()) return Usage("--dir is required");
+  if (foldBack && nextCall) return Usage("--fold-back and --next-call exclude each other");
+  if (foldBack || nextCall) return HostAction(o, foldBack, guest);
   if (o.sysop && o.caller.name != tw::BoardCaller{}.name) return Usage("--sysop and --caller exclude each other");
 
   namespace fs = std::filesystem;

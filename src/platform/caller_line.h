@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -256,6 +257,9 @@ class FakeCallerLine : public CallerLine {
 
   void SetCarrier(bool present) { carrier_ = present; }
   void DropCarrier() { carrier_ = false; }
+  // Asked at every carrier check instead of the set carrier, while set (a
+  // hang-up, or the host's signal, at a chosen check).
+  void SetCarrierCheck(std::function<bool()> check) { carrierCheck_ = std::move(check); }
   // PortTxFree (and PortSend's result) report `freeBytes` for the next
   // `polls` calls of PortTxFree, for ever when polls is negative.
   void HoldTxFree(int freeBytes, int polls = -1);
@@ -277,7 +281,7 @@ class FakeCallerLine : public CallerLine {
   void PortSetDtr(bool on) override;
   void PortClose() override;
   int PortTxFree() override;
-  bool PortCarrier() override { return carrier_; }
+  bool PortCarrier() override { return carrierCheck_ ? carrierCheck_() : carrier_; }
   bool HungUpWithoutReading() override { return !carrier_; }
 
   int ChildInputFd() const override { return childIn_; }
@@ -298,6 +302,7 @@ class FakeCallerLine : public CallerLine {
   bool open_ = false;
   bool suspended_ = false;
   bool carrier_ = true;
+  std::function<bool()> carrierCheck_;
   bool dtr_ = true;
   bool terminal_ = false;
   bool device_ = false;

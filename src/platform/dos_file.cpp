@@ -39,7 +39,40 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
   return *this;
 }
 
-DosFile DosFile::OpenHost(const std::string& hostPath, unsigned flags) {
+bool ApplyFileModel(int fd, const FileModel& model) {
+  // The group first: a change of group may clear the set-group-ID bit, never the read and write bits.
+  if (model.group >= 0) (void)!::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(model.group));
+  return ::fchmod(fd, static_cast<mode_t>(model.mode & 0666)) == 0;
+}
+
+namespace {
+
+// An open that creates the file with the model's group and mode, and leaves
+// an existing file's as they are: only a file this open made is changed.
+int OpenCreatingLike(const std::string& hostPath, int posixFlags, const FileModel& model) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = ::open(hostPath.c_str(), posixFlags & ~(O_CREAT | O_TRUNC | O_EXCL), 0);
+    if (fd >= 0) {
+      if ((posixFlags & O_TRUNC) && ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return -1;
+      }
+      return fd;
+    }
+    if (errno != ENOENT) return -1;
+    fd = ::open(hostPath.c_str(), posixFlags | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0) {
+      ApplyFileModel(fd, model);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;  // made by another between the two opens: open it as it is
+  }
+  return -1;
+}
+
+}  // namespace
+
+DosFile DosFile::OpenHost(const std::string& hostPath, unsigned flags, const FileModel* newFile) {
   DosFile f;
   const bool regularOnly = (flags & kOpenRegularOnly) != 0;
   struct stat st;
@@ -47,7 +80,11 @@ DosFile DosFile::OpenHost(const std::string& hostPath, unsigned flags) {
   // act on it); the check after the open is the one that counts.
   if (regularOnly && ::stat(hostPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return f;
   const int wait = regularOnly ? O_NONBLOCK : 0;
-  f.fd_ = ::open(hostPath.c_str(), PosixOpenFlags(flags) | wait, 0666);
+  if (newFile != nullptr && (flags & kOpenCreate)) {
+    f.fd_ = OpenCreatingLike(hostPath, PosixOpenFlags(flags) | wait, *newFile);
+  } else {
+    f.fd_ = ::open(hostPath.c_str(), PosixOpenFlags(flags) | wait, 0666);
+  }
   if (f.fd_ < 0 && (flags & kOpenReadOnlyFallback) && (flags & kOpenWrite) && (errno == EACCES || errno == EROFS)) {
     f.fd_ = ::open(hostPath.c_str(), PosixOpenFlags(flags & ~kOpenWrite) | wait, 0666);
   }
@@ -69,14 +106,14 @@ DosFile DosFile::Adopt(int fd, unsigned flags) {
   return f;
 }
 
-DosFile DosFile::Open(const DosFileSystem& fs, std::string_view dosPath, unsigned flags) {
+DosFile DosFile::Open(const DosFileSystem& fs, std::string_view dosPath, unsigned flags, const FileModel* newFile) {
   DosFile f;
   // What lies in the work directory is opened through its descriptor.
   const WorkDirectory* work = fs.workDirectory();
   if (auto name = work != nullptr ? fs.WorkDirEntry(dosPath) : std::nullopt) {
     f = work->OpenFile(*name, flags);
   } else if (auto host = (flags & kOpenCreate) ? fs.ResolveForCreate(dosPath) : fs.Resolve(dosPath)) {
-    f = OpenHost(*host, flags);
+    f = OpenHost(*host, flags, newFile);
   }
   if (f) f.observer_ = fs.writeObserver();
   return f;
@@ -159,7 +196,9 @@ int64_t DosFile::Write(const void* buffer, size_t size) {
     p = converted.data();
   }
   size_t total = text_ ? converted.size() : size;
-  if (observer_ != nullptr) observer_->OnWrite(fd_, p, total, -1);
+  if (observer_ != nullptr) {
+    if (std::optional<WriteFault> fault = observer_->OnWrite(fd_, p, total, -1)) return Faulted(*fault, p, total, -1);
+  }
   size_t done = 0;
   while (done < total) {
     ssize_t n = ::write(fd_, p + done, total - done);
@@ -188,7 +227,11 @@ int64_t DosFile::WriteAt(const void* buffer, size_t size, int64_t offset) {
   if (fd_ < 0 || offset < 0) return Failed();
   if (text_) return Seek(offset) ? Write(buffer, size) : Failed();
   const auto* p = static_cast<const unsigned char*>(buffer);
-  if (observer_ != nullptr) observer_->OnWrite(fd_, p, size, offset);
+  if (observer_ != nullptr) {
+    if (std::optional<WriteFault> fault = observer_->OnWrite(fd_, p, size, offset)) {
+      return Faulted(*fault, p, size, offset);
+    }
+  }
   size_t done = 0;
   while (done < size) {
     ssize_t n = ::pwrite(fd_, p + done, size - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
@@ -197,6 +240,24 @@ int64_t DosFile::WriteAt(const void* buffer, size_t size, int64_t offset) {
     done += static_cast<size_t>(n);
   }
   return static_cast<int64_t>(size);
+}
+
+int64_t DosFile::Faulted(const WriteFault& fault, const unsigned char* p, size_t size, int64_t offset) {
+  const size_t n = fault.stored < size ? fault.stored : size;
+  if (n > 0) {
+    ssize_t ignored = offset >= 0 ? ::pwrite(fd_, p, n, static_cast<off_t>(offset)) : ::write(fd_, p, n);
+    (void)ignored;
+  }
+  errno = fault.systemErrno;
+  return Failed();
+}
+
+bool DosFile::Truncate(int64_t size) {
+  if (fd_ < 0 || size < 0) return false;
+  int r;
+  do r = ::ftruncate(fd_, static_cast<off_t>(size));
+  while (r != 0 && errno == EINTR);
+  return r == 0;
 }
 
 bool DosFile::Seek(int64_t offset) {
@@ -217,6 +278,12 @@ int64_t DosFile::Size() const {
 int64_t DosFile::Modified() const {
   struct stat st;
   return (fd_ >= 0 && fstat(fd_, &st) == 0) ? st.st_mtime : -1;
+}
+
+std::optional<FileModel> DosFile::Model() const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return std::nullopt;
+  return FileModel{static_cast<unsigned>(st.st_mode & 0666), static_cast<int64_t>(st.st_gid)};
 }
 
 bool DosFile::SyncData() const {

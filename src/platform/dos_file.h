@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,15 +33,34 @@ enum OpenFlag : unsigned {
 // The open(2) flags for the DosFile flags (close-on-exec always).
 int PosixOpenFlags(unsigned flags);
 
+// A write the observer makes fail as a full disk does: its first `stored`
+// bytes reach the file, then it fails with systemErrno (ENOSPC, EFBIG).
+struct WriteFault {
+  size_t stored = 0;
+  int systemErrno = 0;
+};
+
 // Told of every write of the files a DosFileSystem opens, before it is made,
 // with the bytes that go to the file (offset -1: at the file position), so
-// that a test can end its process at any write, or half way through one. The
-// programs set none: their writes pay one test of a null pointer.
+// that a test can end its process at any write, or half way through one, or
+// make the write fail part way. The programs set none: their writes pay one
+// test of a null pointer.
 class DosWriteObserver {
  public:
   virtual ~DosWriteObserver() = default;
-  virtual void OnWrite(int fd, const void* data, size_t size, int64_t offset) = 0;
+  virtual std::optional<WriteFault> OnWrite(int fd, const void* data, size_t size, int64_t offset) = 0;
 };
+
+// The permission bits and group that a file a program creates beside
+// another (a base's duplicate index) takes from it, instead of the umask's.
+struct FileModel {
+  unsigned mode = 0;  // read and write bits only
+  int64_t group = -1;
+};
+
+// Gives a freshly created file the model's group (where this process may)
+// and mode. False when the mode could not be set.
+bool ApplyFileModel(int fd, const FileModel& model);
 
 class DosFile {
  public:
@@ -52,9 +72,12 @@ class DosFile {
   DosFile& operator=(const DosFile&) = delete;
 
   // The file reports its writes to the file system's write observer, if any.
-  static DosFile Open(const DosFileSystem& fs, std::string_view dosPath, unsigned flags);
+  // With kOpenCreate and a model, a file this open creates gets the model's
+  // group and mode; an existing file's are left alone.
+  static DosFile Open(const DosFileSystem& fs, std::string_view dosPath, unsigned flags,
+                      const FileModel* newFile = nullptr);
   // Opens a host path directly (used by tools and tests); no observer.
-  static DosFile OpenHost(const std::string& hostPath, unsigned flags);
+  static DosFile OpenHost(const std::string& hostPath, unsigned flags, const FileModel* newFile = nullptr);
   // Takes over a descriptor opened elsewhere (the work directory's), in the
   // mode of the flags' kOpenText.
   static DosFile Adopt(int fd, unsigned flags);
@@ -80,11 +103,15 @@ class DosFile {
   // number and seek before every transfer anyway). Text mode seeks first.
   int64_t ReadFullyAt(void* buffer, size_t size, int64_t offset);
   int64_t WriteAt(const void* buffer, size_t size, int64_t offset);
+  // Cuts (or extends with zeros) the file to size bytes. False on failure.
+  bool Truncate(int64_t size);
   bool Seek(int64_t offset);  // from the start
   bool SeekEnd();
   int64_t Tell() const;
   int64_t Size() const;
   int64_t Modified() const;  // seconds since 1970
+  // The file's read and write bits and group, for files made beside it.
+  std::optional<FileModel> Model() const;
   // fdatasync: what was written is on the disk. False when that failed.
   bool SyncData() const;
   // False when the system reports that the close failed (on some file
@@ -100,6 +127,8 @@ class DosFile {
   DosWriteObserver* observer_ = nullptr;
 
   int64_t Failed();  // counts a failed write; -1
+  // Stores what a fault lets through, then fails as it says.
+  int64_t Faulted(const WriteFault& fault, const unsigned char* p, size_t size, int64_t offset);
 };
 
 }  // namespace tw

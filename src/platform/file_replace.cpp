@@ -41,7 +41,14 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool WriteAll(int fd, const uint8_t* p, size_t n) {
+bool WriteAll(int fd, const uint8_t* p, size_t n, DosWriteObserver* observer) {
+  if (observer != nullptr) {
+    if (std::optional<WriteFault> fault = observer->OnWrite(fd, p, n, -1)) {
+      if (fault->stored > 0) (void)!::write(fd, p, fault->stored < n ? fault->stored : n);
+      errno = fault->systemErrno;
+      return false;
+    }
+  }
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
     if (w < 0 && errno == EINTR) continue;
@@ -57,7 +64,7 @@ bool WriteAll(int fd, const uint8_t* p, size_t n) {
 
 }  // namespace
 
-ReplaceResult ReplaceFile(const std::string& hostPath, std::span<const uint8_t> bytes) {
+ReplaceResult ReplaceFile(const std::string& hostPath, std::span<const uint8_t> bytes, const ReplaceOptions& options) {
   const std::string target = RealTarget(hostPath);
   const std::string dir = DirectoryOf(target);
   const size_t slash = target.find_last_of('/');
@@ -80,13 +87,18 @@ ReplaceResult ReplaceFile(const std::string& hostPath, std::span<const uint8_t> 
     mode = old.st_mode & 07777;
     // Owner and group as before where allowed; a group of one's own still works when the owner cannot.
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  } else if (options.newFile != nullptr) {
+    mode = options.newFile->mode & 0666;
+    if (options.newFile->group >= 0) {
+      (void)!::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(options.newFile->group));
+    }
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     mode = 0666 & ~mask;
   }
   if (::fchmod(fd, mode) != 0) return fail("create");
-  if (!WriteAll(fd, bytes.data(), bytes.size())) return fail("write");
+  if (!WriteAll(fd, bytes.data(), bytes.size(), options.observer)) return fail("write");
   if (::fsync(fd) != 0) return fail("flush");
   if (::close(fd) != 0) {
     const int e = errno;

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "platform/dos_file.h"
+
 namespace tw {
 
 struct ReplaceFailure {
@@ -23,13 +25,21 @@ struct ReplaceResult {
   bool ok() const { return done; }
 };
 
+struct ReplaceOptions {
+  // The mode and group of a file that did not exist (0666 less the umask without).
+  const FileModel* newFile = nullptr;
+  // Told of the write of the new contents, as DosFile's writes are.
+  DosWriteObserver* observer = nullptr;
+};
+
 // Writes bytes as the new contents of hostPath. When hostPath is a symbolic
 // link, the link's target is replaced (the link stays a link). The new file
 // keeps the old one's permission bits, and its owner and group where the
-// process may set them; a file that did not exist is created with 0666 less
-// the umask. On any failure the old file is left as it was and nothing new
-// is left behind, except after a failed directory flush, when the rename has
-// already happened.
-ReplaceResult ReplaceFile(const std::string& hostPath, std::span<const uint8_t> bytes);
+// process may set them; a file that did not exist gets the options' model.
+// On any failure the old file is left as it was and nothing new is left
+// behind, except after a failed directory flush, when the rename has already
+// happened.
+ReplaceResult ReplaceFile(const std::string& hostPath, std::span<const uint8_t> bytes,
+                          const ReplaceOptions& options = {});
 
 }  // namespace tw

@@ -52,7 +52,8 @@ std::optional<LockFailure> UnlockRegion(int fd, int64_t offset, int64_t length) 
   return SetLock(fd, offset, length, F_UNLCK);
 }
 
-RecordLockGuard::RecordLockGuard(int fd, int64_t offset, int64_t length, Clock& clock, int retrySeconds)
+RecordLockGuard::RecordLockGuard(int fd, int64_t offset, int64_t length, Clock& clock, int retrySeconds,
+                                 const std::function<bool()>& stopWaiting)
     : fd_(fd), offset_(offset), length_(length) {
   const uint32_t start = clock.Ticks();
   const uint32_t patience = LockRetryTicks(retrySeconds);
@@ -63,6 +64,10 @@ RecordLockGuard::RecordLockGuard(int fd, int64_t offset, int64_t length, Clock& 
       return;
     }
     if (!failure_->HeldByAnother() || clock.Ticks() - start >= patience) return;
+    if (stopWaiting && stopWaiting()) {
+      stopped_ = true;
+      return;
+    }
     clock.SleepMs(static_cast<int>(TicksToMs(kLockRetryIntervalTicks)));
   }
 }
@@ -76,6 +81,7 @@ RecordLockGuard::RecordLockGuard(RecordLockGuard&& other) noexcept
       offset_(other.offset_),
       length_(other.length_),
       held_(std::exchange(other.held_, false)),
+      stopped_(other.stopped_),
       failure_(other.failure_) {}
 
 std::optional<LockFailure> RecordLockGuard::Unlock() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -44,14 +45,17 @@ inline constexpr uint32_t LockRetryTicks(int retrySeconds) {
 
 // Holds a record lock for its lifetime. The constructor locks, trying again
 // every half second while another process holds the region, until
-// retrySeconds have passed; any other failure ends the wait at once. A lock
-// that was not taken is never released by the guard.
+// retrySeconds have passed; any other failure ends the wait at once, and so
+// does stopWaiting answering true, which is asked before every retry (the
+// call was lost, the host asked the program to stop). A lock that was not
+// taken is never released by the guard.
 //
 // The destructor only unlocks and reports nothing, since it may run while
 // unwinding; the normal path calls Unlock() to learn whether that worked.
 class RecordLockGuard {
  public:
-  RecordLockGuard(int fd, int64_t offset, int64_t length, Clock& clock, int retrySeconds);
+  RecordLockGuard(int fd, int64_t offset, int64_t length, Clock& clock, int retrySeconds,
+                  const std::function<bool()>& stopWaiting = {});
   ~RecordLockGuard();
   RecordLockGuard(RecordLockGuard&& other) noexcept;
   RecordLockGuard& operator=(RecordLockGuard&&) = delete;
@@ -62,6 +66,8 @@ class RecordLockGuard {
   explicit operator bool() const { return held_; }
   // Why the constructor could not take the lock (empty when it did).
   const std::optional<LockFailure>& failure() const { return failure_; }
+  // The wait was ended by stopWaiting, before the retry time ran out.
+  bool stopped() const { return stopped_; }
   // Releases the lock now. Empty on success; the guard no longer holds the
   // lock either way (closing the descriptor releases what a failed unlock left).
   std::optional<LockFailure> Unlock();
@@ -71,6 +77,7 @@ class RecordLockGuard {
   int64_t offset_ = 0;
   int64_t length_ = 0;
   bool held_ = false;
+  bool stopped_ = false;
   std::optional<LockFailure> failure_;
 };
 

@@ -105,13 +105,14 @@ bool AppendDupeEntry(DosFile& indexFile, const DupeEntry& entry) {
   return indexFile.WriteAt(bytes.data(), bytes.size(), at) == static_cast<int64_t>(bytes.size());
 }
 
-bool AppendDupeEntry(const DosFileSystem& fs, std::string_view indexFile, const DupeEntry& entry) {
-  DosFile f = DosFile::Open(fs, indexFile, kOpenReadWrite | kOpenCreate);
+bool AppendDupeEntry(const DosFileSystem& fs, std::string_view indexFile, const DupeEntry& entry,
+                     const FileModel* newFile) {
+  DosFile f = DosFile::Open(fs, indexFile, kOpenReadWrite | kOpenCreate, newFile);
   return f && AppendDupeEntry(f, entry);
 }
 
-ReplaceResult RewriteDupeIndex(const DosFileSystem& fs, std::string_view indexFile,
-                               std::span<const DupeEntry> entries) {
+ReplaceResult RewriteDupeIndex(const DosFileSystem& fs, std::string_view indexFile, std::span<const DupeEntry> entries,
+                               const FileModel* newFile) {
   std::optional<std::string> host = fs.Resolve(indexFile);
   if (!host) host = fs.ResolveForCreate(indexFile);
   if (!host) return {false, {"create", ENOENT}};
@@ -121,7 +122,7 @@ ReplaceResult RewriteDupeIndex(const DosFileSystem& fs, std::string_view indexFi
     const std::array<uint8_t, kDupeEntrySize> b = EncodeDupeEntry(e);
     bytes.insert(bytes.end(), b.begin(), b.end());
   }
-  return ReplaceFile(*host, bytes);
+  return ReplaceFile(*host, bytes, {newFile, fs.writeObserver()});
 }
 
 }  // namespace tw

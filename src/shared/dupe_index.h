@@ -105,11 +105,15 @@ DupeIndexRead ReadDupeIndex(const DosFileSystem& fs, std::string_view indexFile)
 // replies flushes once at the end (fdatasync of any descriptor of the file).
 // False when it cannot be written; errno tells why.
 bool AppendDupeEntry(DosFile& indexFile, const DupeEntry& entry);
-// The same on the file by name, created when missing.
-bool AppendDupeEntry(const DosFileSystem& fs, std::string_view indexFile, const DupeEntry& entry);
+// The same on the file by name, created when missing (with the model's mode
+// and group when one is given: the base's).
+bool AppendDupeEntry(const DosFileSystem& fs, std::string_view indexFile, const DupeEntry& entry,
+                     const FileModel* newFile = nullptr);
 
-// Replaces the index with exactly these entries (see ReplaceFile). A missing
-// index is created with an upper-case name.
-ReplaceResult RewriteDupeIndex(const DosFileSystem& fs, std::string_view indexFile, std::span<const DupeEntry> entries);
+// Replaces the index with exactly these entries (see ReplaceFile), its new
+// contents told to the file system's write observer. A missing index is
+// created with an upper-case name (and the model's mode and group).
+ReplaceResult RewriteDupeIndex(const DosFileSystem& fs, std::string_view indexFile, std::span<const DupeEntry> entries,
+                               const FileModel* newFile = nullptr);
 
 }  // namespace tw

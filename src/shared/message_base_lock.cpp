@@ -6,8 +6,9 @@ DosFile OpenMessageFileForUpdate(const DosFileSystem& fs, std::string_view messa
   return DosFile::Open(fs, messageFile, kOpenReadWrite);
 }
 
-RecordLockGuard LockMessageBase(const DosFile& messageFile, const HostConfig& host, Clock& clock) {
-  return RecordLockGuard(messageFile.fd(), kBaseLockOffset, kBaseLockLength, clock, host.lockRetryTime);
+RecordLockGuard LockMessageBase(const DosFile& messageFile, const HostConfig& host, Clock& clock,
+                                const std::function<bool()>& stopWaiting) {
+  return RecordLockGuard(messageFile.fd(), kBaseLockOffset, kBaseLockLength, clock, host.lockRetryTime, stopWaiting);
 }
 
 std::string LockErrorLine(const LockFailure& failure, LockStep step) {

@@ -24,9 +24,11 @@ inline constexpr int64_t kBaseLockLength = 6;
 DosFile OpenMessageFileForUpdate(const DosFileSystem& fs, std::string_view messageFile);
 
 // Locks the lock field of an open message file, waiting up to the host's
-// lock retry time while another node holds it. Check Held(); release with
-// Unlock() on the normal path to hear about a failed unlock.
-RecordLockGuard LockMessageBase(const DosFile& messageFile, const HostConfig& host, Clock& clock);
+// lock retry time while another node holds it, unless stopWaiting says
+// otherwise at a retry. Check Held(); release with Unlock() on the normal
+// path to hear about a failed unlock.
+RecordLockGuard LockMessageBase(const DosFile& messageFile, const HostConfig& host, Clock& clock,
+                                const std::function<bool()>& stopWaiting = {});
 
 enum class LockStep { kLock, kUnlock };
 

@@ -445,8 +445,8 @@ int RunBoardCheck(const std::vector<std::string>& args, const DosFileSystem& fs,
   }
   BoardCheckResult result = CheckBoard(fs, options);
   if (result.problems + result.warnings == 0 && result.exitCode != 0) {
-    std::fprintf(err, "sysman: %s", result.report.c_str());
-    if (!result.report.empty() && result.report.back() != '\n') std::fputc('\n', err);
+    // One line, as for every other failing exit of the manager.
+    std::fprintf(err, "sysman: %s\n", result.report.substr(0, result.report.find('\n')).c_str());
     return result.exitCode;
   }
   std::fputs(result.report.c_str(), out);

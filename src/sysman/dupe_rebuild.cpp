@@ -112,7 +112,8 @@ DupeRebuildResult RebuildDupeIndex(const DosFileSystem& fs, const HostConfig& ho
     if (base.IsOpen()) CollectEntries(base, seen->high + 1, now->high, now->low, rules, text, entries);
     CloseMessageBase(base);
   }
-  ReplaceResult written = RewriteDupeIndex(fs, indexFile, entries);
+  std::optional<FileModel> model = messages.Model();
+  ReplaceResult written = RewriteDupeIndex(fs, indexFile, entries, model ? &*model : nullptr);
   std::optional<LockFailure> unlock = lock.Unlock();
   if (!written.ok()) {
     r.failure = NotReplaced(written.failure, indexFile);

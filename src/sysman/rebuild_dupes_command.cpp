@@ -12,7 +12,8 @@ namespace tw {
 int RunRebuildDupes(const DosFileSystem& fs, Clock& clock, std::FILE* out, std::FILE* err) {
   HostConfig host;
   if (Status s = ReadHostConfig(fs, host); !s.ok()) {
-    std::fprintf(err, "sysman: %s", s.failure().text.c_str());
+    const std::string& text = s.failure().text;
+    std::fprintf(err, "sysman: %s\n", text.substr(0, text.find('\n')).c_str());
     return s.failure().exitCode;
   }
   DoorConfig config;

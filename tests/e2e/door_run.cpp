@@ -1,10 +1,14 @@
 #include "e2e/door_run.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "shared/door_config.h"
+#include "shared/host_config.h"
 
 namespace tw {
 
@@ -57,11 +61,30 @@ std::string ReadHostFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+bool ScanListed(const std::string& out, int number, const std::string& name) {
+  char head[16];
+  std::snprintf(head, sizeof head, "%5d  ", number);
+  return out.find("\n" + std::string(head) + name) != std::string::npos;
+}
+
 DosFileSystem BoardFiles(const BoardLayout& layout) {
   DosFileSystem board;
   board.MapDrive('C', layout.driveC);
   board.SetCurrentFromHost(layout.nodeDir);
   return board;
+}
+
+std::string ReceiveByCopy(const BoardLayout& layout, const std::string& from) {
+  DosFileSystem board = BoardFiles(layout);
+  HostConfig host;
+  if (!ReadHostConfig(board, host).ok()) return "cannot read PCBOARD.DAT";
+  DoorConfig config;
+  if (!LoadConfig(board, host.homePath, host.highestConference, ConfigUser::kManager, config).ok()) {
+    return "cannot read the door's configuration";
+  }
+  for (ProtocolEntry& p : config.protocols) p.receiveCommand = "cp " + from + " #F#";
+  if (config.protocols.empty() || config.protocols[0].receiveCommand.size() > 100) return "no room for the command";
+  return SaveConfig(board, config).ok() ? "" : "cannot save the door's configuration";
 }
 
 bool DoorRun::ReadStoredUser(HostUserData& user) const {

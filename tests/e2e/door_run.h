@@ -20,6 +20,11 @@ namespace tw {
 inline constexpr char kPrompt[] = "min. left) Tarnwick Command?";
 inline constexpr char kPause[] = "Press (Enter) to Continue?";
 inline constexpr char kTransferReady[] = "(Ctrl-X) Aborts Transfer";
+inline constexpr char kReceiveQuestion[] = "[Y]es, [N]o, [G]oodbye When Done? ";
+
+// The scan's line of a conference: at a line's start its number right-aligned
+// in 5, two blanks, its name.
+bool ScanListed(const std::string& out, int number, const std::string& name);
 
 // The board's files as the door finds them, from its node directory.
 DosFileSystem BoardFiles(const BoardLayout& layout);
@@ -54,6 +59,10 @@ BoardOptions RemoteCallerBoard();
 bool HaveProgram(const char* name);
 // A whole file by its host path; empty when it cannot be read.
 std::string ReadHostFile(const std::string& path);
+// Every protocol of the board "receives" by copying from the given path
+// (host macros allowed, as "DIR/N#N#.REP"), for tests that do not measure
+// the transfer. Empty on success, else why not.
+std::string ReceiveByCopy(const BoardLayout& layout, const std::string& from);
 
 // rz on the caller's side of the line, receiving into dir.
 int ReceiveWithRz(PtySession& door, const std::string& dir);

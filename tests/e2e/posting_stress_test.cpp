@@ -78,14 +78,8 @@ TEST(PostingStress, TenNodesAtOnceLoseNothingAndPostNothingTwice) {
   const std::string reps = run.tmp.Path("reps");
   fs::create_directories(reps);
   ASSERT_EQ(CheckDuplicatesIn(layout, {kConferences[0], kConferences[1]}, 30), "");
+  ASSERT_EQ(ReceiveByCopy(layout, reps + "/N#N#.REP"), "");
   DosFileSystem board = BoardFiles(layout);
-  HostConfig host;
-  ASSERT_TRUE(ReadHostConfig(board, host).ok());
-  DoorConfig config;
-  ASSERT_TRUE(LoadConfig(board, host.homePath, host.highestConference, ConfigUser::kManager, config).ok());
-  for (ProtocolEntry& p : config.protocols) p.receiveCommand = "cp " + reps + "/N#N#.REP #F#";
-  ASSERT_LE(config.protocols[0].receiveCommand.size(), 100u);
-  ASSERT_TRUE(SaveConfig(board, config).ok());
 
   // Eight distinct packets, alternating between the two conferences; nodes 9
   // and 10 bring copies of node 1's.

@@ -18,17 +18,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-constexpr char kQuestion[] = "[Y]es, [N]o, [G]oodbye When Done? ";
-constexpr char kDown[] = "\x1b[B";
-constexpr char kF2[] = "\x1bOQ";
-constexpr char kPgDn[] = "\x1b[6~";
-
-// The scan's line of a conference: its number right-aligned in 5, two blanks, its name.
-bool Scanned(const std::string& out, int number, const std::string& name) {
-  char head[16];
-  std::snprintf(head, sizeof head, "%5d  ", number);
-  return out.find(head + name) != std::string::npos;
-}
 
 TEST(UserRecordNextCall, TheDoorFollowsTheEditedRecord) {
   BoardOptions o = RemoteCallerBoard();
@@ -52,11 +41,11 @@ TEST(UserRecordNextCall, TheDoorFollowsTheEditedRecord) {
     ASSERT_TRUE(w.Shows("User Name to Find ?"));
     s.Send(run.layout.callerName + "\r");
     ASSERT_TRUE(w.Shows(Format("Record %5d of", run.layout.callerRecord)));
-    s.Send(Repeat(kDown, 5) + "3    ");
-    s.Send(kF2);
+    s.Send(Repeat(kXtermDown, 5) + "3    ");
+    s.Send(kXtermF2);
     ASSERT_TRUE(w.Shows("Num    Conference"));
-    s.Send(Repeat(kDown, 3) + "S   " + kDown + "    ");
-    s.Send(kPgDn);
+    s.Send(Repeat(kXtermDown, 3) + "S   " + kXtermDown + "    ");
+    s.Send(kXtermPgDn);
     ASSERT_TRUE(w.Shows("Save Record to Disk ?"));
     s.Send("\r");
     ASSERT_TRUE(w.Shows(Format("Record %5d of", run.layout.callerRecord + 1)));
@@ -70,12 +59,12 @@ TEST(UserRecordNextCall, TheDoorFollowsTheEditedRecord) {
   PtySession& door = run.Start();
   ASSERT_TRUE(door.WaitFor(kPause)) << door.Output();
   ASSERT_TRUE(run.Type("\r", kPrompt));
-  ASSERT_TRUE(run.Type("d\r", kQuestion, 15000)) << door.SinceMark();
+  ASSERT_TRUE(run.Type("d\r", kReceiveQuestion, 15000)) << door.SinceMark();
   const std::string scan = door.SinceMark();
   EXPECT_THAT(scan, HasSubstr("Messages per Conference: 3")) << scan;
-  EXPECT_TRUE(Scanned(scan, 0, run.layout.conferences[0].name)) << scan;
-  EXPECT_TRUE(Scanned(scan, 3, run.layout.conferences[3].name)) << scan;
-  EXPECT_FALSE(Scanned(scan, 4, run.layout.conferences[4].name)) << scan;
+  EXPECT_TRUE(ScanListed(scan, 0, run.layout.conferences[0].name)) << scan;
+  EXPECT_TRUE(ScanListed(scan, 3, run.layout.conferences[3].name)) << scan;
+  EXPECT_FALSE(ScanListed(scan, 4, run.layout.conferences[4].name)) << scan;
   ASSERT_TRUE(run.Type("n\r", kPause));
   ASSERT_TRUE(run.Type("\r", kPrompt));
   ASSERT_TRUE(run.Type("g\r", "Thanks for Calling, "));

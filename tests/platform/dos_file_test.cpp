@@ -111,8 +111,9 @@ struct SeenWrite {
 
 struct RecordingObserver : DosWriteObserver {
   std::vector<SeenWrite> seen;
-  void OnWrite(int, const void* data, size_t size, int64_t offset) override {
+  std::optional<WriteFault> OnWrite(int, const void* data, size_t size, int64_t offset) override {
     seen.push_back({std::string(static_cast<const char*>(data), size), offset});
+    return std::nullopt;
   }
 };
 
@@ -157,6 +158,32 @@ TEST(DosFileObserver, SeesEveryWriteOfTheFilesItsFileSystemOpens) {
   DosFile after = DosFile::Open(fs, "C:\\AFTER", kOpenReadWrite | kOpenCreate);
   EXPECT_EQ(after.Write("unseen"), 6);
   EXPECT_EQ(observer.seen, std::vector<SeenWrite>{});
+}
+
+
+// A fault stores its part of the write, then the write fails with its errno
+// and is counted as a failed write.
+TEST(DosFileObserver, AFaultStoresItsPartThenFails) {
+  TempDir tmp;
+  DosFileSystem fs;
+  fs.MapDrive('C', tmp.Path(""));
+  struct Fault : DosWriteObserver {
+    std::optional<WriteFault> OnWrite(int, const void*, size_t, int64_t) override { return WriteFault{3, EFBIG}; }
+  } fault;
+  fs.SetWriteObserver(&fault);
+  for (bool positioned : {false, true}) {
+    SCOPED_TRACE(positioned ? "WriteAt" : "Write");
+    DosFile f = DosFile::Open(fs, "C:\\FILE", kOpenReadWrite | kOpenCreate | kOpenTruncate);
+    auto failures = std::make_shared<int>(0);
+    f.CountFailuresIn(failures);
+    errno = 0;
+    EXPECT_EQ(positioned ? f.WriteAt("abcdef", 6, 0) : f.Write("abcdef"), -1);
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(*failures, 1);
+    f.Close();
+    EXPECT_EQ(tmp.ReadFile("FILE"), "abc");
+  }
+  fs.SetWriteObserver(nullptr);
 }
 
 }  // namespace

@@ -79,5 +79,30 @@ TEST(ReplaceFileTest, AFailureSaysWhichStepAndKeepsTheOldFile) {
   EXPECT_EQ(EntriesIn(tmp.root()), 1u);
 }
 
+
+// A new file takes the model's mode whatever the umask; a failed write of
+// the new contents (a full disk part way) leaves the old file and nothing beside.
+TEST(ReplaceFileTest, ANewFileTakesTheModelAndAFailedWriteLeavesTheOldFile) {
+  TempDir tmp;
+  const mode_t saved = ::umask(077);
+  FileModel model{0660, -1};
+  ASSERT_TRUE(ReplaceFile(tmp.Path("NEW"), Bytes("x"), {&model, nullptr}).ok());
+  EXPECT_EQ(ModeOf(tmp.Path("NEW")), 0660u);
+  ::umask(saved);
+
+  struct HalfThenFull : DosWriteObserver {
+    std::optional<WriteFault> OnWrite(int, const void*, size_t size, int64_t) override {
+      return WriteFault{size / 2, ENOSPC};
+    }
+  } full;
+  tmp.WriteFile("INDEX", "old contents");
+  ReplaceResult r = ReplaceFile(tmp.Path("INDEX"), Bytes("new contents, longer"), {nullptr, &full});
+  EXPECT_FALSE(r.ok());
+  EXPECT_STREQ(r.failure.step, "write");
+  EXPECT_EQ(r.failure.systemErrno, ENOSPC);
+  EXPECT_EQ(tmp.ReadFile("INDEX"), "old contents");
+  EXPECT_EQ(EntriesIn(tmp.Path("")), 2u);
+}
+
 }  // namespace
 }  // namespace tw

@@ -108,6 +108,31 @@ TEST_F(RecordLock, TheGuardTakesTheLockWhenTheHolderLetsGo) {
   EXPECT_TRUE(Free());  // the destructor released it
 }
 
+// The wait asks at every retry whether to go on: it ends at the first retry
+// after the answer turns, never at the end of the retry time.
+TEST_F(RecordLock, TheWaitEndsAtTheRetryWhereStopWaitingSaysSo) {
+  ASSERT_FALSE(LockRegion(a.fd(), 16, 6));
+  for (int k : {1, 2, 5, 40}) {
+    SCOPED_TRACE(k);
+    int asked = 0;
+    const uint32_t start = clock.Ticks();
+    RecordLockGuard g(b.fd(), 16, 6, clock, 30, [&] { return ++asked >= k; });
+    EXPECT_FALSE(g.Held());
+    EXPECT_TRUE(g.stopped());
+    ASSERT_TRUE(g.failure());
+    EXPECT_TRUE(g.failure()->HeldByAnother());
+    EXPECT_EQ(asked, k);
+    const uint32_t waited = clock.Ticks() - start;
+    EXPECT_GE(waited + 1, static_cast<uint32_t>(k - 1) * kLockRetryIntervalTicks);
+    EXPECT_LE(waited, static_cast<uint32_t>(k - 1) * kLockRetryIntervalTicks + 1);
+  }
+  // A free region is taken without asking.
+  ASSERT_FALSE(UnlockRegion(a.fd(), 16, 6));
+  RecordLockGuard free(b.fd(), 16, 6, clock, 30, [] { return true; });
+  EXPECT_TRUE(free.Held());
+  EXPECT_FALSE(free.stopped());
+}
+
 TEST_F(RecordLock, AFailureOtherThanAHolderEndsTheWaitAtOnce) {
   const uint32_t start = clock.Ticks();
   RecordLockGuard g(-1, 16, 6, clock, 30);

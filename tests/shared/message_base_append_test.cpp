@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,12 +91,63 @@ TEST_F(AppendFixture, NothingIsCountedWhenTheIndexEntryCannotBeWritten) {
   EXPECT_EQ(a.Append(6, Message(6, 2), true), AppendResult::kIndexWriteFailed);
   EXPECT_EQ(Stored().high, 5);
   EXPECT_EQ(Stored().active, 5);
-  // The next append reuses the records the failed one left past the end.
+  // The failed append's records are cut away: the next goes where it went.
+  EXPECT_EQ(tmp.ReadFile("MSGS").size(), 128u * 6);
   ndx = DosFile::OpenHost(tmp.Path("MSGS.NDX"), kOpenReadWrite);
   MessageBaseAppender again(msgs, ndx);
   ASSERT_EQ(again.Refresh(), AppendResult::kAppended);
   EXPECT_EQ(again.NextNumber(), 6);
-  EXPECT_EQ(again.NextRecord(), 8u);  // past the blocks left behind, on the record grid
+  EXPECT_EQ(again.NextRecord(), 6u);
+}
+
+// A base of messages 1 and 2 (2 records each) with its index, and what a
+// killed writer or another program left after them.
+std::string TwoMessages() {
+  std::vector<uint8_t> one = Message(1, 2), two = Message(2, 2);
+  return Counts(2, 1, 2) + std::string(116, ' ') + std::string(one.begin(), one.end()) + std::string(two.begin(), two.end());
+}
+std::string TwoEntries() {
+  auto a = IndexEntryFor(1), b = IndexEntryFor(3);
+  return std::string(a.begin(), a.end()) + std::string(b.begin(), b.end());
+}
+std::string Records(const std::vector<uint8_t>& v, size_t bytes) { return std::string(v.begin(), v.begin() + bytes); }
+
+// Only an uncounted append of the next number, or part of a record, is
+// written over; anything else stays and is named.
+TEST_F(AppendFixture, LeftoversPastTheLastMessageAreReusedOnlyWhenTheyAreAKilledAppend) {
+  struct Case {
+    const char* what;
+    std::string file, index;
+    uint32_t record;                 // where message 3 goes
+    std::optional<uint32_t> stray;   // the record named
+  } cases[] = {
+      {"nothing past the end", TwoMessages(), TwoEntries(), 5, std::nullopt},
+      {"part of a record", TwoMessages() + std::string(60, 'z'), TwoEntries(), 5, std::nullopt},
+      {"a torn header of 3", TwoMessages() + Records(Message(3, 4), 40), TwoEntries(), 5, std::nullopt},
+      {"a header of 3 without its blocks", TwoMessages() + Records(Message(3, 4), 128 * 2 + 9), TwoEntries(), 5,
+       std::nullopt},
+      {"a header of another number", TwoMessages() + Records(Message(7, 2), 256), TwoEntries(), 7, 5},
+      {"a text record", TwoMessages() + std::string(128, 'q'), TwoEntries(), 6, 5},
+      {"no index entry for the high number", TwoMessages() + std::string(60, 'z'), TwoEntries().substr(0, 4), 6, 6},
+      {"the index names a header of another number", TwoMessages(), TwoEntries().substr(0, 4) + TwoEntries().substr(0, 4),
+       5, 5},
+      {"the last message runs past the file", TwoMessages().substr(0, 128 * 4), TwoEntries(), 4, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Make(c.file, c.index);
+    MessageBaseAppender a(msgs, ndx);
+    ASSERT_EQ(a.Refresh(), AppendResult::kAppended);
+    EXPECT_EQ(a.NextRecord(), c.record);
+    EXPECT_EQ(a.stray(), c.stray);
+    ASSERT_EQ(a.Append(3, Message(3, 2), true), AppendResult::kAppended);
+    const std::string after = tmp.ReadFile("MSGS");
+    EXPECT_EQ(after.size(), (c.record + 2) * kMessageRecordSize);
+    // What was not the door's own is still there, before the new message.
+    EXPECT_EQ(after.substr(0, std::min(c.file.size(), size_t{c.record} * 128)).substr(12),
+              c.file.substr(0, std::min(c.file.size(), size_t{c.record} * 128)).substr(12));
+    EXPECT_EQ(IndexAt(8), static_cast<int32_t>(c.record + 1));
+  }
 }
 
 TEST_F(AppendFixture, RefusesNumbersAnIndexCannotHoldAndRecordsThatAreNotWhole) {

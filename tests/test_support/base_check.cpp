@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "board/base_walk.h"
 #include "board/host_dump.h"
 #include "shared/mbf.h"
 #include "shared/record_file.h"
@@ -84,6 +85,10 @@ BaseCheck CheckMessageBase(const std::string& hostMessageFile) {
     if (read != r.messages.size()) problem("the door's reader finds " + std::to_string(read) + " messages");
     CloseMessageBase(reader);
   }
+  BaseWalk walk = WalkMessageBase(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()),
+                                  std::span(reinterpret_cast<const uint8_t*>(index.data()), index.size()));
+  for (const std::string& p : walk.problems) problem("walk: " + p);
+  for (const WalkedMessage& m : walk.messages) r.walked.push_back(m.number);
   // hostdump reads it without a complaint (what a killed append leaves it only notes).
   DumpResult dump = DumpHostFile(hostMessageFile, HostFileKind::kMessageBase, DumpOptions{false});
   if (!dump.ok)

@@ -2,7 +2,8 @@
 // for tests that kill or race posting doors: every number from the low to the
 // high number has its index entry, pointing at a header with that number
 // whose records lie inside the file; the active count is the messages found;
-// the door's own reader walks it to the end; hostdump reads it without
+// the door's own reader walks it to the end; a walk from record to record
+// meets every message whole, each number once; hostdump reads it without
 // complaint. Records past the counted messages and index entries past the
 // high number are allowed: that is what a killed append leaves.
 #pragma once
@@ -19,6 +20,7 @@ struct BaseCheck {
   BaseCounts counts;
   std::vector<MessageHeader> messages;      // in number order
   std::vector<std::vector<uint8_t>> texts;  // each message's text records
+  std::vector<int32_t> walked;              // the numbers the record walk meets, in file order
   std::vector<std::string> problems;
   bool ok() const { return problems.empty(); }
 };

@@ -17,6 +17,11 @@ namespace tw {
 inline const std::map<std::string, std::string> kXterm = {
     {"TERM", "xterm"}, {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
 
+// Keys as an xterm sends them.
+inline constexpr char kXtermDown[] = "\x1b[B";
+inline constexpr char kXtermF2[] = "\x1bOQ";
+inline constexpr char kXtermPgDn[] = "\x1b[6~";
+
 // A key's sequence n times over.
 inline std::string Repeat(std::string_view keys, int n) {
   std::string out;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -699,6 +701,26 @@ TEST(BoardBuilderTest, RefusesOptionsThatMakeNoBoard) {
   }
   BoardOptions noDir = SmallBoardOptions();
   EXPECT_FALSE(BuildBoard(noDir).ok());
+}
+
+
+// The nodes and host programs of a board share its group: the bases are the
+// group's to write, and what is made beside them gets the board's group.
+TEST(BoardMessageBaseTest, BasesAndTheirDirectoriesAreTheBoardGroups) {
+  BuiltBoard b;
+  ASSERT_TRUE(b.layout.ok()) << b.layout.error;
+  ASSERT_FALSE(b.layout.conferences.empty());
+  for (const auto& conf : b.layout.conferences) {
+    for (const std::string& path : {conf.messageBaseHost, conf.messageBaseHost + ".NDX"}) {
+      struct stat st;
+      ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+      EXPECT_EQ(st.st_mode & 07777, 0660u) << path;
+    }
+    struct stat dir;
+    const std::string parent = conf.messageBaseHost.substr(0, conf.messageBaseHost.find_last_of('/'));
+    ASSERT_EQ(stat(parent.c_str(), &dir), 0);
+    EXPECT_EQ(dir.st_mode & 07777, 02770u) << parent;
+  }
 }
 
 }  // namespace

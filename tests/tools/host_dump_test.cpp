@@ -195,12 +195,18 @@ TEST(HostDumpTest, ReportsDamagedFiles) {
   EXPECT_THAT(missing.text, HasSubstr("cannot open"));
 }
 
-TEST(HostDumpTest, ReportsAnIndexThatPointsOutsideItsBase) {
+// The first base of a built board copied into tmp as MSGS, with its index when asked.
+void CopyFirstBase(TempDir& tmp, bool withIndex) {
   BuiltBoard b;
   ASSERT_TRUE(b.layout.ok()) << b.layout.error;
-  TempDir tmp;
   const std::string base = b.layout.conferences[0].messageBaseHost;
   std::filesystem::copy_file(base, tmp.Path("MSGS"));
+  if (withIndex) std::filesystem::copy_file(base + ".NDX", tmp.Path("MSGS.NDX"));
+}
+
+TEST(HostDumpTest, ReportsAnIndexThatPointsOutsideItsBase) {
+  TempDir tmp;
+  ASSERT_NO_FATAL_FAILURE(CopyFirstBase(tmp, false));
   std::string ndx;
   auto far = LongToMbf(1000000);
   auto wrong = LongToMbf(3);  // a text record, not a header
@@ -212,6 +218,21 @@ TEST(HostDumpTest, ReportsAnIndexThatPointsOutsideItsBase) {
   EXPECT_THAT(r.text, HasSubstr("past the end of the file")) << r.text;
   EXPECT_THAT(r.text, HasSubstr("does not hold this message")) << r.text;
   EXPECT_THAT(r.text, HasSubstr("the index has 2 records")) << r.text;
+}
+
+// A base that reads well through its index but not record by record: the
+// first message claims one block more than it has.
+TEST(HostDumpTest, ReportsAWalkThatGoesOutOfStep) {
+  TempDir tmp;
+  ASSERT_NO_FATAL_FAILURE(CopyFirstBase(tmp, true));
+  std::string file = tmp.ReadFile("MSGS");
+  ASSERT_GT(file.size(), 128u * 4);
+  const uint8_t blocks = static_cast<uint8_t>(file[128 + 9]);
+  file[128 + 9] = static_cast<char>(blocks + 1);
+  tmp.WriteFile("MSGS", file);
+  DumpResult r = DumpHostFile(tmp.Path("MSGS"), HostFileKind::kMessageBase, {.messageText = false});
+  EXPECT_FALSE(r.ok);
+  EXPECT_THAT(r.text, HasSubstr("!! the walk goes out of step at record " + std::to_string(1 + blocks + 1))) << r.text;
 }
 
 // Any bytes at all, dumped as any kind: a report, never a crash.

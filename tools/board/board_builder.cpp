@@ -45,6 +45,25 @@ std::string Summary(const BoardPlan& plan, const BoardLayout& layout) {
   return s;
 }
 
+// Every other node gets its directory, its PCBOARD.DAT (its node number, its
+// caller log) and the caller's drop file and USERS.SYS; the home PCBOARD.DAT
+// is the caller's node's again at the end.
+Status WriteOtherNodes(const BoardPlan& plan) {
+  for (int node = 1; node <= plan.options.nodes; ++node) {
+    if (node == plan.node) continue;
+    BoardPlan other = plan;
+    other.node = node;
+    other.options.node = node;
+    other.nodeDir = std::string(kHomeDir) + "NODE" + std::to_string(node);
+    if (Status s = WriteDirectories(other); !s.ok()) return s;
+    if (Status s = WriteHostConfigFiles(other); !s.ok()) return s;
+    if (Status s = WriteDropFile(other); !s.ok()) return s;
+    if (Status s = WriteUserExchangeFile(other); !s.ok()) return s;
+    if (Status s = WriteCallerLog(other); !s.ok()) return s;
+  }
+  return plan.options.nodes > 0 ? WriteHostConfigFiles(plan) : Status::Ok();
+}
+
 // Directories first; the message bases before USERS.SYS, which holds the pointers into them.
 Status WriteFiles(BoardPlan& plan) {
   if (Status s = WriteDirectories(plan); !s.ok()) return s;
@@ -59,7 +78,8 @@ Status WriteFiles(BoardPlan& plan) {
   if (Status s = WriteBoardIdentity(plan); !s.ok()) return s;
   if (Status s = WriteDisplayFiles(plan); !s.ok()) return s;
   if (Status s = WriteFileDirectories(plan); !s.ok()) return s;
-  return WriteBulletins(plan);
+  if (Status s = WriteBulletins(plan); !s.ok()) return s;
+  return WriteOtherNodes(plan);
 }
 
 }  // namespace

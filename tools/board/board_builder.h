@@ -36,6 +36,10 @@ struct BoardOptions {
 
   bool multiNode = false;
   int node = 1;  // 1..99; a single-node board is always node 1
+  // A multi-node board with node directories 1 to nodes (0: only the
+  // caller's), each ready for a call of the same caller.
+  int nodes = 0;
+  int lockRetryTime = 10;  // seconds a node waits for a base's lock
 
   bool sysop = false;  // the caller is the sysop, user record 1
   BoardCaller caller;  // used when sysop is false

@@ -49,8 +49,9 @@ Status WriteDoorConfig(const BoardPlan& plan) {
   g.maxMsgsPerConf = {100, 200, 300, 500};
   g.maxMsgsPerPacket = {200, 500, 1000, 3000};
   g.repsForUploadCredit = 5;
+  const ZipCommands zip = BoardZipCommands();
   g.archivers[0] = {"ZIP", plan.options.compressCommand.empty() ? kZipCompress : plan.options.compressCommand,
-                    kZipUncompress};
+                    zip.uncompress};
   g.flags = kGeneralUploadAndGoodbye | kGeneralSaveUserPointers;
 
   for (const ConferencePlan& c : plan.conferences) {

@@ -8,6 +8,7 @@
 #include "board/board_plan.h"
 #include "board/board_random.h"
 #include "board/board_text.h"
+#include "board/host_call.h"
 #include "shared/conference_table.h"
 #include "shared/drop_file.h"
 #include "shared/host_config.h"
@@ -98,7 +99,9 @@ Status WriteDirectories(const BoardPlan& plan) {
                               kPacketStorage,
                               std::string(kFilesDir) + "UTIL",
                               std::string(kFilesDir) + "COMM",
-                              std::string(kFilesDir) + "GAMES"};
+                              std::string(kFilesDir) + "GAMES",
+                              HostNodeStore(kHomeDir, plan.nodeDir),
+                              HostCallerStore(kHomeDir, plan.caller.record)};
   for (const std::string& dir : dirs) {
     std::error_code ec;
     std::filesystem::create_directories(HostPathOf(plan, dir), ec);
@@ -128,7 +131,7 @@ Status WriteHostConfigFiles(const BoardPlan& plan) {
       {hl::kKeyboardTimeout, "5"},
       {hl::kMultiNode, Flag(plan.options.multiNode)},
       {hl::kNodeNumber, std::to_string(plan.node)},
-      {hl::kLockRetryTime, "10"},
+      {hl::kLockRetryTime, std::to_string(plan.options.lockRetryTime)},
       {hl::kHighestConference, std::to_string(plan.conferences.size() - 1)},
       {hl::kTextColour, "37"},
       {hl::kTextIntensity, "0"},
@@ -182,6 +185,10 @@ Status WriteDropFile(const BoardPlan& plan) {
   drop.SetByte(f::kComPort, remote ? '1' : '0');
   drop.SetByte(f::kAnsi, plan.options.graphics ? 1 : 0);
   std::string bytes(drop.bytes.begin(), drop.bytes.end());
+  // The host's own copy starts the next call on the node (HostStartNextCall).
+  if (Status s = WriteDosFile(plan.fs, HostNodeStore(kHomeDir, plan.nodeDir) + "\\PCBOARD.SYS", bytes); !s.ok()) {
+    return s;
+  }
   return WriteDosFile(plan.fs, plan.nodeDir + "\\PCBOARD.SYS", bytes);
 }
 
@@ -259,8 +266,8 @@ Status WriteUserExchangeFile(const BoardPlan& plan) {
     data.SetConferenceFlags(conf.number, conf.callerFlags);
   }
   data.tpa = CallerTpa(plan);
-  if (!CreateUserFile(plan.fs, plan.nodeDir + "\\USERS.SYS", data)) {
-    return BoardFailure("cannot write " + plan.nodeDir + "\\USERS.SYS");
+  for (const std::string& dir : {HostCallerStore(kHomeDir, c.record), plan.nodeDir}) {
+    if (!CreateUserFile(plan.fs, dir + "\\USERS.SYS", data)) return BoardFailure("cannot write " + dir + "\\USERS.SYS");
   }
   return Status::Ok();
 }

@@ -3,6 +3,7 @@
 // number with a few numbers left out, as deleted messages leave them.
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 
 #include "board/board_plan.h"
 #include "board/board_random.h"
@@ -236,10 +237,34 @@ class MailMaker {
 
 }  // namespace
 
+namespace {
+
+// Every account that runs a node or a host program is in the board's group:
+// the bases and their indexes are the group's to read and write, and files
+// made in their directories get the board's group (set-group-ID).
+Status ShareWithTheBoardsGroup(const std::string& messageFile) {
+  namespace stdfs = std::filesystem;
+  using P = stdfs::perms;
+  const P file = P::owner_read | P::owner_write | P::group_read | P::group_write;
+  const P dir = P::owner_all | P::group_all | P::set_gid;
+  std::error_code ec;
+  for (const char* suffix : {"", ".NDX", ".MDX"}) {
+    const stdfs::path p = messageFile + suffix;
+    if (stdfs::exists(p, ec)) stdfs::permissions(p, file, ec);
+    if (ec) return BoardFailure("cannot set the mode of " + p.string() + ": " + ec.message());
+  }
+  stdfs::permissions(stdfs::path(messageFile).parent_path(), dir, ec);
+  if (ec) return BoardFailure("cannot set the mode of the directory of " + messageFile + ": " + ec.message());
+  return Status::Ok();
+}
+
+}  // namespace
+
 Status WriteMessageBases(BoardPlan& plan) {
   for (ConferencePlan& conf : plan.conferences) {
     MailMaker maker(plan, conf);
     if (Status s = maker.Write(conf); !s.ok()) return s;
+    if (Status s = ShareWithTheBoardsGroup(HostPathOf(plan, conf.messageBase)); !s.ok()) return s;
   }
   return Status::Ok();
 }

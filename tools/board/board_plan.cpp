@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "board/board_text.h"
+#include "platform/child_process.h"
 #include "platform/dos_file.h"
 #include "platform/text.h"
 #include "shared/day_number.h"
@@ -82,6 +83,8 @@ Status CheckOptions(const BoardOptions& o) {
   auto bad = [](std::string text) -> Status { return BoardFailure(text); };
   if (o.dir.empty()) return bad("no target directory given");
   if (o.multiNode && (o.node < 1 || o.node > 99)) return bad("the node number must be 1 to 99");
+  if (o.nodes < 0 || o.nodes > 99) return bad("the number of nodes must be 1 to 99");
+  if (o.nodes > 0 && (!o.multiNode || o.node > o.nodes)) return bad("the caller's node must be one of the nodes");
   if (o.conferences < 1 || o.conferences > 1000) return bad("the number of conferences must be 1 to 1000");
   if (o.messagesPerConference < 0 || o.messagesPerConference > 1000000) {
     return bad("the number of messages per conference must be 0 to 1000000");
@@ -260,6 +263,16 @@ std::string CallerLogName(const BoardPlan& plan) {
 }
 
 Failure BoardFailure(std::string text) { return Failure{std::move(text), kExitFatal}; }
+
+ZipCommands ZipCommandsFor(std::string_view pathList) {
+  const char* program = FindProgram("7zz", pathList).empty() && !FindProgram("7z", pathList).empty() ? "7z" : "7zz";
+  return {std::string(program) + " a -tzip -mx=1 -bso0 -bsp0", std::string(program) + " e -y -bso0 -bsp0"};
+}
+
+ZipCommands BoardZipCommands() {
+  const char* pathList = std::getenv("PATH");
+  return ZipCommandsFor(pathList != nullptr ? pathList : "");
+}
 
 Status WriteDosFile(const DosFileSystem& fs, std::string_view dosPath, std::string_view bytes) {
   DosFile file = DosFile::Open(fs, dosPath, kOpenReadWrite | kOpenCreate | kOpenTruncate);

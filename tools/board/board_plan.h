@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,10 +47,15 @@ inline constexpr char kNetworkCode[] = "HN";
 // dropped, and -y answers the question about a duplicate name (which would
 // read the end of standard input).
 inline constexpr char kZipCompress[] = "INTERNAL";
-// What a caller's reader does, for the sample reply packet: an ordinary ZIP
-// by an external archiver.
-inline constexpr char kSampleReplyCompress[] = "7zz a -tzip -mx=1 -bso0 -bsp0";
-inline constexpr char kZipUncompress[] = "7zz e -y -bso0 -bsp0";
+// 7-Zip itself is `7zz`; older systems (Debian 11, Ubuntu 22.04) have only
+// p7zip's `7z`, which takes the same switches. The board's unpack command,
+// and the packer of the sample reply packet (what a caller's reader does: an
+// ordinary ZIP by an external archiver), use the one on PATH.
+struct ZipCommands {
+  std::string compress, uncompress;
+};
+ZipCommands ZipCommandsFor(std::string_view pathList);
+ZipCommands BoardZipCommands();  // for this process's PATH
 
 inline constexpr int kSysopLevel = 110;
 inline constexpr int kCommentReadLevel = 100;

@@ -182,7 +182,7 @@ Status WriteSampleReply(const BoardPlan& plan, std::string& hostPath, std::strin
   const std::string packetName = identity.ReplyPacketName();
   const std::string packet = std::string(kLocalUploads) + packetName;
 
-  std::vector<std::string> argv = SplitCommandLine(kSampleReplyCompress);
+  std::vector<std::string> argv = SplitCommandLine(BoardZipCommands().compress);
   const char* pathList = std::getenv("PATH");
   if (argv.empty() || FindProgram(argv[0], pathList ? pathList : "").empty()) {
     note = "No sample reply packet for U: " + (argv.empty() ? std::string("no archiver") : argv[0]) +

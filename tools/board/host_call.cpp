@@ -1,8 +1,16 @@
 #include "board/host_call.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "board/board_plan.h"
 
 #include "platform/clock.h"
+#include "platform/dos_file.h"
+#include "shared/config_lookup.h"
+#include "shared/drop_file.h"
 #include "shared/host_config.h"
 #include "shared/host_users.h"
 #include "shared/user_file.h"
@@ -67,6 +75,67 @@ Status HostFoldCallBack(const DosFileSystem& fs, const std::string& nodeDosDir) 
     return Fail("cannot write the caller's door record");
   }
   return Status::Ok();
+}
+
+std::string HostCallerStore(std::string_view homeDosDir, int record) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U%04d", record);
+  return std::string(homeDosDir) + "HOST\\" + name;
+}
+
+std::string HostNodeStore(std::string_view homeDosDir, std::string_view nodeDosDir) {
+  size_t slash = nodeDosDir.find_last_of('\\');
+  std::string_view node = slash == std::string_view::npos ? nodeDosDir : nodeDosDir.substr(slash + 1);
+  return std::string(homeDosDir) + "HOST\\" + std::string(node);
+}
+
+Status HostFoldBack(const DosFileSystem& fs, const std::string& nodeDosDir, bool& folded) {
+  folded = false;
+  HostConfig host;
+  if (Status s = ReadHostConfig(fs, host); !s.ok()) return s;
+  HostUserData sys;
+  if (Status s = ReadUserFile(fs, nodeDosDir, sys); !s.ok()) return s;
+  if (sys.header.updated == 0) return Status::Ok();
+  if (sys.header.recordNumber < 1) return Fail("USERS.SYS names no caller");
+  sys.header.updated = 0;
+  const std::string store = HostCallerStore(HomeDirectoryOf(host.homePath), sys.header.recordNumber) + "\\USERS.SYS";
+  if (!CreateUserFile(fs, store, sys)) return Fail("cannot write " + store);
+  if (Status s = HostFoldCallBack(fs, nodeDosDir); !s.ok()) return s;
+  folded = true;
+  return Status::Ok();
+}
+
+Status HostStartNextCall(const DosFileSystem& fs, const std::string& nodeDosDir, int64_t now, bool guestOnly) {
+  namespace f = drop_field;
+  HostConfig host;
+  if (Status s = ReadHostConfig(fs, host); !s.ok()) return s;
+  const std::string home = HomeDirectoryOf(host.homePath);
+  const std::string dropStore = HostNodeStore(home, nodeDosDir) + "\\PCBOARD.SYS";
+  HostDropFile drop;
+  {
+    DosFile file = DosFile::Open(fs, dropStore, kOpenRead);
+    if (!file || file.ReadFully(drop.bytes.data(), drop.bytes.size()) != static_cast<int64_t>(drop.bytes.size())) {
+      return Fail("cannot read " + dropStore);
+    }
+  }
+  if (guestOnly && drop.RecordNumber() <= 1) return Fail("the node's caller is the sysop, not a guest");
+
+  // USERS.SYS first, so that a refused guest leaves no drop file a door would take.
+  HostUserData sys;
+  if (Status s = ReadUserFile(fs, HostCallerStore(home, drop.RecordNumber()), sys); !s.ok()) return s;
+  sys.header.updated = 0;
+  if (!CreateUserFile(fs, nodeDosDir + "\\USERS.SYS", sys)) return Fail("cannot write USERS.SYS");
+  if (Status s = HostPrepareNextCall(fs, nodeDosDir); !s.ok()) return s;
+  if (guestOnly) {
+    if (Status s = ReadUserFile(fs, nodeDosDir, sys); !s.ok()) return s;
+    if (sys.tpa.NetSysop()) return Fail("the node's caller is a network sysop, not a guest");
+  }
+
+  const board::Moment at = board::MomentAt(now);
+  drop.SetU16(f::kLogonMinute, static_cast<uint16_t>(at.hour * 60 + at.minute));
+  drop.SetText(f::kLogonTime, f::kLogonTimeSize, board::ClockText(now));
+  return board::WriteDosFile(fs, nodeDosDir + "\\PCBOARD.SYS",
+                             std::string_view(reinterpret_cast<const char*>(drop.bytes.data()), drop.bytes.size()));
 }
 
 }  // namespace tw

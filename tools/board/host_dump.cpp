@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "board/base_walk.h"
 #include "platform/dos_file.h"
 #include "platform/text.h"
 #include "shared/board_identity.h"
@@ -778,6 +779,24 @@ void DumpMessageBase(const std::string& path, const DumpOptions& options, Out& o
     out.Problem("the header counts " + Num(counts.active) + " active messages, the index names " + Num(active));
   }
   out.Line(Num(active) + " messages, " + Num(gaps) + " numbers without a message");
+
+  // Record by record, as a packer walks it: a torn base can read well through its index.
+  {
+    BaseWalk walk = WalkMessageBase(
+        static_cast<uint64_t>(std::max<int64_t>(size, 0)),
+        [&msgs](uint64_t record, MessageHeader& into) {
+          return msgs.ReadFullyAt(into.bytes.data(), into.bytes.size(), static_cast<int64_t>(record * kMessageRecordSize)) ==
+                 static_cast<int64_t>(into.bytes.size());
+        },
+        std::span(Bytes(*ndx), ndx->size()));
+    out.Line("Walked record by record: " + Num(static_cast<long long>(walk.messages.size())) + " messages in records 1 to " +
+             Num(walk.countedEnd - 1));
+    for (const std::string& p : walk.problems) out.Problem(p);
+    if (walk.leftoverRecords > 0) {
+      out.Line("  (" + Num(static_cast<long long>(walk.leftoverRecords)) +
+               " records past the counted messages: an append that did not finish)");
+    }
+  }
 }
 
 void DumpBaseIndex(const std::string& bytes, Out& out) {

@@ -192,12 +192,25 @@ void EndAsLostCarrier(DoorCall& call) {
 
 }  // namespace
 
+namespace {
+
+bool LineLost(DoorCall& call) {
+  CallerLine* line = call.line();
+  return !call.state.local && line != nullptr && !line->PortCarrier();
+}
+
+}  // namespace
+
+bool CallEnding(DoorCall& call) {
+  const CallState& st = call.state;
+  if (st.loggingOff) return false;
+  return st.carrierLostWhileHeld || TerminationRequested() != 0 || LineLost(call);
+}
+
 void CheckCarrier(DoorCall& call) {
   CallState& st = call.state;
   if (st.loggingOff) return;
-  CallerLine* line = call.line();
-  const bool lineLost = !st.local && line != nullptr && !line->PortCarrier();
-  if (TerminationRequested() == 0 && !lineLost) return;
+  if (TerminationRequested() == 0 && !LineLost(call)) return;
   if (st.callEndHeld) {
     st.carrierLostWhileHeld = true;
     st.local = true;  // nothing more for the line

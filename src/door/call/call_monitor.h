@@ -48,6 +48,12 @@ int MinutesLeft(DoorCall& call, TimeWarnings warnings);
 // goes to the line; the call ends when the hold is released.
 void CheckCarrier(DoorCall& call);
 
+// True when the call is to end as for a lost carrier: the line has lost it
+// (or was lost while the end was held) or the host asked the door to stop.
+// Only asks; for waits that must give up (a message base's lock), which then
+// leave the ending to CheckCarrier.
+bool CallEnding(DoorCall& call);
+
 // Holds the end of the call for work that must run to its end once begun.
 // Release() ends the call as for a lost carrier if the line was lost (or the
 // host asked the door to stop) meanwhile; the destructor only lets go (the

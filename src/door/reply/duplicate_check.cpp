@@ -28,15 +28,16 @@ DuplicateIndex::Look DuplicateIndex::CheckDuplicate(const DosFileSystem& fs, con
   return Look::kNew;
 }
 
-bool DuplicateIndex::Record(const DosFileSystem& fs, const std::string& indexFile, const DupeEntry& entry) {
+bool DuplicateIndex::Record(const DosFileSystem& fs, const std::string& indexFile, const DupeEntry& entry,
+                            const FileModel* newFile) {
   changed_ = true;
   if (firstRetained_ > 0 && !rewritten_) {
     std::vector<DupeEntry> kept(entries_.begin() + static_cast<std::ptrdiff_t>(firstRetained_), entries_.end());
     kept.push_back(entry);
     rewritten_ = true;
-    return RewriteDupeIndex(fs, indexFile, kept).ok();
+    return RewriteDupeIndex(fs, indexFile, kept, newFile).ok();
   }
-  return AppendDupeEntry(fs, indexFile, entry);
+  return AppendDupeEntry(fs, indexFile, entry, newFile);
 }
 
 }  // namespace tw

@@ -34,7 +34,9 @@ class DuplicateIndex {
   // time in this upload that expired entries lie at the front, writes the
   // retained ones and the new one as a new file renamed over the old. False
   // when the index could not be written.
-  bool Record(const DosFileSystem& fs, const std::string& indexFile, const DupeEntry& entry);
+  // An index that did not exist is made with newFile's mode and group.
+  bool Record(const DosFileSystem& fs, const std::string& indexFile, const DupeEntry& entry,
+              const FileModel* newFile = nullptr);
 
   bool changed() const { return changed_; }
 

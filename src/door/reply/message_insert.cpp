@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "door/call/call_monitor.h"
 #include "door/call/caller_log.h"
 #include "door/call/conference_access.h"
 #include "door/call/door_call.h"
@@ -36,12 +37,13 @@ bool NoEchoSubject(std::string_view subject) {
 std::string TrimName(std::string_view name) { return TrimTrailingBlanks(CutAtNul(name)); }
 
 // What happened to a reply under the lock, told once the lock is gone.
-enum class Outcome { kPosted, kDuplicate, kShortFile, kWriteFailed, kNotCounted };
+enum class Outcome { kPosted, kDuplicate, kShortFile, kWriteFailed, kRestoreFailed };
 
 struct Locked {
   Outcome outcome = Outcome::kWriteFailed;
   MessageHeader header;
   bool dupeWriteFailed = false;
+  std::optional<uint32_t> stray;  // records past the last message that are not the door's
 };
 
 // Everything a reply does to the files of its base, under the base's lock:
@@ -57,6 +59,7 @@ Locked PostLocked(DoorCall& call, ReplyPosting::Base& base, const ReplyHeader& r
     r.outcome = Outcome::kShortFile;
     return r;
   }
+  if (appender.stray() && !base.strayReported) r.stray = appender.stray();
   const std::string dupeFile = DupeIndexFileName(base.messageFile);
   DupeEntry entry;
   bool record = false;
@@ -76,13 +79,17 @@ Locked PostLocked(DoorCall& call, ReplyPosting::Base& base, const ReplyHeader& r
   records.insert(records.end(), posted.text.begin(), posted.text.end());
   AppendResult appended = appender.Append(number, records, true);
   if (appended != AppendResult::kAppended) {
-    // Whatever reached the files lies past the counts, where no reader looks.
-    if (appended != AppendResult::kShortFile && appended != AppendResult::kBadNumber) base.posted = true;
-    r.outcome = appended == AppendResult::kCountsWriteFailed ? Outcome::kNotCounted : Outcome::kWriteFailed;
+    // A failed append has been undone (the undo is flushed with the rest).
+    if (appended != AppendResult::kBadRecords && appended != AppendResult::kBadNumber) base.posted = true;
+    r.outcome = appended == AppendResult::kRestoreFailed ? Outcome::kRestoreFailed : Outcome::kWriteFailed;
     return r;
   }
   base.posted = true;
-  if (record && !base.dupes.Record(call.fs(), dupeFile, entry)) r.dupeWriteFailed = true;
+  if (record) {
+    // A new index gets the base's mode and group, whatever this process's umask.
+    std::optional<FileModel> model = base.messages.Model();
+    if (!base.dupes.Record(call.fs(), dupeFile, entry, model ? &*model : nullptr)) r.dupeWriteFailed = true;
+  }
   r.outcome = Outcome::kPosted;
   return r;
 }
@@ -163,6 +170,16 @@ std::vector<std::string> ReplyPosting::Sync(const DosFileSystem& fs) {
   return failed;
 }
 
+void ReplyPosting::ReportLocked(DoorCall& call) const {
+  for (const auto& [conference, base] : bases_) {
+    if (base.skip != Skip::kLocked) continue;
+    std::string line = Format("%d %s to %s Not Posted (Base Locked)", base.notPosted,
+                              base.notPosted == 1 ? "Reply" : "Replies", base.name.c_str());
+    PrintText(call, line + "\n");
+    LogLine(call, line);
+  }
+}
+
 bool MaySendToGroup(DoorCall& call, int conference, const ConferenceInfo& info) {
   return call.state.sysopCaller || call.user.tpa.NetSysop() ||
          CallerLevelIn(call, conference, info) >= call.host.sysopLevel;
@@ -199,18 +216,35 @@ bool InsertMessage(DoorCall& call, ReplyPosting& posting, const ReplyHeader& rep
 
   ReplyPosting::Base* base = posting.Open(call, conf, messageFile);
   if (base == nullptr) return false;
+  if (base->skip != ReplyPosting::Skip::kNone) {
+    if (base->skip == ReplyPosting::Skip::kLocked) ++base->notPosted;
+    return false;
+  }
   const LocalTime now = call.clock().LocalNow();
 
-  RecordLockGuard lock = LockMessageBase(base->messages, call.host, call.clock());
+  // A lost call or the host's stop ends the wait; once ending, every reply still tries its lock once.
+  RecordLockGuard lock = LockMessageBase(base->messages, call.host, call.clock(), [&call] { return CallEnding(call); });
   if (!lock.Held()) {
     ReportLockFailure(call, *lock.failure(), LockStep::kLock);
     std::string line = "Lock Failed: " + messageFile;
     PrintText(call, line + "\n");
     LogLine(call, line);
+    // Whoever holds it may hold it for hours: the base's other replies are not waited for.
+    if (lock.failure()->HeldByAnother()) {
+      base->skip = ReplyPosting::Skip::kLocked;
+      base->name = conf == 0 ? "Main Board" : confName;
+      base->notPosted = 1;
+    }
+    if (lock.stopped()) CheckCarrier(call);
     return false;
   }
   Locked done = PostLocked(call, *base, reply, text, posted, info, cc.CheckDupes(), cc.DaysToKeep(), now);
   std::optional<LockFailure> unlockFailure = lock.Unlock();
+  if (done.stray) {
+    base->strayReported = true;
+    LogLine(call, Format("Message Base Needs Packing: %s, Record %lu", messageFile.c_str(),
+                         static_cast<unsigned long>(*done.stray)));
+  }
 
   switch (done.outcome) {
     case Outcome::kPosted:
@@ -223,10 +257,17 @@ bool InsertMessage(DoorCall& call, ReplyPosting& posting, const ReplyHeader& rep
       LogLine(call, "Error Opening File: MsgFile");
       break;
     case Outcome::kWriteFailed:
-    case Outcome::kNotCounted:
+    case Outcome::kRestoreFailed:
       PrintLiteral(call, Format("%-14s %-25s NOT POSTED!\a\n", confName.c_str(), to.c_str()));
       LogLine(call, "Error Writing File: " + messageFile);
       break;
+  }
+  if (done.outcome == Outcome::kRestoreFailed) {
+    // The base may hold part of this reply: nothing more goes into it in this upload.
+    base->skip = ReplyPosting::Skip::kDamaged;
+    std::string line = "Error Restoring File: " + messageFile + " - Its Remaining Replies Not Posted";
+    PrintText(call, line + "\n");
+    LogLine(call, line);
   }
   if (unlockFailure) {
     ReportLockFailure(call, *unlockFailure, LockStep::kUnlock);

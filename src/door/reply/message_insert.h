@@ -37,12 +37,22 @@ MessageHeader BuildHostHeader(const DoorCall& call, int32_t number, const ReplyH
 // changed, so that everything is flushed to the disk once at the end.
 class ReplyPosting {
  public:
+  // Why the rest of an upload's replies to a base are not tried.
+  enum class Skip {
+    kNone,
+    kLocked,   // its lock was not had once: another program holds it
+    kDamaged,  // a failed append could not be undone
+  };
   struct Base {
     std::string messageFile;
     DosFile messages;
     DosFile index;
     DuplicateIndex dupes;
     bool posted = false;  // the message file and index were written
+    bool strayReported = false;
+    Skip skip = Skip::kNone;
+    int notPosted = 0;  // replies not posted for the lock (the first included)
+    std::string name;   // of its conference, for the count of them
   };
 
   // The base of a conference, opened read-write the first time; null (and
@@ -53,6 +63,10 @@ class ReplyPosting {
   // fdatasync of every changed message file, index and duplicate index. The
   // files that could not be flushed.
   std::vector<std::string> Sync(const DosFileSystem& fs);
+
+  // A line for every base whose lock held replies back, printed and logged:
+  // "12 Replies to Main Board Not Posted (Base Locked)".
+  void ReportLocked(DoorCall& call) const;
 
   int dupesKilled = 0;
 

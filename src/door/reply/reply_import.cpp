@@ -36,6 +36,7 @@ void SkipReply(DoorCall& call, const ReplyHeader& reply, const char* shown, cons
 void FinishImport(DoorCall& call, ReplyPosting& posting, int inserted) {
   // Durability is what waits to the end, never a write: one flush of each
   // changed file, and only then the total.
+  posting.ReportLocked(call);
   std::vector<std::string> unsaved = posting.Sync(call.fs());
   if (!unsaved.empty()) {
     PrintText(call, "\n@X0CError Saving Messages to Disk!!\a\a\n");

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -146,9 +148,49 @@ TEST_F(InsertMessageTest, AMessageFileWhoseLastBlockIsPartialGetsTheNextWholeBlo
   const size_t records = file.size() / 128;
   b.f.tmp.WriteFile("c/" + b.board.BaseFile(1), file + std::string(50, 'z'));  // a killed append
   ASSERT_TRUE(b.Post(posting, CallerReply(1, "After")));
-  EXPECT_EQ(b.IndexValue(1, 3), static_cast<int32_t>(records + 1 + 1));
+  // What the killed append left is cut: the message goes straight after the last one.
+  EXPECT_EQ(b.IndexValue(1, 3), static_cast<int32_t>(records + 1));
   EXPECT_EQ(b.Header(1, 3).number(), 3);
   EXPECT_EQ(b.MessageFile(1).size() % 128, 0u);
+}
+
+// A duplicate index the door makes takes the base's mode and group, whatever
+// the umask; one it did not make keeps its own mode.
+TEST_F(InsertMessageTest, ADuplicateIndexTheDoorMakesTakesTheBasesModeAndGroup) {
+  const std::string base = b.f.HostPath(b.board.BaseFile(1));
+  ASSERT_EQ(chmod(base.c_str(), 0660), 0);
+  struct stat baseStat;
+  ASSERT_EQ(stat(base.c_str(), &baseStat), 0);
+  b.CheckDupes(1, 30);
+  const mode_t saved = umask(077);
+  struct Case {
+    const char* what;
+    bool existing;
+    bool expired;  // an expired entry: the index is rewritten through a temporary file
+    mode_t mode;   // after the post
+  } cases[] = {
+      {"made by an append", false, false, 0660},
+      {"there, appended to", true, false, 0604},
+      {"there, rewritten", true, true, 0604},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string mdx = base + ".MDX";
+    unlink(mdx.c_str());
+    if (c.existing) {
+      b.WriteDupes(1, c.expired ? std::vector<DupeEntry>{{static_cast<uint16_t>(b.Today() - 100), 1}}
+                                : std::vector<DupeEntry>{{b.Today(), 1}});
+      ASSERT_EQ(chmod(mdx.c_str(), 0604), 0);
+    }
+    ReplyPosting fresh;
+    ASSERT_TRUE(b.Post(fresh, CallerReply(1, "Mode " + std::to_string(++n))));
+    struct stat st;
+    ASSERT_EQ(stat(mdx.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(st.st_gid, baseStat.st_gid);
+  }
+  umask(saved);
 }
 
 TEST_F(InsertMessageTest, ALockHeldPastTheRetryTimeSkipsTheReplyAndLeavesNoDuplicateEntry) {
@@ -167,7 +209,8 @@ TEST_F(InsertMessageTest, ALockHeldPastTheRetryTimeSkipsTheReplyAndLeavesNoDupli
   EXPECT_THAT(b.LogLines(), Contains("Lock Failed: C:\\PCB\\MSGS\\CONF1"));
   // Sent again once the other node has let go, it posts.
   ASSERT_FALSE(UnlockRegion(other.fd(), kBaseLockOffset, kBaseLockLength));
-  EXPECT_TRUE(b.Post(posting, CallerReply(1, "Blocked")));
+  ReplyPosting again;
+  EXPECT_TRUE(b.Post(again, CallerReply(1, "Blocked")));
   EXPECT_EQ(b.Dupes(1).size(), 1u);
 }
 

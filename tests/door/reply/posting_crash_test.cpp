@@ -42,7 +42,10 @@ void KillAtWrite(int fd, const void* data, size_t size, int64_t offset) {
 }
 
 struct KillAtWriteObserver : DosWriteObserver {
-  void OnWrite(int fd, const void* data, size_t size, int64_t offset) override { KillAtWrite(fd, data, size, offset); }
+  std::optional<WriteFault> OnWrite(int fd, const void* data, size_t size, int64_t offset) override {
+    KillAtWrite(fd, data, size, offset);
+    return std::nullopt;
+  }
 };
 
 struct CrashBoard {
@@ -133,13 +136,13 @@ TEST(PostingCrash, AKillAtAnyWriteLeavesBasesThatReadCorrectly) {
   // entry), the log lines between them, each cut after its first page where
   // it is longer.
   EXPECT_GE(points, 15) << points;
-  // Exactly: records, index entry, counts and a log line of each post, the
-  // duplicate entry of the second and third (the first rewrites the index
-  // through a replaced file, which is no DOS file write), the closing log
-  // line. A write that goes another way than through the hook is one less.
-  EXPECT_EQ(writes, 15);
+  // Exactly: records, index entry, counts, duplicate entry and a log line of
+  // each post (the first post's entry is the new contents of the replaced
+  // index, its temporary file), the closing log line. A write that goes
+  // another way than through the hook is one less.
+  EXPECT_EQ(writes, 16);
   EXPECT_EQ(points, 2 * writes);
-  EXPECT_EQ(CrashBoard().CountedImport(), 15);
+  EXPECT_EQ(CrashBoard().CountedImport(), 16);
 }
 
 }  // namespace

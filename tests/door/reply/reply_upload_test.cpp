@@ -13,6 +13,7 @@
 
 #include "door/download/pointer_file.h"
 #include "platform/signals.h"
+#include "shared/message_base_lock.h"
 #include "test_support/reply_board.h"
 
 namespace tw {
@@ -66,6 +67,18 @@ struct Uploads {
     return true;
   }
   std::string Out() const { return b.line.output(); }
+  // The upload booked in USERS.SYS, then the call ended as for a lost carrier.
+  void ExpectBookedThenEnded(int repliesSent, int messagesLeft, int inserted) {
+    EXPECT_EQ(exitCode, 0);
+    HostUserData stored = Stored();
+    EXPECT_EQ(stored.tpa.RepliesSent(), repliesSent);
+    EXPECT_EQ(stored.user.MessagesLeft(), messagesLeft);
+    std::vector<std::string> log = b.LogLines();
+    const std::string total = "Inserted Messages: " + std::to_string(inserted) + "  Dupes Killed: 0";
+    auto at = std::find(log.begin(), log.end(), total);
+    ASSERT_NE(at, log.end()) << total;
+    EXPECT_NE(std::find(at, log.end(), "Lost Carrier..."), log.end());
+  }
 
   ReplyBoard b;
   int exitCode = 0;
@@ -94,6 +107,32 @@ TEST_F(UploadTest, RepliesArePostedTheUploadBookedAndTheRecordWritten) {
   EXPECT_THAT(Out(), HasSubstr("Packet Received Successfully...\r\nUncompressing Packet..."));
   EXPECT_THAT(b.LogLines(), Contains("(U) TARNWICK.REP  Completed using Z"));
   EXPECT_THAT(b.LogLines(), Contains("Inserted Messages: 2  Dupes Killed: 0"));
+}
+
+// Another program holding a base's lock costs the upload one retry time, not
+// one a reply: the base's other replies are skipped at once and counted.
+TEST_F(UploadTest, ALockedBaseIsWaitedForOnceAndItsOtherRepliesCounted) {
+  b.f.call.host.lockRetryTime = 30;
+  DosFile other = OpenMessageFileForUpdate(b.f.fs, "C:\\PCB\\MSGS\\CONF1");
+  ASSERT_FALSE(LockRegion(other.fd(), kBaseLockOffset, kBaseLockLength));
+  std::vector<Reply> replies = {CallerReply(2, "Before")};
+  for (int i = 0; i < 12; ++i) replies.push_back(CallerReply(1, "Held " + std::to_string(i)));
+  replies.push_back(CallerReply(2, "After"));
+  const uint32_t start = b.f.clock.Ticks();
+  Upload([&] { UnpackReplies(replies); });
+  const uint32_t waited = b.f.clock.Ticks() - start;
+  EXPECT_GE(waited, LockRetryTicks(30));
+  EXPECT_LT(waited, 2 * LockRetryTicks(30));
+  EXPECT_EQ(b.Counts(1).high, 0);
+  EXPECT_EQ(b.Counts(2).high, 2);
+  EXPECT_EQ(exitCode, -1);
+  const std::string out = Out();
+  EXPECT_EQ(out.find("Lock Failed: "), out.rfind("Lock Failed: "));
+  EXPECT_THAT(out, HasSubstr("Lock Failed: C:\\PCB\\MSGS\\CONF1\r\n"));
+  EXPECT_THAT(out, HasSubstr("12 Replies to CONF1 Not Posted (Base Locked)\r\n"));
+  EXPECT_THAT(out, HasSubstr("Inserted total of 2 Messages"));
+  EXPECT_THAT(b.LogLines(), Contains("12 Replies to CONF1 Not Posted (Base Locked)"));
+  EXPECT_EQ(Stored().tpa.RepliesSent(), 1);
 }
 
 TEST_F(UploadTest, APointerFileAloneRestoresThePointers) {
@@ -272,6 +311,53 @@ TEST_F(UploadTest, AReceiveTheDoorEndsIsDeletedAndNotUnpacked) {
   EXPECT_TRUE(WorkEmpty());
 }
 
+// A hang-up or the host's SIGTERM while a reply waits for a held lock ends
+// the wait at that retry: what is posted stays, every later reply tries its
+// lock once, the upload is booked in USERS.SYS, then the call ends.
+TEST(UploadEnd, AHangUpOrSigtermInALockWaitEndsTheWaitAndTheCallWithTheUploadBooked) {
+  InstallTerminationHandlers();
+  for (bool terminated : {false, true}) {
+    for (int atCheck : {1, 3, 20}) {
+      SCOPED_TRACE(std::string(terminated ? "SIGTERM" : "hang-up") + " at retry " + std::to_string(atCheck));
+      Uploads u;
+      u.b.f.call.host.lockRetryTime = 600;
+      u.b.f.call.user.tpa.SetRepliesSent(4);
+      DosFile other = OpenMessageFileForUpdate(u.b.f.fs, "C:\\PCB\\MSGS\\CONF1");
+      ASSERT_FALSE(LockRegion(other.fd(), kBaseLockOffset, kBaseLockLength));
+      // Only the lock wait asks for the carrier once the first reply is posted.
+      int checks = 0;
+      bool lost = false;
+      u.b.line.SetCarrierCheck([&] {
+        if (lost) return false;
+        if (u.b.Counts(2).high == 0 || ++checks < atCheck) return true;
+        if (terminated) {
+          raise(SIGTERM);
+          return true;
+        }
+        lost = true;
+        return false;
+      });
+      const uint32_t start = u.b.f.clock.Ticks();
+      u.Upload([&] {
+        u.UnpackReplies({CallerReply(2, "Posted"), CallerReply(1, "Waits"), CallerReply(1, "Skipped"),
+                         CallerReply(2, "Tried once"), CallerReply(3, "Tried once too")});
+      });
+      ClearTerminationRequest();
+      // The retries up to the event, and a few seconds of transfer and logoff; the retry time is 10,920 ticks.
+      EXPECT_LE(u.b.f.clock.Ticks() - start, atCheck * kLockRetryIntervalTicks + 100);
+      EXPECT_EQ(u.b.Counts(1).high, 0);
+      EXPECT_EQ(u.b.Counts(2).high, 2);
+      EXPECT_EQ(u.b.Counts(3).high, 1);
+      u.ExpectBookedThenEnded(5, 3, 3);
+      std::vector<std::string> log = u.b.LogLines();
+      EXPECT_THAT(log, Contains("2 Replies to CONF1 Not Posted (Base Locked)"));
+      if (terminated) {
+        EXPECT_THAT(log, Contains("Stopped by the Host (SIGTERM)..."));
+      }
+    }
+  }
+}
+
 // Hanging up or the host's SIGTERM while the replies are posted: the upload
 // is finished and booked first, then the call ends as for a lost carrier.
 TEST(UploadEnd, OnceUnpackedTheUploadRunsToItsEndThoughTheCallIsEnded) {
@@ -289,16 +375,9 @@ TEST(UploadEnd, OnceUnpackedTheUploadRunsToItsEndThoughTheCallIsEnded) {
       }
     });
     ClearTerminationRequest();
-    EXPECT_EQ(u.exitCode, 0);  // then the call ended
     EXPECT_EQ(u.b.Counts(1).high, 2);
     EXPECT_EQ(u.b.Counts(2).high, 1);
-    HostUserData stored = u.Stored();
-    EXPECT_EQ(stored.tpa.RepliesSent(), 1);
-    EXPECT_EQ(stored.user.MessagesLeft(), 3);
-    std::vector<std::string> log = u.b.LogLines();
-    EXPECT_THAT(log, Contains("Inserted Messages: 3  Dupes Killed: 0"));
-    auto inserted = std::find(log.begin(), log.end(), "Inserted Messages: 3  Dupes Killed: 0");
-    EXPECT_NE(std::find(inserted, log.end(), "Lost Carrier..."), log.end());
+    u.ExpectBookedThenEnded(1, 3, 3);
   }
 }
 
