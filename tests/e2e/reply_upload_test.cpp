@@ -181,14 +181,14 @@ TEST_F(ReplyUpload, PostsWithNumbersHeadersAndIndexThenRefusesTheSameAgain) {
 
 TEST_F(ReplyUpload, ControlMessagesAndAPointerFileChangeTheCallersSelection) {
   // As readers send them: ADD and DROP to the door's name. Support (1) is
-  // forced: it stays.
+  // forced, and a control message drops it for the rest of the call all the same.
   std::string said =
       Upload(MessageRep("control", {Control(kNewcomers, "ADD"), Control(kProgramming, "DROP"), Control(1, "DROP")}));
   HostUserData user = Stored();
   EXPECT_EQ(user.ConferenceFlags(kNewcomers) & (kConfSelected | kConfOnlyToYou | kConfToAll), kConfSelected);
   EXPECT_EQ(user.ConferenceFlags(kProgramming) & kConfSelected, 0);
-  EXPECT_EQ(user.ConferenceFlags(1) & (kConfSelected | kConfOnlyToYou | kConfToAll), kConfSelected);
-  EXPECT_THAT(said, HasSubstr("Programming     Dropped...\r\nSupport         Forced, Not Changed...")) << said;
+  EXPECT_EQ(user.ConferenceFlags(1) & kConfSelected, 0);
+  EXPECT_THAT(said, HasSubstr("Programming     Dropped...\r\nSupport         Dropped...")) << said;
 
   // A packet with only a pointer file.
   std::string ptr;

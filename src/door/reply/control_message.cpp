@@ -75,12 +75,13 @@ const ControlCommand* FindAreaCommand(char letter) {
   return nullptr;
 }
 
-bool ApplySelection(DoorCall& call, int conference, const ControlCommand& command) {
+bool ApplySelection(DoorCall& call, int conference, const ControlCommand& command, ForcedConferences forcedRule) {
   HostUserData& user = call.user;
   if (conference < 0 || !user.WorkBit(WorkField::kUsable, conference)) return false;
   const std::string name = call.conferences->GetConference(conference).Name();
-  // The sysop's FORCE binds here as on the selection screen.
-  const bool forced = call.config.ConferenceFor(static_cast<size_t>(conference)).ForceConference() &&
+  // The sysop's FORCE binds as on the selection screen.
+  const bool forced = forcedRule == ForcedConferences::kStay &&
+                      call.config.ConferenceFor(static_cast<size_t>(conference)).ForceConference() &&
                       !user.tpa.NetSysop();
   if (forced && command.selection != kConfSelected) {
     PrintFormat(call, "%-15s Forced, Not Changed...\n", name.c_str());
@@ -114,7 +115,9 @@ void HandleControlMessage(DoorCall& call, const ReplyHeader& reply) {
     if (auto on = Switch(argument)) (user.tpa.*command->option)(*on);
     return;
   }
-  if (ApplySelection(call, conf, *command) && command->takesPointer && number) {
+  // A control message changes even a FORCE conference, for the rest of the
+  // call (start-up selects it again): readers and callers rely on it.
+  if (ApplySelection(call, conf, *command, ForcedConferences::kFollow) && command->takesPointer && number) {
     SetPointer(call, conf, call.conferences->GetConference(conf), *number);
   }
 }

@@ -23,10 +23,15 @@ const ControlCommand* FindAreaCommand(char letter);
 
 void HandleControlMessage(DoorCall& call, const ReplyHeader& reply);
 
+// Whether a FORCE conference follows the request (a control message, as
+// readers have always had it) or stays selected for all mail (TODOOR.EXT,
+// which asks for a conference's state as the caller may choose it).
+enum class ForcedConferences { kFollow, kStay };
+
 // A selection row applied to a conference as a control message applies it,
 // for TODOOR.EXT too: nothing for a conference the caller may not use; a
-// FORCE conference stays selected for all mail; the caller sees the line.
-// Whether the selection was taken.
-bool ApplySelection(DoorCall& call, int conference, const ControlCommand& command);
+// FORCE conference by forcedRule; the caller sees the line. Whether the
+// selection was taken.
+bool ApplySelection(DoorCall& call, int conference, const ControlCommand& command, ForcedConferences forcedRule);
 
 }  // namespace tw

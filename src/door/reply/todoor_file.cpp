@@ -126,7 +126,9 @@ void ApplyToDoorFile(DoorCall& call, std::string_view name) {
   }
   if (malformed != 0) LogLine(call, Format("%s: %ld Lines Not Understood", kToDoorFileName, malformed));
   for (size_t c = 0; c < wanted.size(); ++c) {
-    if (wanted[c] != '\0') ApplySelection(call, static_cast<int>(c), *FindAreaCommand(wanted[c]));
+    if (wanted[c] != '\0') {
+      ApplySelection(call, static_cast<int>(c), *FindAreaCommand(wanted[c]), ForcedConferences::kStay);
+    }
   }
   call.conferences->Release();
 }

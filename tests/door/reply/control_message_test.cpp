@@ -188,34 +188,29 @@ TEST(HandleControlMessageTest, AnUnsupportedWordIsLogged) {
   EXPECT_NE(b.f.CallerLog().find("Control Not Supported: (2) RESET"), std::string::npos);
 }
 
-// The sysop's FORCE: the conference stays selected for all mail, whatever a
-// control message asks; an ADD's pointer still counts. A network sysop is
-// not bound by it.
-TEST(HandleControlMessageTest, ForcedConferenceStaysSelectedForAllMail) {
+// A control message changes a FORCE conference too, for the rest of the
+// call, as readers have always had it (start-up selects it again); only
+// TODOOR.EXT keeps it selected (todoor_file_test.cpp).
+TEST(HandleControlMessageTest, AForcedConferenceFollowsTheControlMessage) {
   const uint8_t S = kConfSelected, Y = kConfOnlyToYou, A = kConfToAll;
   const struct {
     const char* subject;
-    bool netSysop;
     uint8_t flagsAfter;
     int32_t pointer;
     const char* printed;
   } cases[] = {
-      {"DROP", false, S, 77, "CONF1           Forced, Not Changed...\r\n"},
-      {"Y -50", false, S, 77, "CONF1           Forced, Not Changed...\r\n"},
-      {"YA", false, S, 77, "CONF1           Forced, Not Changed...\r\n"},
-      {"ADD -20", false, S, 1180, "CONF1           Added...\r\n"},
-      {"DROP", true, 0, 77, "CONF1           Dropped...\r\n"},
-      {"YA", true, S | Y | A, 77, "CONF1           Added for Yours and All...\r\n"},
+      {"DROP", 0, 77, "CONF1           Dropped...\r\n"},
+      {"YA", S | Y | A, 77, "CONF1           Added for Yours and All...\r\n"},
+      {"ADD -20", S, 1180, "CONF1           Added...\r\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.subject) + (c.netSysop ? " (network sysop)" : ""));
+    SCOPED_TRACE(c.subject);
     ReplyBoard b;
     std::vector<NewMessage> base;
     for (int n = 1100; n <= 1200; ++n) base.push_back(TestMessage(n));
     b.board.WriteBase(1, base);
     HostUserData& user = b.f.call.user;
     b.f.call.config.conferences[1].SetFlag(kConfForce, true);
-    user.tpa.SetNetSysop(c.netSysop);
     user.SetConferenceFlags(1, S);
     user.SetPointer(1, 77);
     HandleControlMessage(b.f.call, Control(1, c.subject));
