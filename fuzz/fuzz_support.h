@@ -19,6 +19,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "shared/user_file.h"
 
 // A property the code under test promises did not hold: stop with a crash so
 // that libFuzzer keeps the input.
@@ -97,6 +98,18 @@ inline void RemoveTree(const std::string& dir) {
     closedir(d);
   }
   ::rmdir(dir.c_str());
+}
+
+// The caller's data in memory as a USERS.SYS of n conferences shapes it:
+// one-byte bit fields, one TPA flag byte per conference.
+inline void ShapeCallerData(HostUserData& user, int conferences) {
+  user.header.userRecordSize = 218;
+  user.header.conferenceAreas = static_cast<uint16_t>(conferences);
+  user.header.bitFieldCount = 4;
+  user.header.bitFieldSize = 1;
+  user.header.applicationRecordSize = 20;
+  user.header.applicationConfRecordSize = 1;
+  user.ShapeFromHeader();
 }
 
 class ScratchBoard {

@@ -134,13 +134,7 @@ struct Board {
     call.host.textColour = "@X07";
     call.drop.SetText(drop_field::kFullName, drop_field::kFullNameSize, "JOHN CALLER");
     HostUserData& user = call.user;
-    user.header.userRecordSize = 218;
-    user.header.conferenceAreas = kConferences;
-    user.header.bitFieldCount = 4;
-    user.header.bitFieldSize = 1;
-    user.header.applicationRecordSize = 20;
-    user.header.applicationConfRecordSize = 1;
-    user.ShapeFromHeader();
+    fuzz::ShapeCallerData(user, kConferences);
     user.tpa.SetNetSysop(netSysop);
     for (int c = 0; c < kConferences - 1; ++c) user.SetWorkBit(WorkField::kUsable, c);
     call.state.sysopCaller = sysop;

@@ -26,6 +26,8 @@ TW_NEEDS_TEST=(
   "cmd:sz|lrzsz"
   "cmd:rz|lrzsz"
   "cmd:unzip|unzip"
+  "cmd:zip|zip"
+  "cmd:mm|multimail"
   "cmd:groff|groff-base"
   "cmd:man|man-db"
   "cmd:sshd|openssh-server"

@@ -110,7 +110,7 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
     int line = 0;
   };
   std::array<std::optional<Override>, kWorkingTextCount> overrides;
-  std::optional<Override> replyLimit, childLimit, packThreads;
+  std::optional<Override> replyLimit, childLimit, packThreads, qwke;
   std::string editor;
   std::optional<Override> door32Telnet;
   std::optional<Override> charset;
@@ -154,6 +154,8 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
       childLimit = Override{value, lineNumber};
     } else if (key == "PACKTHREADS") {
       packThreads = Override{value, lineNumber};
+    } else if (key == "QWKE") {
+      qwke = Override{value, lineNumber};
     } else if (key == "EDITOR") {
       editor = value;
     } else if (key == "DOOR32_TELNET") {
@@ -224,6 +226,15 @@ Status ParseBoardIdentity(std::string_view text, BoardIdentity& out) {
       result.charset = *c;
     } else {
       result.notes.push_back(LinePrefix(charset->line) + "CHARSET must be cp437, utf8 or auto; cp437 kept");
+    }
+  }
+
+  if (qwke) {
+    const std::string v = UpperAscii(qwke->value);
+    if (v == "YES" || v == "NO") {
+      result.qwke = v == "YES";
+    } else {
+      result.notes.push_back(LinePrefix(qwke->line) + "QWKE must be YES or NO; YES kept");
     }
   }
 

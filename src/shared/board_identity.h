@@ -21,6 +21,7 @@
 // DOOR32_TELNET = NO says a DOOR32.SYS socket carries a plain stream, not a
 // telnet session.
 // CHARSET is the callers' character set on the line (cp437, utf8 or auto).
+// QWKE = NO leaves TOREADER.EXT out of packets.
 // docs/identity.md has the details.
 #pragma once
 
@@ -88,6 +89,7 @@ struct BoardIdentity {
   CallerCharset charset = CallerCharset::kCp437;  // CHARSET
   int packThreads = 0;
   bool door32Telnet = true;  // DOOR32_TELNET: a DOOR32.SYS socket speaks telnet
+  bool qwke = true;  // QWKE: packets carry TOREADER.EXT
 
   const std::string& OwnerName() const { return texts[kTextOwnerName]; }
   const std::string& QwkPacketName() const { return texts[kTextQwkPacketName]; }

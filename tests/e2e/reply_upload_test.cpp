@@ -180,11 +180,15 @@ TEST_F(ReplyUpload, PostsWithNumbersHeadersAndIndexThenRefusesTheSameAgain) {
 }
 
 TEST_F(ReplyUpload, ControlMessagesAndAPointerFileChangeTheCallersSelection) {
-  // As readers send them: ADD and DROP to the door's name.
-  Upload(MessageRep("control", {Control(kNewcomers, "ADD"), Control(1, "DROP")}));
+  // As readers send them: ADD and DROP to the door's name. Support (1) is
+  // forced, and a control message drops it for the rest of the call all the same.
+  std::string said =
+      Upload(MessageRep("control", {Control(kNewcomers, "ADD"), Control(kProgramming, "DROP"), Control(1, "DROP")}));
   HostUserData user = Stored();
   EXPECT_EQ(user.ConferenceFlags(kNewcomers) & (kConfSelected | kConfOnlyToYou | kConfToAll), kConfSelected);
+  EXPECT_EQ(user.ConferenceFlags(kProgramming) & kConfSelected, 0);
   EXPECT_EQ(user.ConferenceFlags(1) & kConfSelected, 0);
+  EXPECT_THAT(said, HasSubstr("Programming     Dropped...\r\nSupport         Dropped...")) << said;
 
   // A packet with only a pointer file.
   std::string ptr;
@@ -192,7 +196,7 @@ TEST_F(ReplyUpload, ControlMessagesAndAPointerFileChangeTheCallersSelection) {
     int32_t v = 3 + c;
     ptr.append(reinterpret_cast<const char*>(&v), 4);
   }
-  std::string said = Upload(MakeRep("pointers", {{"DEMOBBS.PTR", ptr}}));
+  said = Upload(MakeRep("pointers", {{"DEMOBBS.PTR", ptr}}));
   EXPECT_THAT(said, HasSubstr("Updating Pointers Using DEMOBBS.PTR")) << said;
   EXPECT_THAT(said, Not(HasSubstr("Error with Packet")));
   user = Stored();

@@ -126,6 +126,29 @@ TEST(BoardIdentity, ReplyLimitInBytes) {
   EXPECT_EQ(DefaultBoardIdentity().replyLimitBytes, kDefaultReplyLimitBytes);
 }
 
+// Whether packets carry TOREADER.EXT.
+TEST(BoardIdentity, QwkeIsYesOrNo) {
+  const struct {
+    const char* line;
+    bool qwke;
+    bool noted;
+  } cases[] = {
+      {"", true, false},           {"QWKE = NO", false, false}, {"qwke = no", false, false},
+      {"QWKE=Yes", true, false},   {"QWKE = N", true, true},    {"QWKE = OFF", true, true},
+      {"QWKE =", true, true},      {"QWKE = NO\nQWKE = YES", true, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.line);
+    BoardIdentity id = Parse(std::string("BOARDID = NIGHT1\n") + k.line + "\n");
+    EXPECT_EQ(id.qwke, k.qwke);
+    EXPECT_EQ(!id.notes.empty(), k.noted);
+    if (k.noted) {
+      EXPECT_EQ(id.notes[0], "TARNWICK.CFG line 2: QWKE must be YES or NO; YES kept");
+    }
+  }
+  EXPECT_TRUE(DefaultBoardIdentity().qwke);
+}
+
 TEST(BoardIdentity, EveryTextFitsItsField) {
   BoardIdentity id = Parse("NAME = " + std::string(40, 'N') + "\nSYSOP = " + std::string(26, 'S') + "\n");
   for (const std::string& t : id.texts) EXPECT_LE(t.size(), kWorkingTextMax);

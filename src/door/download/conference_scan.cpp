@@ -272,6 +272,11 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
     }
     ++pk.nextBlockNumber;
     pk.nextBlockNumber += CopyMessageText(base, header, pk.messages);
+    if (header.blockCount() < kMinQwkMessageBlocks) {
+      const QwkBlock empty = EmptyTextBlock();
+      WriteRecord(pk.messages, empty.data());
+      ++pk.nextBlockNumber;
+    }
     // Marked received only once the packet reaches the caller.
     if (r == kPersonalMail)
       call.packets.receivedMarks[messageFile].push_back(ReceivedMark::Of(header, next.headerRecord));

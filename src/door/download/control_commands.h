@@ -21,19 +21,30 @@ struct ControlCommand {
   const char* notice = nullptr;
   uint8_t selection = 0;
   bool takesPointer = false;  // a number after the word is the new last-read pointer
+  char area = '\0';           // the letter of a TODOOR.EXT AREA line that asks the same
   // Otherwise: the caller's option an ON or YES sets and an OFF or NO clears.
   void (UserTpaRecord::*option)(bool) = nullptr;
 };
 
 inline constexpr ControlCommand kControlCommands[] = {
-    {.letter = 'A', .advertised = "ADD", .notice = "Added", .selection = kConfSelected, .takesPointer = true},
+    {.letter = 'A',
+     .advertised = "ADD",
+     .notice = "Added",
+     .selection = kConfSelected,
+     .takesPointer = true,
+     .area = 'a'},
     {.letter = 'Y',
      .second = 'A',
      .notice = "Added for Yours and All",
      .selection = kConfSelected | kConfOnlyToYou | kConfToAll,
-     .takesPointer = true},
-    {.letter = 'Y', .notice = "Added for Yours", .selection = kConfSelected | kConfOnlyToYou, .takesPointer = true},
-    {.letter = 'D', .advertised = "DROP", .notice = "Dropped"},
+     .takesPointer = true,
+     .area = 'g'},
+    {.letter = 'Y',
+     .notice = "Added for Yours",
+     .selection = kConfSelected | kConfOnlyToYou,
+     .takesPointer = true,
+     .area = 'p'},
+    {.letter = 'D', .advertised = "DROP", .notice = "Dropped", .area = 'D'},
     {.letter = 'B', .option = &UserTpaRecord::SetBulletinScan},
     {.letter = 'F', .option = &UserTpaRecord::SetNewFilesScan},
     {.letter = 'O', .option = &UserTpaRecord::SetOwnMessages},

@@ -264,6 +264,7 @@ void BuildPacket(DoorCall& call, char option) {
     call.packets.waitingPacketMessages = pk.total;
     WriteControlFile(call);
     WriteDoorId(call);
+    WriteToReaderFile(call);
     if (!WritePointerFile(call) || !PacketFilesWhole(call)) return PacketNotMade(call);
     if (!CompressPacket(call)) return;
     packet = call.fs().Stat(call.packets.qwkPacketName);

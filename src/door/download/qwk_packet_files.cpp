@@ -16,6 +16,7 @@
 #include "platform/dos_file.h"
 #include "platform/text.h"
 #include "shared/day_number.h"
+#include "shared/dupe_index.h"
 #include "shared/format.h"
 #include "shared/le.h"
 #include "shared/mbf.h"
@@ -141,14 +142,11 @@ void WriteControlLines(DoorCall& call) {
   // The current conference is named only when it is one the caller may use.
   std::string currentConference;
   const int current = call.user.user.CurrentConference();
-  for (int c = 0; c < call.user.header.conferenceAreas; ++c) {
-    if (!call.user.WorkBit(WorkField::kUsable, c)) continue;
-    std::string name = call.conferences->GetConference(c).Name();
-    out.Line(Format("%d", c));
-    out.Line(name);
-    if (c == current) currentConference = Format("(%d) %s", c, name.c_str());
+  for (const PacketConference& c : PacketConferences(call)) {
+    out.Line(Format("%d", c.number));
+    out.Line(c.name);
+    if (c.number == current) currentConference = Format("(%d) %s", c.number, c.name.c_str());
   }
-  call.conferences->GetConference(kReleaseConferences);
 
   DisplayFileLine(call, out, call.host.welcomeFile, CopiedCodes::kAnsi);
   if (NewsWanted(call, call.host.newsFile)) {
@@ -175,6 +173,13 @@ int WriteFirstBlock(DoorCall& call) {
   return WriteRecord(call.packet.messages, block.data());
 }
 
+QwkBlock EmptyTextBlock() {
+  QwkBlock block;
+  block.fill(' ');
+  block[0] = kQwkLineEnd;
+  return block;
+}
+
 int32_t MakeQwkHeader(int conference, QwkBlock& block, const MessageHeader& header, bool networkSysop) {
   namespace q = qwk_field;
   block.fill(' ');
@@ -189,7 +194,7 @@ int32_t MakeQwkHeader(int conference, QwkBlock& block, const MessageHeader& head
   if (int32_t ref = header.replyTo(); ref != 0) {
     PutNumber(block, q::kReplyTo, q::kReplyToSize, ref);
   }
-  PutNumber(block, q::kBlocks, q::kBlocksSize, header.blockCount());
+  PutNumber(block, q::kBlocks, q::kBlocksSize, std::max<int>(header.blockCount(), kMinQwkMessageBlocks));
   block[q::kActiveFlag] = header.activeFlag();
   le::PutU16(block.data() + q::kConference, static_cast<uint16_t>(conference));
   if (networkSysop) {
@@ -211,6 +216,51 @@ QwkIndexRecord MakeIndexRecord(uint32_t blockNumber, int conference) {
   std::copy(mbf.begin(), mbf.end(), r.begin());
   r[4] = static_cast<uint8_t>(conference & 0xFF);
   return r;
+}
+
+std::vector<PacketConference> PacketConferences(DoorCall& call) {
+  std::vector<PacketConference> out;
+  for (int c = 0; c < call.user.header.conferenceAreas; ++c) {
+    if (!call.user.WorkBit(WorkField::kUsable, c)) continue;
+    const ConferenceInfo info = call.conferences->GetConference(c);
+    out.push_back({c, info.Name(), info.PrivateMessages(), info.Echo()});
+  }
+  call.conferences->GetConference(kReleaseConferences);
+  return out;
+}
+
+std::string AreaLetters(const AreaFacts& facts) {
+  std::string out;
+  if (facts.selection & kConfSelected) {
+    if (!(facts.selection & kConfOnlyToYou)) {
+      out += 'a';
+    } else {
+      out += (facts.selection & kConfToAll) ? 'g' : 'p';
+    }
+  }
+  if (facts.ownMessages) out += 'w';
+  if (facts.forced) out += 'F';
+  out += facts.privateOnly ? 'P' : 'X';
+  out += facts.echo ? 'E' : 'L';
+  return out;
+}
+
+void WriteToReaderFile(DoorCall& call) {
+  if (!call.identity.qwke) return;
+  DosFile f = DosFile::Open(call.fs(), "TOREADER.EXT", kOpenWrite | kOpenCreate | kOpenTruncate | kOpenText);
+  if (!f) return;
+  const bool netSysop = call.user.tpa.NetSysop();
+  std::string text;
+  for (const PacketConference& c : PacketConferences(call)) {
+    AreaFacts facts;
+    facts.selection = call.user.ConferenceFlags(c.number);
+    facts.forced = call.config.ConferenceFor(static_cast<size_t>(c.number)).ForceConference() && !netSysop;
+    facts.ownMessages = call.user.tpa.OwnMessages();
+    facts.privateOnly = c.privateOnly;
+    facts.echo = c.echo;
+    text += Format("AREA %d %s\n", c.number, AreaLetters(facts).c_str());
+  }
+  f.Write(text);
 }
 
 void WriteControlFile(DoorCall& call) {

@@ -18,6 +18,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "shared/message_header.h"
 #include "shared/record_file.h"
@@ -61,8 +63,15 @@ QwkBlock FirstBlock(bool networkSysop);
 // Writes it as the next record of the open MESSAGES.DAT; 0 or -1 as WriteRecord.
 int WriteFirstBlock(DoorCall& call);
 
+// Every message goes out with at least one text block: readers that walk
+// MESSAGES.DAT by block count take the block after a lone header for its
+// text. A host message without text gets this one, a line end and blanks.
+inline constexpr int kMinQwkMessageBlocks = 2;
+QwkBlock EmptyTextBlock();
+
 // Fills block from the host header; returns the host message number. The
-// block count is the host's unsigned count, so long messages stay whole.
+// block count is the host's unsigned count, so long messages stay whole, and
+// at least kMinQwkMessageBlocks.
 int32_t MakeQwkHeader(int conference, QwkBlock& block, const MessageHeader& header, bool networkSysop);
 // The same, with the caller's network-sysop flag.
 int32_t MakeQwkHeader(const DoorCall& call, int conference, QwkBlock& block, const MessageHeader& header);
@@ -70,9 +79,36 @@ int32_t MakeQwkHeader(const DoorCall& call, int conference, QwkBlock& block, con
 // MBF block number of the message's header block and the conference's low byte.
 QwkIndexRecord MakeIndexRecord(uint32_t blockNumber, int conference);
 
+// A conference the packet describes: the conferences the caller may use, in
+// number order. CONTROL.DAT lists them and TOREADER.EXT gives each an AREA
+// line, from this one list, so the two never disagree (a reader stores the
+// AREA lines by CONTROL.DAT's list).
+struct PacketConference {
+  int number = 0;
+  std::string name;
+  bool privateOnly = false;  // every message posted there is private
+  bool echo = false;
+};
+std::vector<PacketConference> PacketConferences(DoorCall& call);
+
 // CONTROL.DAT (lines ended CR LF), the copies of the welcome, news and
 // goodbye files, and the closing total of NEWFILES.DAT when a new-files scan ran.
 void WriteControlFile(DoorCall& call);
+
+// TOREADER.EXT, unless the board's QWKE setting is off: "AREA <number>
+// <letters>" (lines ended CR LF) for each packet conference. Letters: the
+// subscription (a all, p mail to the caller, g mail to the caller and ALL;
+// none when not selected), w when the caller's own messages come back, F
+// forced, P private only or X public and private, E echo or L local.
+void WriteToReaderFile(DoorCall& call);
+struct AreaFacts {
+  uint8_t selection = 0;  // the caller's conference flag byte
+  bool forced = false;
+  bool ownMessages = false;
+  bool privateOnly = false;
+  bool echo = false;
+};
+std::string AreaLetters(const AreaFacts& facts);
 
 // DOOR.ID: how QWK readers learn to address control messages to the door.
 inline constexpr char kDoorIdVersion[] = "2.00b27";  // the version text without its beta sign

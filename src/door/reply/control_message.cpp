@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "door/call/caller_log.h"
 #include "door/call/door_call.h"
 #include "door/call/output.h"
 #include "door/reply/reply_header.h"
 #include "platform/text.h"
+#include "shared/format.h"
 #include "shared/message_base.h"
 
 namespace tw {
@@ -66,27 +68,58 @@ const ControlCommand* FindControlCommand(const std::string& word) {
   return nullptr;
 }
 
+const ControlCommand* FindAreaCommand(char letter) {
+  for (const ControlCommand& command : kControlCommands) {
+    if (command.area != '\0' && command.area == letter) return &command;
+  }
+  return nullptr;
+}
+
+bool ApplySelection(DoorCall& call, int conference, const ControlCommand& command, ForcedConferences forcedRule) {
+  HostUserData& user = call.user;
+  if (conference < 0 || !user.WorkBit(WorkField::kUsable, conference)) return false;
+  const std::string name = call.conferences->GetConference(conference).Name();
+  // The sysop's FORCE binds as on the selection screen.
+  const bool forced = forcedRule == ForcedConferences::kStay &&
+                      call.config.ConferenceFor(static_cast<size_t>(conference)).ForceConference() &&
+                      !user.tpa.NetSysop();
+  if (forced && command.selection != kConfSelected) {
+    PrintFormat(call, "%-15s Forced, Not Changed...\n", name.c_str());
+    return false;
+  }
+  const uint8_t flags = user.ConferenceFlags(conference);
+  user.SetConferenceFlags(conference, static_cast<uint8_t>((flags & ~kSelectionBits) | command.selection));
+  PrintFormat(call, "%-15s %s...\n", name.c_str(), command.notice);
+  return true;
+}
+
 void HandleControlMessage(DoorCall& call, const ReplyHeader& reply) {
   std::optional<int> conference = reply.Conference();
   HostUserData& user = call.user;
   if (!conference || *conference < 0 || !user.WorkBit(WorkField::kUsable, *conference)) return;
   const int conf = *conference;
-  const ConferenceInfo info = call.conferences->GetConference(conf);
-  const std::string name = info.Name();
 
   std::string word, argument;
   SplitSubject(reply.Subject(), word, argument);
   const std::optional<int> number = ReadClampedSigned(argument);
   const ControlCommand* command = FindControlCommand(word);
-  if (command == nullptr) return;
+  if (command == nullptr) {
+    // A reader's request that does nothing here is told, not dropped.
+    const std::string shown = word.empty() ? std::string("Blank Command") : PrintableField(word, word.size());
+    const std::string name = call.conferences->GetConference(conf).Name();
+    PrintLiteral(call, Format("%-15s %s Not Supported...\n", name.c_str(), shown.c_str()));
+    LogLine(call, Format("Control Not Supported: (%d) %s", conf, shown.c_str()));
+    return;
+  }
   if (command->option != nullptr) {
     if (auto on = Switch(argument)) (user.tpa.*command->option)(*on);
     return;
   }
-  const uint8_t flags = user.ConferenceFlags(conf);
-  user.SetConferenceFlags(conf, static_cast<uint8_t>((flags & ~kSelectionBits) | command->selection));
-  PrintFormat(call, "%-15s %s...\n", name.c_str(), command->notice);
-  if (command->takesPointer && number) SetPointer(call, conf, info, *number);
+  // A control message changes even a FORCE conference, for the rest of the
+  // call (start-up selects it again): readers and callers rely on it.
+  if (ApplySelection(call, conf, *command, ForcedConferences::kFollow) && command->takesPointer && number) {
+    SetPointer(call, conf, call.conferences->GetConference(conf), *number);
+  }
 }
 
 }  // namespace tw

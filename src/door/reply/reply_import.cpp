@@ -9,6 +9,7 @@
 #include "door/reply/message_insert.h"
 #include "door/reply/reply_header.h"
 #include "door/reply/reply_headers_file.h"
+#include "door/reply/todoor_file.h"
 #include "platform/text.h"
 #include "shared/format.h"
 #include "shared/record_file.h"
@@ -68,7 +69,8 @@ bool ReplyBoardIdMatches(std::string_view headerBlock, std::string_view boardId)
   return next == ' ' || next == '\0';
 }
 
-int ImportReplies(DoorCall& call, std::string_view messageFile, const ReplyHeadersFile* headers) {
+int ImportReplies(DoorCall& call, std::string_view messageFile, const ReplyHeadersFile* headers,
+                  std::string_view areaFile) {
   RecordFile file = OpenRecordFile(call.records, call.fs(), messageFile, kReplyBufferRecords, kQwkBlockSize);
   if (!file.IsOpen()) {
     // The caller's file, not the door's: it fails the packet, not the call.
@@ -127,6 +129,7 @@ int ImportReplies(DoorCall& call, std::string_view messageFile, const ReplyHeade
     at += count;
   }
   CloseRecordFile(file);
+  if (!areaFile.empty()) ApplyToDoorFile(call, areaFile);
   call.conferences->Release();
   FinishImport(call, posting, inserted);
   return inserted;

@@ -20,7 +20,10 @@ bool ReplyBoardIdMatches(std::string_view headerBlock, std::string_view boardId)
 
 // Imports the reply message file of the work directory, with the packet's
 // HEADERS.DAT if it has one; the number of messages posted. Everything
-// posted is on the disk before the total is printed.
-int ImportReplies(DoorCall& call, std::string_view messageFile, const ReplyHeadersFile* headers = nullptr);
+// posted is on the disk before the total is printed. The packet's TODOOR.EXT
+// (areaFile, when it has one) is applied after the control messages, if the
+// packet is the board's.
+int ImportReplies(DoorCall& call, std::string_view messageFile, const ReplyHeadersFile* headers = nullptr,
+                  std::string_view areaFile = {});
 
 }  // namespace tw

@@ -19,6 +19,7 @@
 #include "door/external/transfer_line.h"
 #include "door/reply/reply_headers_file.h"
 #include "door/reply/reply_import.h"
+#include "door/reply/todoor_file.h"
 #include "platform/text.h"
 #include "platform/work_directory.h"
 #include "shared/format.h"
@@ -125,12 +126,13 @@ std::optional<std::string> ReceivedPacket(const WorkDirectory& work, const std::
 // What unpacking left: plain files directly in the work directory only. A
 // directory, a link, a device or FIFO, a file with a second name or a name
 // with a path in it fails the packet, as do two files that the reply message
-// file's or the pointer file's name both fit. The offending name, if any.
+// file's, the pointer file's or TODOOR.EXT's name both fit. The offending name, if any.
 std::optional<std::string> BadEntry(DoorCall& call, const std::vector<WorkDirectory::Entry>& entries) {
   for (const WorkDirectory::Entry& e : entries) {
     if (!PlainFile(e) || e.name.find_first_of("\\/:") != std::string::npos) return e.name;
   }
-  for (const std::string& name : {call.identity.ReplyMessageName(), call.identity.PointerFileName()}) {
+  for (const std::string& name :
+       {call.identity.ReplyMessageName(), call.identity.PointerFileName(), std::string(kToDoorFileName)}) {
     std::vector<WorkDirectory::Entry> found = Named(entries, name);
     if (found.size() > 1) return found[1].name;
   }
@@ -173,7 +175,8 @@ void UseUnpackedPacket(DoorCall& call, const std::vector<WorkDirectory::Entry>& 
   }
   if (std::optional<std::string> messages = FileNamed(entries, call.identity.ReplyMessageName())) {
     std::optional<ReplyHeadersFile> headers = PacketHeaders(call, entries);
-    int inserted = ImportReplies(call, *messages, headers ? &*headers : nullptr);
+    const std::string areas = FileNamed(entries, kToDoorFileName).value_or("");
+    int inserted = ImportReplies(call, *messages, headers ? &*headers : nullptr, areas);
     if (inserted != 0) BookUpload(call, inserted);
     used = true;
   }

@@ -260,7 +260,7 @@ TEST_F(ConferenceScanTest, PacketSizeLimitStopsAtTheBlockCount) {
     int32_t packed;
   } cases[] = {
       {10, 9, 12, 8},    // 10-block messages: block 82 is reached with the eighth
-      {10, 0, 100, 78},  // one-block messages: the 78th brings it to 80
+      {10, 0, 100, 39},  // messages without text, padded to 2 blocks: the 39th brings it to 80
       {8192, 0, 3, 3},   // 8192 x 8 does not wrap to 0
       {0, 9, 12, 12},    // no limit
   };
@@ -362,6 +362,35 @@ TEST_F(ConferenceScanTest, LongMessageIsPackedWhole) {
   EXPECT_EQ(board.WorkFile("MESSAGES.DAT").substr(128 + 116, 6), "200   ");
   EXPECT_EQ(board.WorkFile("MESSAGES.DAT").size(), (1 + 200 + 2) * 128u);
   EXPECT_EQ(board.WorkFile("001.NDX"), Mbf(2) + "\x01" + Mbf(202) + "\x01");
+}
+
+// The message numbers a reader finds that reads at least one text block after
+// every header, as ENiGMA's does: a header counted as alone puts it out of step.
+std::vector<int> ReadAsTextFirstReader(const std::string& dat) {
+  std::vector<int> out;
+  size_t pos = 128;
+  while (pos + 128 <= dat.size()) {
+    out.push_back(std::atoi(dat.substr(pos + 1, 7).c_str()));
+    int blocks = std::atoi(dat.substr(pos + 116, 6).c_str());
+    pos += static_cast<size_t>(std::max(blocks, 2)) * 128;
+  }
+  return out;
+}
+
+TEST_F(ConferenceScanTest, MessageWithoutTextIsPackedWithOneBlankBlock) {
+  board.WriteBase(1, {TestMessage(1), TestMessage(2, "ALL", "MARY", ' ', 0), TestMessage(3), TestMessage(4)});
+  EXPECT_EQ(Scan(), 4);
+  const std::string dat = board.WorkFile("MESSAGES.DAT");
+  EXPECT_EQ(ReadAsTextFirstReader(dat), Range(1, 4));
+  ASSERT_EQ(dat.size(), (1 + 2 + 2 + 2 + 2) * 128u);
+  EXPECT_EQ(dat.substr(3 * 128 + 116, 6), "2     ");
+  EXPECT_EQ(dat.substr(4 * 128, 128), "\xE3" + std::string(127, ' '));
+  // the index and the packet's block count follow the padded message
+  EXPECT_EQ(board.WorkFile("001.NDX"), Mbf(2) + "\x01" + Mbf(4) + "\x01" + Mbf(6) + "\x01" + Mbf(8) + "\x01");
+  EXPECT_EQ(f.call.packet.nextBlockNumber, 10u);
+  // the other messages' text is carried as stored
+  std::string base = f.tmp.ReadFile("c/" + board.BaseFile(1));
+  EXPECT_EQ(dat.substr(2 * 128, 128), base.substr(2 * 128, 128));
 }
 
 TEST_F(ConferenceScanTest, PersonalMailIsMarkedReceivedOnlyWhenThePacketIsDelivered) {

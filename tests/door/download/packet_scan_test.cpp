@@ -101,7 +101,7 @@ TEST_F(BuildPacketTest, PacketLimitCutsTheLastConference) {
 // scan of the packet must then end too: otherwise the next conference gets a
 // message before its own check.
 struct PacketSizeCase {
-  int firstConference;  // one-block messages in conference 1, five in conference 2
+  int firstConference;  // messages without text (two blocks each) in conference 1, five in conference 2
   int secondPacked;
   bool early;  // the early end is told
 };
@@ -125,9 +125,9 @@ TEST_P(BuildPacketSizeTest, ReachingTheSizeInOneConferenceEndsThePacket) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BuildPacketSizeTest,
-                         ::testing::Values(PacketSizeCase{78, 0, true},    // the 78th is block 80 of 10 K
-                                           PacketSizeCase{77, 1, true},    // block 79: the next conference fills it
-                                           PacketSizeCase{60, 5, false}),  // room for all: the scan ends by itself
+                         ::testing::Values(PacketSizeCase{39, 0, true},    // the 39th reaches block 80 of 10 K
+                                           PacketSizeCase{38, 1, true},    // block 78: the next conference fills it
+                                           PacketSizeCase{30, 5, false}),  // room for all: the scan ends by itself
                          [](const auto& info) { return "First" + std::to_string(info.param.firstConference); });
 
 TEST_F(BuildPacketTest, RefusedPacketDropsThePointerChanges) {

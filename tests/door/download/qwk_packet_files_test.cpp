@@ -76,17 +76,18 @@ TEST(MakeQwkHeader, NumbersCountsConferenceAndNetworkMark) {
     char mark;
   } cases[] = {
       {300, 5, 77, 2, false, "      ", "5      ", "77      ", "2     ", 44, 1, ' '},
-      {0, 12345678, 16000000, 1, false, "      ", "1234567", "16000000", "1     ", 0, 0, ' '},
+      // a message without text is counted with the one blank block it is packed with
+      {0, 12345678, 16000000, 1, false, "      ", "1234567", "16000000", "2     ", 0, 0, ' '},
       // a broken base's negative reference is written as printf would, sign first
-      {0, 5, -42, 1, false, "      ", "5      ", "-42     ", "1     ", 0, 0, ' '},
-      {0, 5, -1234567, 1, false, "      ", "5      ", "-1234567", "1     ", 0, 0, ' '},
+      {0, 5, -42, 1, false, "      ", "5      ", "-42     ", "2     ", 0, 0, ' '},
+      {0, 5, -1234567, 1, false, "      ", "5      ", "-1234567", "2     ", 0, 0, ' '},
       // long messages keep their whole count: the count byte is unsigned
       {1, 9, 0, 200, false, "      ", "9      ", "        ", "200   ", 1, 0, ' '},
       {1, 9, 0, 255, false, "      ", "9      ", "        ", "255   ", 1, 0, ' '},
-      {2, 9, 0, 1, true, "ABCDEF", "9      ", "        ", "1     ", 2, 0, '*'},
-      {2, 9, 0, 1, true, "      ", "9      ", "        ", "1     ", 2, 0, ' '},
-      {2, 9, 0, 1, true, std::string(6, '\0'), "9      ", "        ", "1     ", 2, 0, ' '},
-      {2, 9, 0, 1, false, "ABCDEF", "9      ", "        ", "1     ", 2, 0, ' '},
+      {2, 9, 0, 1, true, "ABCDEF", "9      ", "        ", "2     ", 2, 0, '*'},
+      {2, 9, 0, 1, true, "      ", "9      ", "        ", "2     ", 2, 0, ' '},
+      {2, 9, 0, 1, true, std::string(6, '\0'), "9      ", "        ", "2     ", 2, 0, ' '},
+      {2, 9, 0, 1, false, "ABCDEF", "9      ", "        ", "2     ", 2, 0, ' '},
   };
   for (const Case& c : cases) {
     MessageHeader h = HostHeader(c.number, c.replyTo, c.blocks);
@@ -104,6 +105,10 @@ TEST(MakeQwkHeader, NumbersCountsConferenceAndNetworkMark) {
     EXPECT_EQ(b.substr(125, 2), "  ");
     EXPECT_EQ(b[127], c.mark);
   }
+}
+
+TEST(EmptyTextBlock, HoldsOneLineEndAndBlanks) {
+  EXPECT_EQ(Bytes(EmptyTextBlock()), "\xE3" + std::string(127, ' '));
 }
 
 TEST(MakeIndexRecord, HoldsTheBlockNumberAsMbfAndTheConferenceLowByte) {
@@ -276,6 +281,61 @@ TEST_F(ControlFileTest, NewFilesTotalIsAppendedOnlyAfterANewFilesScan) {
   f.call.packet.newFilesListed = true;
   WriteControlFile(f.call);
   EXPECT_EQ(board.WorkFile("NEWFILES.DAT"), "list\r\n\r\n\r\nTotal Files Found: 5\r\n");
+}
+
+TEST(AreaLetters, SubscriptionThenTheCallersAndTheConferencesFacts) {
+  const uint8_t all = kConfSelected, yours = kConfSelected | kConfOnlyToYou;
+  const uint8_t yoursAndAll = yours | kConfToAll;
+  const struct {
+    AreaFacts facts;
+    const char* letters;
+  } cases[] = {
+      {{.selection = all}, "aXL"},
+      {{.selection = yours}, "pXL"},
+      {{.selection = yoursAndAll}, "gXL"},
+      {{.selection = yoursAndAll | kConfPriority}, "gXL"},
+      // not selected: no subscription letter, whatever bits are left
+      {{.selection = 0}, "XL"},
+      {{.selection = kConfOnlyToYou | kConfToAll | kConfPriority}, "XL"},
+      {{.selection = all, .ownMessages = true}, "awXL"},
+      {{.selection = all, .forced = true}, "aFXL"},
+      {{.selection = yours, .privateOnly = true}, "pPL"},
+      {{.selection = all, .echo = true}, "aXE"},
+      {{.selection = 0, .ownMessages = true, .privateOnly = true, .echo = true}, "wPE"},
+      {{.selection = all, .forced = true, .ownMessages = true, .privateOnly = true, .echo = true}, "awFPE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letters);
+    EXPECT_EQ(AreaLetters(c.facts), c.letters);
+  }
+}
+
+TEST_F(ControlFileTest, ToReaderFileHasAnAreaLineForEachListedConferenceAndNoOther) {
+  // conference 2, which the caller may not use, is neither in CONTROL.DAT nor here
+  board.conferences[1].echo = true;
+  board.conferences[3].privateMessages = true;
+  board.WriteConferences();
+  HostUserData& u = f.call.user;
+  u.SetConferenceFlags(0, kConfSelected | kConfOnlyToYou);
+  u.SetConferenceFlags(2, kConfSelected);
+  u.SetConferenceFlags(3, kConfSelected | kConfOnlyToYou | kConfToAll);
+  f.call.config.conferences[1].SetFlag(kConfForce, true);
+  WriteToReaderFile(f.call);
+  EXPECT_EQ(board.WorkFile("TOREADER.EXT"), "AREA 0 pXL\r\nAREA 1 FXE\r\nAREA 3 gPL\r\n");
+  WriteControlFile(f.call);
+  EXPECT_THAT(board.WorkFile("CONTROL.DAT"), HasSubstr("\r\n2\r\n0\r\nMAIN BOARD\r\n1\r\nSUPPORT\r\n3\r\nCHAT\r\nWELCOME"));
+
+  // a network sysop is never forced; the caller's own messages mark every line
+  u.tpa.SetNetSysop(true);
+  u.tpa.SetOwnMessages(true);
+  WriteToReaderFile(f.call);
+  EXPECT_EQ(board.WorkFile("TOREADER.EXT"), "AREA 0 pwXL\r\nAREA 1 wXE\r\nAREA 3 gwPL\r\n");
+}
+
+TEST_F(ControlFileTest, NoToReaderFileWhenTheBoardTurnsItOff) {
+  f.call.identity.qwke = false;
+  WriteToReaderFile(f.call);
+  EXPECT_FALSE(board.WorkHas("TOREADER.EXT"));
 }
 
 TEST_F(ControlFileTest, DoorIdTellsReadersHowToAddressTheDoor) {

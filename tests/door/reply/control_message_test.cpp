@@ -56,7 +56,8 @@ TEST(HandleControlMessageTest, OneTableOfCommands) {
       {.subject = "O YES", .flagsAfter = P | S | Y, .options = 0b100},
       {.subject = "F maybe", .flagsAfter = P | S | Y, .options = 0b000},
       {.subject = "F", .flagsAfter = P | S | Y, .options = 0b000},
-      {.subject = "RESET", .flagsAfter = P | S | Y},
+      {.subject = "RESET", .flagsAfter = P | S | Y, .printed = "CONF1           RESET Not Supported...\r\n"},
+      {.subject = "RESET 5", .conference = 3, .flagsBefore = 0, .flagsAfter = 0},  // may not use it: not a word
       {.subject = "ADD", .conference = 3, .flagsBefore = 0, .flagsAfter = 0},  // may not use it: ignored
       {.subject = "ADD", .conference = -1, .flagsBefore = 0, .flagsAfter = 0},
       {.subject = "ADD", .conference = 700, .flagsBefore = 0, .flagsAfter = 0},
@@ -149,14 +150,16 @@ TEST(HandleControlMessageTest, SubjectLettersToTheirCommand) {
       {"F NO", " new files off"},
       {"OWN YES", " own on"},
       {"O ON", " own on"},
-      {"RESET", "none"},
-      {"HELLO", "none"},
-      {"XADD", "none"},
-      {"", "none"},
-      {"   ", "none"},
-      {std::string(25, ' ') + "ADD", "none"},  // past the 25 characters the command is not read
+      {"RESET", "RESET Not Supported"},
+      {"HELLO", "HELLO Not Supported"},
+      {"XADD", "XADD Not Supported"},
+      {"", "Blank Command Not Supported"},
+      {"   ", "Blank Command Not Supported"},
+      {std::string(25, ' ') + "ADD", "Blank Command Not Supported"},  // past the 25 characters the command is not read
       {std::string(22, ' ') + "ADD", "Added [PS]"},
-      {std::string("\0ADD", 4), "none"},
+      {std::string("\0ADD", 4), "Blank Command Not Supported"},
+      {"R\x1b[2J", "R [2J Not Supported"},  // the caller's bytes never reach the screen as they are
+      {"@X0CRESET", "@X0CRESET Not Supported"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.subject + "\"");
@@ -173,6 +176,47 @@ TEST(HandleControlMessageTest, EveryAdvertisedWordNamesItsOwnCommand) {
     std::string lower = command.advertised;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(FindControlCommand(lower), &command);
+  }
+}
+
+// A word the door does not act on is told on the screen and in the caller
+// log, and changes nothing else.
+TEST(HandleControlMessageTest, AnUnsupportedWordIsLogged) {
+  ReplyBoard b;
+  HandleControlMessage(b.f.call, Control(2, "RESET 100"));
+  EXPECT_EQ(b.line.output(), "CONF2           RESET Not Supported...\r\n");
+  EXPECT_NE(b.f.CallerLog().find("Control Not Supported: (2) RESET"), std::string::npos);
+}
+
+// A control message changes a FORCE conference too, for the rest of the
+// call, as readers have always had it (start-up selects it again); only
+// TODOOR.EXT keeps it selected (todoor_file_test.cpp).
+TEST(HandleControlMessageTest, AForcedConferenceFollowsTheControlMessage) {
+  const uint8_t S = kConfSelected, Y = kConfOnlyToYou, A = kConfToAll;
+  const struct {
+    const char* subject;
+    uint8_t flagsAfter;
+    int32_t pointer;
+    const char* printed;
+  } cases[] = {
+      {"DROP", 0, 77, "CONF1           Dropped...\r\n"},
+      {"YA", S | Y | A, 77, "CONF1           Added for Yours and All...\r\n"},
+      {"ADD -20", S, 1180, "CONF1           Added...\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.subject);
+    ReplyBoard b;
+    std::vector<NewMessage> base;
+    for (int n = 1100; n <= 1200; ++n) base.push_back(TestMessage(n));
+    b.board.WriteBase(1, base);
+    HostUserData& user = b.f.call.user;
+    b.f.call.config.conferences[1].SetFlag(kConfForce, true);
+    user.SetConferenceFlags(1, S);
+    user.SetPointer(1, 77);
+    HandleControlMessage(b.f.call, Control(1, c.subject));
+    EXPECT_EQ(user.ConferenceFlags(1), c.flagsAfter);
+    EXPECT_EQ(user.Pointer(1), c.pointer);
+    EXPECT_EQ(b.line.output(), c.printed);
   }
 }
 

@@ -172,6 +172,12 @@ TEST_F(UploadTest, WhatIsNotAPlainFileOrMatchesTwiceFailsThePacket) {
        },
        "A.TXT"},
       {"a name with a path", [](Uploads& t) { t.PutInWork("..\\PCBOARD.SYS", "x"); }, "..\\PCBOARD.SYS"},
+      {"case twins of TODOOR.EXT",
+       [](Uploads& t) {
+         t.PutInWork("TODOOR.EXT", "AREA 1 D\r\n");
+         t.PutInWork("todoor.EXT", "AREA 1 D\r\n");
+       },
+       "todoor.EXT"},
       {"case twins of the replies",
        [](Uploads& t) {
          t.UnpackReplies({CallerReply(1, "One")});
@@ -193,6 +199,42 @@ TEST_F(UploadTest, WhatIsNotAPlainFileOrMatchesTwiceFailsThePacket) {
     EXPECT_EQ(t.exitCode, -1);
   }
   EXPECT_TRUE(b.f.tmp.Exists("c/PCB/NODE1/USERS.SYS"));
+}
+
+// An extended reader's conference changes come in TODOOR.EXT, named in any
+// case; they follow the control messages, and only a packet for this board
+// makes them.
+TEST_F(UploadTest, TodoorExtChangesTheSelectionAfterTheControlMessages) {
+  const struct {
+    const char* id;
+    bool qwke;  // the board's QWKE setting: TODOOR.EXT counts either way
+  } cases[] = {{"TARNWICK", true}, {"TARNWICK", false}, {"OTHERBBS", true}};
+  for (const auto& c : cases) {
+    const char* id = c.id;
+    SCOPED_TRACE(std::string(id) + (c.qwke ? "" : ", QWKE = NO"));
+    Uploads t;
+    t.b.f.call.identity.qwke = c.qwke;
+    t.b.f.call.user.SetConferenceFlags(1, kConfSelected);
+    t.b.f.call.user.SetConferenceFlags(2, 0);
+    Reply drop = CallerReply(2, "DROP");
+    drop.to = "TARNWICK";
+    Reply add = CallerReply(1, "ADD");
+    add.to = "TARNWICK";
+    t.Upload([&] {
+      t.PutInWork("TARNWICK.MSG", Bytes(ReplyMessageFile(id, {drop, add})));
+      t.PutInWork("todoor.ext", "AREA 1 D\r\nAREA 2 g\r\n");
+    });
+    HostUserData stored = t.Stored();
+    const bool ours = std::string(id) == "TARNWICK";
+    EXPECT_EQ(stored.ConferenceFlags(1), ours ? 0 : kConfSelected);
+    EXPECT_EQ(stored.ConferenceFlags(2), ours ? kConfSelected | kConfOnlyToYou | kConfToAll : 0);
+    if (ours) {
+      EXPECT_THAT(t.Out(), HasSubstr("CONF2           Dropped...\r\nCONF1           Added...\r\n"
+                                     "CONF1           Dropped...\r\nCONF2           Added for Yours and All...\r\n"
+                                     "\r\nInserted total of 0 Messages..."));
+    }
+    EXPECT_FALSE(t.b.f.tmp.Exists("c/TWORK/todoor.ext"));
+  }
 }
 
 TEST_F(UploadTest, AFailedUnpackPostsNothing) {
