@@ -35,6 +35,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     text_ = other.text_;
     sawCtrlZ_ = other.sawCtrlZ_;
     pendingCr_ = other.pendingCr_;
+    sizeAtOpen_ = std::exchange(other.sizeAtOpen_, -1);
   }
   return *this;
 }
@@ -94,14 +95,16 @@ DosFile DosFile::OpenHost(const std::string& hostPath, unsigned flags, const Fil
     } else if (regularOnly) {
       fcntl(f.fd_, F_SETFL, fcntl(f.fd_, F_GETFL) & ~O_NONBLOCK);
     }
+    if (f.fd_ >= 0 && S_ISREG(st.st_mode)) f.sizeAtOpen_ = st.st_size;
   }
   f.text_ = (flags & kOpenText) != 0;
   return f;
 }
 
-DosFile DosFile::Adopt(int fd, unsigned flags) {
+DosFile DosFile::Adopt(int fd, unsigned flags, int64_t knownSize) {
   DosFile f;
   f.fd_ = fd;
+  f.sizeAtOpen_ = knownSize;
   f.text_ = (flags & kOpenText) != 0;
   return f;
 }
@@ -110,8 +113,13 @@ DosFile DosFile::Open(const DosFileSystem& fs, std::string_view dosPath, unsigne
   DosFile f;
   // What lies in the work directory is opened through its descriptor.
   const WorkDirectory* work = fs.workDirectory();
-  if (auto name = work != nullptr ? fs.WorkDirEntry(dosPath) : std::nullopt) {
-    f = work->OpenFile(*name, flags);
+  struct stat parent;
+  if (auto name = work != nullptr ? fs.WorkDirEntry(dosPath, &parent) : std::nullopt) {
+    f = work->OpenFile(*name, flags, parent.st_ino != 0 ? &parent : nullptr);
+  } else if (auto exact = (flags & (kOpenCreate | kOpenRegularOnly)) ? std::nullopt : fs.ExactHostPath(dosPath);
+             exact && (f = OpenHost(*exact, flags))) {
+    // A path that opens as written is the one the walk would find (an exact
+    // name wins): the walk's look at it first is spared.
   } else if (auto host = (flags & kOpenCreate) ? fs.ResolveForCreate(dosPath) : fs.Resolve(dosPath)) {
     f = OpenHost(*host, flags, newFile);
   }
@@ -215,10 +223,14 @@ int64_t DosFile::ReadFullyAt(void* buffer, size_t size, int64_t offset) {
   auto* p = static_cast<unsigned char*>(buffer);
   size_t got = 0;
   while (got < size) {
-    ssize_t n = ::pread(fd_, p + got, size - got, static_cast<off_t>(offset + static_cast<int64_t>(got)));
+    const size_t asked = size - got;
+    ssize_t n = ::pread(fd_, p + got, asked, static_cast<off_t>(offset + static_cast<int64_t>(got)));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
+    // A short read of a regular file that reaches the size seen at the open
+    // has met the end: asking again would only read nothing.
+    if (static_cast<size_t>(n) < asked && sizeAtOpen_ >= 0 && offset + static_cast<int64_t>(got) >= sizeAtOpen_) break;
   }
   return static_cast<int64_t>(got);
 }
@@ -307,6 +319,7 @@ bool DosFile::Close() {
     Failed();
   }
   fd_ = -1;
+  sizeAtOpen_ = -1;
   failures_.reset();
   observer_ = nullptr;
   pendingCr_ = false;

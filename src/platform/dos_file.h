@@ -79,8 +79,9 @@ class DosFile {
   // Opens a host path directly (used by tools and tests); no observer.
   static DosFile OpenHost(const std::string& hostPath, unsigned flags, const FileModel* newFile = nullptr);
   // Takes over a descriptor opened elsewhere (the work directory's), in the
-  // mode of the flags' kOpenText.
-  static DosFile Adopt(int fd, unsigned flags);
+  // mode of the flags' kOpenText; knownSize is the regular file's size as
+  // the opener saw it (-1: not known).
+  static DosFile Adopt(int fd, unsigned flags, int64_t knownSize = -1);
 
   // Counts, in *failures, every write of this file that does not store all
   // its bytes and a close that fails, so that the owner of a set of files
@@ -109,6 +110,9 @@ class DosFile {
   bool SeekEnd();
   int64_t Tell() const;
   int64_t Size() const;
+  // A regular file's size when it was opened (the open looks at it anyway),
+  // -1 for anything else: a lower bound for files that only grow.
+  int64_t SizeAtOpen() const { return sizeAtOpen_; }
   int64_t Modified() const;  // seconds since 1970
   // The file's read and write bits and group, for files made beside it.
   std::optional<FileModel> Model() const;
@@ -123,6 +127,7 @@ class DosFile {
   bool text_ = false;
   bool sawCtrlZ_ = false;
   bool pendingCr_ = false;  // a CR at the end of the last text read, not yet given out
+  int64_t sizeAtOpen_ = -1;
   std::shared_ptr<int> failures_;
   DosWriteObserver* observer_ = nullptr;
 

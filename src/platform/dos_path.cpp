@@ -270,6 +270,14 @@ std::optional<std::string> DosFileSystem::Resolve(std::string_view dosPath) cons
   return host;
 }
 
+std::optional<std::string> DosFileSystem::ExactHostPath(std::string_view dosPath) const {
+  auto loc = Parse(dosPath);
+  if (!loc) return std::nullopt;
+  std::string exact = *HostRootOf(loc->drive);
+  for (const std::string& c : loc->components) exact += "/" + c;
+  return exact.empty() ? std::string("/") : exact;
+}
+
 std::optional<std::string> DosFileSystem::ResolveForCreate(std::string_view dosPath) const {
   auto loc = Parse(dosPath);
   if (!loc || loc->components.empty()) return std::nullopt;
@@ -291,21 +299,38 @@ bool DosFileSystem::ChangeDirectory(std::string_view dosPath) {
 }
 
 std::optional<std::string> DosFileSystem::WorkDirEntry(std::string_view dosPath) const {
+  struct stat seen;
+  return WorkDirEntry(dosPath, &seen);
+}
+
+std::optional<std::string> DosFileSystem::WorkDirEntry(std::string_view dosPath, struct stat* parentSeen) const {
+  parentSeen->st_ino = 0;
   if (!workDir_) return std::nullopt;
   auto loc = Parse(dosPath);
   if (!loc || loc->components.empty()) return std::nullopt;
   std::string name = loc->components.back();
   loc->components.pop_back();
-  // A parent that exists as written is what the walk would find: one stat
-  // then says whether it is the work directory.
   if (auto root = HostRootOf(loc->drive)) {
     std::string exact = *root;
     for (const std::string& c : loc->components) exact += "/" + c;
-    struct stat st;
-    if (stat(exact.empty() ? "/" : exact.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode) || !workDir_->Is(st.st_dev, st.st_ino)) return std::nullopt;
+    // A directory of another name than the work directory's is not it: only
+    // a link or a mount the host's own files hold could make it so (what a
+    // caller sends lands in the work directory), and the host's bases and
+    // lists are opened by the hundred in a D.
+    const size_t slash = exact.find_last_of('/');
+    const std::string_view last = slash == std::string::npos ? std::string_view(exact)
+                                                             : std::string_view(exact).substr(slash + 1);
+    if (!EqualsIgnoreCase(last, workDir_->name())) return std::nullopt;
+    // A parent that exists as written is what the walk would find: one stat
+    // then says whether it is the work directory.
+    if (stat(exact.empty() ? "/" : exact.c_str(), parentSeen) == 0) {
+      if (!S_ISDIR(parentSeen->st_mode) || !workDir_->Is(parentSeen->st_dev, parentSeen->st_ino)) {
+        parentSeen->st_ino = 0;
+        return std::nullopt;
+      }
       return name;
     }
+    parentSeen->st_ino = 0;
   }
   auto parent = Walk(*loc, false);
   if (!parent || !workDir_->IsAt(*parent)) return std::nullopt;

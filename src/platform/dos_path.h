@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 namespace tw {
 
 class DosWriteObserver;
@@ -74,6 +76,9 @@ class DosFileSystem {
   // Host path to create: every directory above must exist; the last component
   // is matched like the others, or else upper-cased.
   std::optional<std::string> ResolveForCreate(std::string_view dosPath) const;
+  // The host path with every component as written: what Resolve gives
+  // whenever that path exists.
+  std::optional<std::string> ExactHostPath(std::string_view dosPath) const;
 
   bool Exists(std::string_view dosPath) const;
   bool IsFile(std::string_view dosPath) const;  // a regular file
@@ -99,6 +104,9 @@ class DosFileSystem {
   const WorkDirectory* workDirectory() const { return workDir_.get(); }
   // The entry name, when dosPath names something directly in the work directory.
   std::optional<std::string> WorkDirEntry(std::string_view dosPath) const;
+  // The same; when the answer came from a stat of the parent, *parentSeen
+  // holds it (st_ino 0 otherwise), so the work directory need not look again.
+  std::optional<std::string> WorkDirEntry(std::string_view dosPath, struct stat* parentSeen) const;
   // The current directory is the work directory (the one opened, not a
   // directory that has since taken its name).
   bool InWorkDirectory() const;

@@ -212,12 +212,12 @@ std::vector<WorkDirectory::Entry> WorkDirectory::Entries() const {
   return out;
 }
 
-std::optional<std::string> WorkDirectory::Lookup(std::string_view wanted) const {
+std::optional<std::string> WorkDirectory::Lookup(std::string_view wanted, const struct stat* seen) const {
   std::string name = TrimTrailingBlanks(wanted);
   if (!ValidName(name)) return std::nullopt;
   struct stat st;
   if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
-  const std::vector<ListedName>& listing = Listing();
+  const std::vector<ListedName>& listing = Listing(seen);
   const std::string folded = UpperAscii(name);
   auto at = std::lower_bound(listing.begin(), listing.end(), folded,
                              [](const ListedName& e, const std::string& key) { return e.folded < key; });
@@ -229,15 +229,19 @@ namespace {
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 }  // namespace
 
-bool WorkDirectory::DirectoryTimes(struct stat& st) const {
-  if (fstat(fd_, &st) != 0) return false;
+bool WorkDirectory::DirectoryTimes(struct stat& st, const struct stat* seen) const {
+  if (seen != nullptr && Is(seen->st_dev, seen->st_ino)) {
+    st = *seen;
+  } else if (fstat(fd_, &st) != 0) {
+    return false;
+  }
   if (times_ != nullptr) times_(st);
   return true;
 }
 
-const std::vector<WorkDirectory::ListedName>& WorkDirectory::Listing() const {
+const std::vector<WorkDirectory::ListedName>& WorkDirectory::Listing(const struct stat* seen) const {
   struct stat st;
-  if (!DirectoryTimes(st)) {
+  if (!DirectoryTimes(st, seen)) {
     static const std::vector<ListedName> kNone;
     listing_.reset();  // nothing to check one against later: none is kept
     return kNone;
@@ -294,13 +298,14 @@ std::optional<DirEntry> WorkDirectory::Stat(std::string_view name) const {
   return ToDirEntry(*e, hostPath_);
 }
 
-DosFile WorkDirectory::OpenFile(std::string_view wanted, unsigned flags) const {
+DosFile WorkDirectory::OpenFile(std::string_view wanted, unsigned flags, const struct stat* seen) const {
   std::string trimmed = TrimTrailingBlanks(wanted);
   if (!ValidName(trimmed)) return DosFile();
-  std::optional<std::string> existing = Lookup(trimmed);
+  std::optional<std::string> existing = Lookup(trimmed, seen);
   const bool create = (flags & kOpenCreate) != 0;
   int posix = (PosixOpenFlags(flags) & ~(O_CREAT | O_TRUNC)) | O_NOFOLLOW;
   int fd = -1;
+  int64_t size = 0;  // a file made here is empty
   if (existing && create && (flags & kOpenTruncate)) {
     // DOS's create: a new file in the old one's place, never a write
     // through whatever the old name was.
@@ -316,6 +321,7 @@ DosFile WorkDirectory::OpenFile(std::string_view wanted, unsigned flags) const {
       CloseQuietly(fd);
       fd = -1;
     }
+    if (fd >= 0) size = st.st_size;
     if (fd >= 0 && !(posix & O_NONBLOCK)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   } else if (create) {
     std::string made = UpperAscii(trimmed);
@@ -326,7 +332,7 @@ DosFile WorkDirectory::OpenFile(std::string_view wanted, unsigned flags) const {
     if (create) ++*writeFailures_;
     return DosFile();
   }
-  DosFile file = DosFile::Adopt(fd, flags);
+  DosFile file = DosFile::Adopt(fd, flags, size);
   file.CountFailuresIn(writeFailures_);
   return file;
 }

@@ -87,7 +87,11 @@ class WorkDirectory {
   // only a regular file with one name. A create of a missing entry is
   // exclusive and gets an upper-case name; DOS's create (kOpenTruncate)
   // replaces an existing entry with a new file rather than writing through it.
-  DosFile OpenFile(std::string_view name, unsigned flags) const;
+  // seen, when given, is a stat of this directory (Is() true) made just
+  // before by the caller: its times stand for the look the lookup makes.
+  DosFile OpenFile(std::string_view name, unsigned flags, const struct stat* seen = nullptr) const;
+  // The directory's own name in its parent.
+  const std::string& name() const { return name_; }
   bool Delete(std::string_view name) const;  // not a directory; a link goes, its target stays
   // Gives the regular file `from` the name `to` (upper case when new),
   // replacing a regular file of that name; never a link or a directory.
@@ -106,7 +110,7 @@ class WorkDirectory {
 
  private:
   WorkDirectory(int parentFd, int fd, std::string name, std::string hostPath, WorkDirectoryTimesHook times);
-  std::optional<std::string> Lookup(std::string_view name) const;
+  std::optional<std::string> Lookup(std::string_view name, const struct stat* seen = nullptr) const;
   struct ListedName {
     std::string folded;  // letter case folded as names are compared
     std::string name;
@@ -115,14 +119,14 @@ class WorkDirectory {
   // change times are still the noted ones, else a fresh one. Sorted by folded
   // name, then name: a lookup is a binary search, and the first of names that
   // differ only in case is the lowest, as in a listing in name order.
-  const std::vector<ListedName>& Listing() const;
+  const std::vector<ListedName>& Listing(const struct stat* seen = nullptr) const;
   static bool ListedBefore(const ListedName& a, const ListedName& b) {
     return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
   }
   // Keeps the listing true after the door's own create (added) or delete.
   void Changed(const std::string& name, bool added) const;
   void NoteTimes() const;
-  bool DirectoryTimes(struct stat& st) const;
+  bool DirectoryTimes(struct stat& st, const struct stat* seen = nullptr) const;
 
   int parentFd_ = -1;
   int fd_ = -1;

@@ -132,6 +132,9 @@ RecordFile OpenRecordFileWith(RecordFileTable& table, const DosFileSystem& fs, s
   if (!f.file_) return f;
   f.capacity_ = capacity;
   f.recordSize_ = recordSize;
+  // What the open saw spares a look at the size before the first read.
+  const int64_t size = f.file_.SizeAtOpen();
+  f.diskRecordsSeen_ = size > 0 ? static_cast<uint64_t>(size) / recordSize : 0;
   f.buffer_ = table.TakeBuffer(static_cast<size_t>(capacity) * recordSize);
   f.table_ = &table;
   table.slots_[slot] = &f;

@@ -1,6 +1,7 @@
 #include "platform/dos_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -88,6 +89,22 @@ TEST(DosFileBinary, PositionedTransfersLeaveTheFilePositionAlone) {
   EXPECT_EQ(f.WriteAt("x", 1, 0), -1);
 }
 
+// The size the open saw ends a read early only where the file still ends
+// there: what another node appended since is read.
+TEST(DosFileBinary, APositionedReadSeesWhatWasAppendedAfterTheOpen) {
+  TempDir tmp;
+  tmp.WriteFile("B", "0123");
+  DosFile f = DosFile::OpenHost(tmp.Path("B"), kOpenRead);
+  EXPECT_EQ(f.SizeAtOpen(), 4);
+  DosFile other = DosFile::OpenHost(tmp.Path("B"), kOpenReadWrite | kOpenAppend);
+  ASSERT_EQ(other.Write("456789"), 6);
+  char buf[16];
+  EXPECT_EQ(f.ReadFullyAt(buf, sizeof buf, 2), 8);
+  EXPECT_EQ(std::string(buf, 8), "23456789");
+  EXPECT_EQ(f.ReadFullyAt(buf, sizeof buf, 10), 0);
+  EXPECT_EQ(DosFile::OpenHost("/dev/null", kOpenRead).SizeAtOpen(), -1);
+}
+
 TEST(DosFileOpen, AppendWritesGoToTheEnd) {
   TempDir tmp;
   tmp.WriteFile("LOG", "first");
@@ -101,6 +118,36 @@ TEST(DosFileOpen, AppendWritesGoToTheEnd) {
 TEST(DosFileOpen, MissingFileWithoutCreateFails) {
   TempDir tmp;
   EXPECT_FALSE(DosFile::OpenHost(tmp.Path("NONE"), kOpenRead));
+}
+
+// Through a DOS path: the name as written where it exists, else the one
+// that matches without regard to case; a directory or a dangling link is no file.
+TEST(DosFileOpen, ADosPathOpensTheFileTheWalkFinds) {
+  TempDir tmp;
+  tmp.WriteFile("c/Msgs/Conf1", "mixed");
+  tmp.WriteFile("c/Msgs/CONF2", "upper");
+  tmp.WriteFile("c/Msgs/conf2", "lower");
+  tmp.MakeDir("c/Msgs/DIR");
+  ASSERT_EQ(symlink(tmp.Path("c/nowhere").c_str(), tmp.Path("c/Msgs/GONE").c_str()), 0);
+  DosFileSystem fs;
+  fs.MapDrive('C', tmp.Path("c"));
+  struct Case {
+    const char* path;
+    const char* contents;  // null: no file
+  };
+  for (const Case& c : {Case{"C:\\MSGS\\CONF1", "mixed"}, Case{"C:\\Msgs\\Conf1", "mixed"},
+                        Case{"C:\\Msgs\\CONF2", "upper"}, Case{"C:\\Msgs\\conf2", "lower"},
+                        Case{"C:\\msgs\\Conf2", "upper"}, Case{"C:\\Msgs\\DIR", nullptr},
+                        Case{"C:\\Msgs\\GONE", nullptr}, Case{"C:\\Msgs\\NONE", nullptr}}) {
+    DosFile f = DosFile::Open(fs, c.path, kOpenRead);
+    if (c.contents == nullptr) {
+      EXPECT_FALSE(f) << c.path;
+      continue;
+    }
+    char buf[8] = {};
+    ASSERT_TRUE(f) << c.path;
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(f.Read(buf, sizeof buf))), c.contents) << c.path;
+  }
 }
 
 struct SeenWrite {

@@ -98,18 +98,9 @@ void SendRun(DoorCall& call, std::string& run) {
   SendToLine(call, reinterpret_cast<const uint8_t*>(run.data()), run.size());
 }
 
-}  // namespace
-
-void PutChar(DoorCall& call, uint8_t c) {
-  std::string run;
-  PrintPlain(call, std::string_view(reinterpret_cast<const char*>(&c), 1), run);
-  SendRun(call, run);
-}
-
-// The whole text goes to the line as one run (codes turned into ANSI);
-// the local screen is drawn after every code, as it always was.
-void PrintText(DoorCall& call, std::string_view text) {
-  std::string run;
+// A text's line bytes onto run (codes turned into ANSI), the local screen
+// drawn after every code.
+void AddText(DoorCall& call, std::string_view text, std::string& run) {
   size_t plainStart = 0;
   auto flushPlain = [&](size_t end) { PrintPlain(call, text.substr(plainStart, end - plainStart), run); };
   for (size_t i = 0; i < text.size();) {
@@ -132,8 +123,33 @@ void PrintText(DoorCall& call, std::string_view text) {
     }
   }
   flushPlain(text.size());
+}
+
+}  // namespace
+
+void PutChar(DoorCall& call, uint8_t c) {
+  std::string run;
+  PrintPlain(call, std::string_view(reinterpret_cast<const char*>(&c), 1), run);
+  SendRun(call, run);
+}
+
+// The whole text goes to the line as one run (codes turned into ANSI);
+// the local screen is drawn after every code, as it always was.
+void PrintText(DoorCall& call, std::string_view text) {
+  std::string run;
+  AddText(call, text, run);
   SendRun(call, run);
   call.console().Refresh();
+}
+
+void PrintTextHeld(DoorCall& call, std::string_view text, std::string& held) {
+  AddText(call, text, held);
+  call.console().Refresh();
+}
+
+void SendHeld(DoorCall& call, std::string& held) {
+  SendRun(call, held);
+  held.clear();
 }
 
 void PrintLiteral(DoorCall& call, std::string_view text) {

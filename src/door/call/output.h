@@ -23,6 +23,11 @@ void PutChar(DoorCall& call, uint8_t c);
 // Prints a text, turning colour codes into ANSI in graphics mode (removing them
 // otherwise) and "@CLS@" into ESC[2J always.
 void PrintText(DoorCall& call, std::string_view text);
+// PrintText whose bytes for the line are added to held instead of sent (the
+// local screen is drawn at once, as PrintText draws it); SendHeld sends them
+// and empties held. Pieces of one line cost one write to the caller.
+void PrintTextHeld(DoorCall& call, std::string_view text, std::string& held);
+void SendHeld(DoorCall& call, std::string& held);
 void PrintFormat(DoorCall& call, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Prints the bytes as they are, colour codes included: for texts that came
 // from a caller's reply.

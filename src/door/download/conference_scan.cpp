@@ -74,7 +74,33 @@ int ByStatus(const DoorCall& call, int level, char status) {
   }
 }
 
-[[noreturn]] void CannotContinue(DoorCall& call, std::string_view logText) {
+// A conference's line on the caller's screen. Its pieces are drawn on the
+// local screen at once, and held for the line and sent as one write where
+// nothing is shown between them (on a board of many small conferences each
+// write to the line is a good part of a conference's cost); a conference
+// with many messages to look at shows its start before the scan.
+class ConferenceLine {
+ public:
+  // Every way out of the scan flushes: nothing is sent from a destructor.
+  explicit ConferenceLine(DoorCall& call) : call_(call) {}
+  ConferenceLine(const ConferenceLine&) = delete;
+  ConferenceLine& operator=(const ConferenceLine&) = delete;
+
+  void Add(std::string_view text) { PrintTextHeld(call_, text, held_); }
+  void Flush() {
+    if (!held_.empty()) SendHeld(call_, held_);
+  }
+
+ private:
+  DoorCall& call_;
+  std::string held_;
+};
+
+// Up to this many messages to look at, a conference's line waits for its counts.
+constexpr int32_t kHeldLineMessages = 100;
+
+[[noreturn]] void CannotContinue(DoorCall& call, ConferenceLine& line, std::string_view logText) {
+  line.Flush();
   PrintText(call, "Error!!\nTarnwick Cannot Continue...\n\n");
   LogLine(call, logText);
   Logoff(call, LogoffMode::kQuit);
@@ -92,17 +118,32 @@ std::string NetworkName(const DoorCall& call, int conference) {
   return n < call.config.networks.size() ? call.config.networks[n].name : std::string();
 }
 
+bool FilesToScan(DoorCall& call, const ConferenceConfig& cc) {
+  return cc.fileMapLength != 0 && call.user.tpa.NewFilesScan();
+}
+
+bool BulletinsToScan(DoorCall& call, const ConferenceConfig& cc) {
+  return cc.bulletinMapLength != 0 && call.user.tpa.BulletinScan();
+}
+
+// Whether ScanFilesAndBulletins has anything to do (and show) for the conference.
+bool FilesOrBulletinsWaiting(DoorCall& call, int conference) {
+  if (call.user.WorkBit(WorkField::kFilesScanned, conference)) return false;
+  ConferenceConfig cc = call.config.ConferenceFor(static_cast<size_t>(conference));
+  return FilesToScan(call, cc) || BulletinsToScan(call, cc);
+}
+
 // The new-files and bulletin scans of a conference run once per call.
 void ScanFilesAndBulletins(DoorCall& call, int conference) {
   if (call.user.WorkBit(WorkField::kFilesScanned, conference)) return;
   ConferenceConfig cc = call.config.ConferenceFor(static_cast<size_t>(conference));
-  if (cc.fileMapLength != 0 && call.user.tpa.NewFilesScan()) {
+  if (FilesToScan(call, cc)) {
     PrintText(call, "@X0EScanning New Files...");
     ScanNewFiles(call, conference);
     EraseChars(call, 21);
     PrintTextColour(call);
   }
-  if (cc.bulletinMapLength != 0 && call.user.tpa.BulletinScan()) {
+  if (BulletinsToScan(call, cc)) {
     PrintText(call, "@X0EScanning New Bulletins...");
     ScanBulletins(call, conference);
     EraseChars(call, 25);
@@ -158,39 +199,45 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
   // small conferences a second open of every base is a good part of the D.
   // A base that cannot be opened for both is read as before, and refused
   // only if there is something to scan.
+  ConferenceLine line(call);
   MessageBaseReader base;
   base.messages = OpenMessageFile(call.records, call.fs(), messageFile);
   std::optional<BaseCounts> counts =
       base.messages.IsOpen() ? ReadBaseHeader(base.messages) : ReadBaseHeader(call.fs(), messageFile);
-  if (!counts) CannotContinue(call, "Memory Error: InFile");
+  if (!counts) CannotContinue(call, line, "Memory Error: InFile");
   const int32_t high = counts->high;
   const ScanStart start = StartScan(*counts, call.user.Pointer(c));
   int32_t p = start.pointer;
   call.user.SetPointer(c, p);
 
   const std::string flags = FlagsText(call, c);
-  PrintText(call, Format("%5d  %-14s  @X02%-15s%s  ", c, info.Name().c_str(), NetworkName(call, c).c_str(),
-                         call.host.textColour.c_str()));
-  ScanFilesAndBulletins(call, c);
-  PrintText(call, Format("%s  %6ld  %6ld  ", flags.c_str(), static_cast<long>(high), static_cast<long>(p)));
+  line.Add(Format("%5d  %-14s  @X02%-15s%s  ", c, info.Name().c_str(), NetworkName(call, c).c_str(),
+                  call.host.textColour.c_str()));
+  if (FilesOrBulletinsWaiting(call, c)) {
+    line.Flush();
+    ScanFilesAndBulletins(call, c);
+  }
+  line.Add(Format("%s  %6ld  %6ld  ", flags.c_str(), static_cast<long>(high), static_cast<long>(p)));
   if (p == high) {
-    PrintText(call, "     0       0\n");
+    line.Add("     0       0\n");
+    line.Flush();
     call.user.SetWorkBit(WorkField::kScanned, c);
     CloseMessageBase(base);
     return 0;
   }
+  if (int64_t{high} - p > kHeldLineMessages) line.Flush();
 
   const std::string ndxName = Format("%03d.NDX", c);
   RecordFile ndx;
   if (!netSysop) {
     ndx = OpenOrCreateRecordFile(call.records, call.fs(), ndxName, kQwkIndexBufferRecords, kQwkIndexRecordSize);
-    if (!ndx.IsOpen()) CannotContinue(call, "Memory Error: OutNdx");
+    if (!ndx.IsOpen()) CannotContinue(call, line, "Memory Error: OutNdx");
     SeekRecord(ndx, 0);
   }
   if (!base.messages.IsOpen()) base.messages = OpenMessageFile(call.records, call.fs(), messageFile);
   base.index = OpenMessageIndex(call.records, call.fs(), messageFile);
-  if (!base.messages.IsOpen()) CannotContinue(call, "Memory Error: InFile");
-  if (!base.index.IsOpen()) CannotContinue(call, "Memory Error: InNdx");
+  if (!base.messages.IsOpen()) CannotContinue(call, line, "Memory Error: InFile");
+  if (!base.index.IsOpen()) CannotContinue(call, line, "Memory Error: InNdx");
   SeekRecord(base.index, start.indexRecord);
 
   PacketState& pk = call.packet;
@@ -247,7 +294,8 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
     call.user.SetWorkBit(WorkField::kScanned, c);
     call.user.SetPointer(c, info.PrivateMessages() ? lastPacked : high);
   }
-  PrintText(call, Format("%6ld  %6ld\n", static_cast<long>(personal), static_cast<long>(count)));
+  line.Add(Format("%6ld  %6ld\n", static_cast<long>(personal), static_cast<long>(count)));
+  line.Flush();
 
   CloseMessageBase(base);
   if (!netSysop) {

@@ -104,17 +104,19 @@ bool ScanOne(DoorCall& call, int c) {
 }
 
 // Priority conferences first, then the other selected ones; conferences
-// already delivered in this call are skipped.
+// already delivered in this call are skipped. The keys are looked at before
+// each conference scanned: on a board of many conferences, a look for every
+// one in both passes was a good part of the D's system calls.
 ScanEnd ScanSelectedConferences(DoorCall& call) {
   HostUserData& user = call.user;
   const int areas = user.header.conferenceAreas;
   for (bool priorityPass : {true, false}) {
     for (int c = 0; c < areas; ++c) {
-      ArmInputDeadline(call);
-      if (GetKey(call) == kCtrlK) return ScanEnd::kAborted;
       uint8_t flags = user.ConferenceFlags(c);
       bool wanted = (flags & kConfSelected) && ((flags & kConfPriority) != 0) == priorityPass;
       if (!wanted || user.WorkBit(WorkField::kDelivered, c)) continue;
+      ArmInputDeadline(call);
+      if (GetKey(call) == kCtrlK) return ScanEnd::kAborted;
       if (ScanOne(call, c)) return ScanEnd::kEarly;
     }
   }

@@ -165,6 +165,13 @@ TEST(WorkDirGuard, ChildrenGetTheHandleAndFilesGoThroughIt) {
   // Through a DOS path that names it from elsewhere too.
   ASSERT_TRUE(f.fs.ChangeDirectory("C:\\PCB"));
   EXPECT_EQ(f.fs.WorkDirEntry("C:\\twork\\control.dat"), "control.dat");
+  // A planted link is no file by any of the names that lead to the work
+  // directory, whatever their letter case.
+  ASSERT_EQ(symlink(f.HostPath("PCB/NODE1/USERS.SYS").c_str(), f.HostPath("TWORK/LINKED").c_str()), 0);
+  for (const char* path : {"C:\\TWORK\\LINKED", "C:\\twork\\linked", "\\TwOrK\\Linked", "..\\TWORK\\LINKED"}) {
+    EXPECT_FALSE(DosFile::Open(f.fs, path, kOpenReadWrite)) << path;
+    EXPECT_FALSE(f.fs.Exists(path)) << path;
+  }
   EXPECT_TRUE(f.fs.Delete("\\TWORK\\CONTROL.DAT"));
 }
 
