@@ -19,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kTransferReady[] = "(Ctrl-X) Aborts Transfer";
-constexpr char kProtocolQuestion[] = "Protocol Type for Transfer";
 constexpr char kGoodbye[] = "Thanks for Calling";
 // The prompts' last words, after their last colour code.
 constexpr char kScreenPrompt[] = "uit: ";  // the conference screen's (Q)uit

@@ -17,6 +17,8 @@ namespace tw::bench {
 inline constexpr char kCommandPrompt[] = "Tarnwick Command?";
 inline constexpr char kPausePrompt[] = "Press (Enter) to Continue?";
 inline constexpr char kPacketQuestion[] = "Receive this Packet";
+inline constexpr char kTransferReady[] = "(Ctrl-X) Aborts Transfer";
+inline constexpr char kProtocolQuestion[] = "Protocol Type for Transfer";
 
 // The door's environment for a board: the board's own, the caller on the
 // pty (remote boards), and extra (which wins).

@@ -30,8 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kTransferReady[] = "(Ctrl-X) Aborts Transfer";
-constexpr char kProtocolQuestion[] = "Protocol Type for Transfer";
 constexpr char kInsertedTotal[] = "Inserted total of";
 constexpr char kDownloaded[] = "Download was Successful!";
 
@@ -234,23 +232,24 @@ int RunTransferWait(int argc, char** argv) {
     std::string block(1 << 16, 'x');
     for (int i = 0; i < 16; ++i) f << block;
   }
-  for (int round = 0; round < rounds; ++round) {
+  // One direction: the door's side's program, the caller's side's, and where the file lands.
+  auto trailing = [&](std::vector<double>& after, size_t& most, const std::vector<std::string>& door,
+                      const std::string& doorDir, const std::vector<std::string>& caller, const std::string& callerDir,
+                      const std::string& landed) {
     Trailing t;
-    fs::remove(b + "/PACKET.QWK");
-    if (!TrailingBytes({"sz", "-b", "PACKET.QWK"}, a, {"rz", "-b", "-y"}, b, t)) {
-      std::fprintf(stderr, "twline: sz to rz failed\n");
+    fs::remove(landed);
+    if (!TrailingBytes(door, doorDir, caller, callerDir, t)) return false;
+    after.push_back(t.lastByteMs < 0 ? 0 : t.lastByteMs);
+    most = std::max(most, t.bytes);
+    return true;
+  };
+  for (int round = 0; round < rounds; ++round) {
+    if (!trailing(afterSend, sendBytes, {"sz", "-b", "PACKET.QWK"}, a, {"rz", "-b", "-y"}, b, b + "/PACKET.QWK") ||
+        !trailing(afterReceive, receiveBytes, {"rz", "-b", "-y"}, b, {"sz", "-b", "PACKET.QWK"}, a,
+                  a + "/PACKET.QWK.1")) {
+      std::fprintf(stderr, "twline: sz and rz on a socket pair failed\n");
       return 1;
     }
-    afterSend.push_back(t.lastByteMs < 0 ? 0 : t.lastByteMs);
-    sendBytes = std::max(sendBytes, t.bytes);
-    Trailing r;
-    fs::remove(a + "/PACKET.QWK.1");
-    if (!TrailingBytes({"rz", "-b", "-y"}, b, {"sz", "-b", "PACKET.QWK"}, a, r)) {
-      std::fprintf(stderr, "twline: rz from sz failed\n");
-      return 1;
-    }
-    afterReceive.push_back(r.lastByteMs < 0 ? 0 : r.lastByteMs);
-    receiveBytes = std::max(receiveBytes, r.bytes);
   }
   auto largest = [](const std::vector<double>& v) {
     double m = 0;

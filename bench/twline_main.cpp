@@ -431,7 +431,6 @@ std::string CaptureCall(const std::string& door, const CaptureCase& c, const std
     return line.Step(file, keys, expect);
   };
   auto toPrompt = [&](const std::string& file, const std::string& keys) { return line.ToPrompt(file, keys); };
-  constexpr char kTransferReady[] = "(Ctrl-X) Aborts Transfer";
 
   if (!toPrompt("1-start", "")) return "no command prompt after the start";
   if (step("2-d-refused", "d\r", {question}) != 0) return "no packet question";
@@ -445,7 +444,7 @@ std::string CaptureCall(const std::string& door, const CaptureCase& c, const std
     if (!toPrompt("7-to-prompt", "")) return "no prompt after the copy";
     CopyTree(board.driveC + "/PCB/LOCALDN", packetDir);
   } else {
-    int asked = step("5-yes", "y\r", {kTransferReady, "Protocol Type for Transfer"});
+    int asked = step("5-yes", "y\r", {kTransferReady, kProtocolQuestion});
     if (asked < 0) return "no transfer";
     if (asked == 1 && step("5-protocol", "z\r", {kTransferReady}) != 0) return "no transfer after Z";
     d.MarkAt(line.consumed());
