@@ -133,6 +133,11 @@ TEST(TelnetCall, NegotiatesBothWaysAndTheEditorSeesOnlyTheKeys) {
       {"t\r", "=no change? "},
       {"\r", kPause},
       {"\r", kPrompt},
+      {"h\r", "=none? "},
+      {"c\r", "Help for C"},
+      {"\r", kPrompt},
+      {"o\r", kPause},
+      {"\r", kPrompt},
   };
   for (const auto& [keys, expect] : steps) {
     ASSERT_TRUE(t.Type(keys, expect, noise)) << "step " << (&keys - &steps[0].first) / 2 << " typed \"" << keys << "\" for \"" << expect << "\"\n"
