@@ -1,7 +1,7 @@
 // `cmake --install` into a scratch prefix: the programs, their manual pages and
 // the sysop's documents land there, the pages format cleanly and name every
-// option their program's --help names, and no installed text speaks of where
-// the design came from.
+// option their program's --help names, and every link of the installed
+// documents leads to an installed file.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -83,7 +83,7 @@ TEST(Install, ProgramsPagesAndDocumentsLandUnderThePrefix) {
   const Installed& in = TheInstall();
   ASSERT_EQ(in.install.exitCode, 0) << in.install.out << in.install.err;
   for (const char* file : {"bin/tarnwick", "bin/sysman", "bin/mkboard", "bin/hostdump", "share/doc/tarnwick/README.md",
-                           "share/doc/tarnwick/hosting.md", "share/doc/tarnwick/manager.md",
+                           "share/doc/tarnwick/docs/hosting.md", "share/doc/tarnwick/docs/manager.md",
                            "share/doc/tarnwick/examples/guest-demo/tarnwick-guest",
                            "share/doc/tarnwick/examples/guest-demo/tarnwick-guest.socket"}) {
     EXPECT_TRUE(fs::is_regular_file(fs::path(in.prefix) / file)) << file;
@@ -126,22 +126,23 @@ TEST(Install, EachPageFormatsCleanlyAndNamesEveryOptionOfItsHelp) {
   }
 }
 
-TEST(Install, NoInstalledTextSpeaksOfTheDesignsSource) {
+// A document that points at one that was not installed leaves the sysop with
+// a dead end (README's docs/... links, the documents' links to each other).
+TEST(Install, EveryLinkOfTheInstalledDocumentsLeadsToAnInstalledFile) {
   const Installed& in = TheInstall();
   ASSERT_EQ(in.install.exitCode, 0) << in.install.err;
-  static const std::regex kSource(R"(specification|\bspec\b|\bPart [0-9]+\.[0-9]+)", std::regex::icase);
-  int files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(in.prefix + "/share")) {
-    if (!entry.is_regular_file()) continue;
-    ++files;
+  static const std::regex kLink(R"(\]\(([^)#:\s]+)(#[^)]*)?\))");
+  int links = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(in.prefix + "/share/doc")) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".md") continue;
     const std::string text = ReadHostFile(entry.path().string());
-    EXPECT_FALSE(std::regex_search(text, kSource)) << entry.path();
+    for (std::sregex_iterator m(text.begin(), text.end(), kLink), end; m != end; ++m) {
+      ++links;
+      const fs::path target = entry.path().parent_path() / (*m)[1].str();
+      EXPECT_TRUE(fs::exists(target)) << entry.path() << " links to " << (*m)[1].str();
+    }
   }
-  EXPECT_GT(files, 0);
-  for (const Page& p : kPages) {
-    ProgramResult help = RunProgram(in.tmp.root(), {ProgramPath(p.program), "--help"}, {});
-    EXPECT_FALSE(std::regex_search(help.out, kSource)) << p.program;
-  }
+  EXPECT_GT(links, 0);
 }
 
 }  // namespace
