@@ -15,6 +15,11 @@ namespace tw {
 
 inline constexpr char kZipTemporaryName[] = "TWPACK.$$$";
 
+// The compress command that chooses this packer instead of a program:
+// exactly this word, after trimming.
+inline constexpr char kInternalMethod[] = "INTERNAL";
+bool IsInternalMethod(std::string_view command);
+
 struct ZipPackOptions {
   int level = 4;
   int threads = 1;

@@ -34,5 +34,14 @@ TEST(ZipPacker, RefusesWhatWouldNeedZip64) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/" + kZipTemporaryName));
 }
 
+TEST(InternalMethod, IsTheWholeWordInUpperCase) {
+  EXPECT_TRUE(IsInternalMethod("INTERNAL"));
+  EXPECT_TRUE(IsInternalMethod("  INTERNAL   "));
+  EXPECT_FALSE(IsInternalMethod("internal"));
+  EXPECT_FALSE(IsInternalMethod("INTERNAL -9"));
+  EXPECT_FALSE(IsInternalMethod("/usr/bin/INTERNAL"));
+  EXPECT_FALSE(IsInternalMethod(""));
+}
+
 }  // namespace
 }  // namespace tw

@@ -13,12 +13,6 @@
 
 namespace tw {
 
-bool IsInternalMethod(std::string_view command) {
-  while (!command.empty() && command.front() == ' ') command.remove_prefix(1);
-  while (!command.empty() && command.back() == ' ') command.remove_suffix(1);
-  return command == kInternalMethod;
-}
-
 int PackInternally(DoorCall& call, std::string_view archiveName, std::string_view title, int threads) {
   const WorkDirectory* work = OpenedWorkDir(call);
   if (work == nullptr || !InWorkDir(call)) {

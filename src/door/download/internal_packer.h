@@ -5,13 +5,11 @@
 
 #include <string_view>
 
+#include "shared/zip_packer.h"
+
 namespace tw {
 
 struct DoorCall;
-
-// The command field that chooses it: exactly this word, after trimming.
-inline constexpr char kInternalMethod[] = "INTERNAL";
-bool IsInternalMethod(std::string_view command);
 
 // Deflate level: the lowest whose archives came out no larger than those of
 // `7zz a -tzip -mx=1`, the shipped external command (docs/benchmarks.md).

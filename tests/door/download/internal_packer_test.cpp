@@ -157,14 +157,5 @@ TEST_F(InternalPacker, ALostCallEndsThePackingWithNoPacket) {
   EXPECT_FALSE(fs::exists(work + "/TWK.QWK"));
 }
 
-TEST(InternalMethod, IsTheWholeWordInUpperCase) {
-  EXPECT_TRUE(IsInternalMethod("INTERNAL"));
-  EXPECT_TRUE(IsInternalMethod("  INTERNAL   "));
-  EXPECT_FALSE(IsInternalMethod("internal"));
-  EXPECT_FALSE(IsInternalMethod("INTERNAL -9"));
-  EXPECT_FALSE(IsInternalMethod("/usr/bin/INTERNAL"));
-  EXPECT_FALSE(IsInternalMethod(""));
-}
-
 }  // namespace
 }  // namespace tw
