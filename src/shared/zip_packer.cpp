@@ -91,11 +91,7 @@ bool AddMember(Packing& p, ParallelDeflate& deflate, const DirEntry& file, ZipMe
 
 }  // namespace
 
-bool IsInternalMethod(std::string_view command) {
-  while (!command.empty() && command.front() == ' ') command.remove_prefix(1);
-  while (!command.empty() && command.back() == ' ') command.remove_suffix(1);
-  return command == kInternalMethod;
-}
+bool IsInternalMethod(std::string_view command) { return TrimSpace(command) == kInternalMethod; }
 
 ZipPackResult PackDirectory(const WorkDirectory& work, std::string_view archiveName, const ZipPackOptions& options) {
   ZipPackResult result;

@@ -21,20 +21,16 @@
 #include "shared/format.h"
 #include "shared/host_config.h"
 #include "shared/message_base.h"
+#include "shared/zip_packer.h"
 
 namespace tw {
 namespace {
 
-constexpr char kBuiltInArchiver[] = "INTERNAL";  // packs without a program
 constexpr char kFallbackMounts[] = "/proc/mounts";
 
 std::string Octal(mode_t mode) { return Format("%04o", static_cast<unsigned>(mode)); }
 
-std::string Trim(std::string_view text) {
-  std::string trimmed = TrimTrailingBlanks(text);
-  size_t first = trimmed.find_first_not_of(" \t");
-  return first == std::string::npos ? std::string() : trimmed.substr(first);
-}
+std::string Trim(std::string_view text) { return std::string(TrimSpace(text)); }
 
 std::string ReadWholeFile(const std::string& path, bool& ok) {
   std::ifstream in(path, std::ios::binary);
@@ -258,7 +254,8 @@ void Checker::CheckPrograms(const DoorConfig& config, int node) {
     for (const auto& [command, kind] :
          {std::pair{&a.compressCommand, "compress"}, {&a.uncompressCommand, "uncompress"}}) {
       const std::string text = Trim(*command);
-      if (text == kBuiltInArchiver) continue;
+      // The door packs by itself; it never unpacks by itself.
+      if (command == &a.compressCommand && IsInternalMethod(text)) continue;
       if (text.empty()) {
         if (!name.empty()) {
           Problem("compression " + method, std::string("has no ") + kind + " command",

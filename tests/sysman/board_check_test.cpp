@@ -75,6 +75,9 @@ TEST(BoardCheck, ProgramsAsTheDoorFindsThem) {
   const Case cases[] = {
       {"the built-in method needs no program",
        [](DoorConfig& c) { c.general.archivers[0].compressCommand = "  INTERNAL  "; }, ""},
+      {"the door never unpacks by itself",
+       [](DoorConfig& c) { c.general.archivers[0].uncompressCommand = "INTERNAL"; },
+       "PROBLEM INTERNAL: not found in the PATH above (the uncompress command of method 1 (ZIP))"},
       {"only the upper-case word is the built-in method",
        [](DoorConfig& c) { c.general.archivers[0].compressCommand = "internal"; },
        "PROBLEM internal: not found in the PATH above (the compress command of method 1 (ZIP))"},
