@@ -9,12 +9,12 @@
 // Input: u8 caller (bit 0 sysop, bit 1 network sysop), u8 days to keep, then
 // the reply message file.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,7 +92,11 @@ struct Board {
   std::array<std::string, kConferences> messages, index;
   std::vector<std::unique_ptr<KeptFile>> baseFiles, indexFiles;
   std::unique_ptr<KeptFile> input, callerLog;
-  int msgsDir = -1;  // the duplicate indexes are looked up in it by name alone
+  // The bases' directory, kept open: one listing of it says which duplicate
+  // indexes the door made, where a look for each name would cost a lookup
+  // that a memory file system never caches.
+  DIR* msgs = nullptr;
+  std::array<std::string, kConferences> dupeNames;
   // What the last input changed: only those files are put back.
   std::array<bool, kConferences> touched{};
   bool logged = false;
@@ -108,8 +112,8 @@ struct Board {
     root = name.data();
     mkdir((root + "/NODE").c_str(), 0700);
     mkdir((root + "/MSGS").c_str(), 0700);
-    msgsDir = open((root + "/MSGS").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (msgsDir < 0) __builtin_trap();
+    msgs = opendir((root + "/MSGS").c_str());
+    if (msgs == nullptr) __builtin_trap();
     fs.MapDrive('C', root);
     fs.SelectDrive(3);
     if (!fs.ChangeDirectory("C:\\NODE")) __builtin_trap();
@@ -135,6 +139,7 @@ struct Board {
       if (!w.Write(fs, r.messageBase).ok()) __builtin_trap();
       messages[static_cast<size_t>(c)] = ReadHost(BaseHost(c));
       index[static_cast<size_t>(c)] = ReadHost(BaseHost(c) + ".NDX");
+      dupeNames[static_cast<size_t>(c)] = "CONF" + std::to_string(c) + ".MDX";
       baseFiles.push_back(std::make_unique<KeptFile>(BaseHost(c)));
       indexFiles.push_back(std::make_unique<KeptFile>(BaseHost(c) + ".NDX"));
     }
@@ -148,16 +153,24 @@ struct Board {
     indexFiles.clear();
     input.reset();
     callerLog.reset();
-    close(msgsDir);
+    closedir(msgs);
     fuzz::RemoveTree(root);
   }
   std::string BaseHost(int c) const { return root + "/MSGS/CONF" + std::to_string(c); }
-  static std::string DupeName(int c) { return "CONF" + std::to_string(c) + ".MDX"; }
+  const std::string& DupeName(int c) const { return dupeNames[static_cast<size_t>(c)]; }
 
-  // The duplicate index of a conference, when there is one.
-  std::optional<std::string> ReadDupes(int c) const {
-    const int fd = openat(msgsDir, DupeName(c).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+  // Which conferences have a duplicate index now.
+  std::array<bool, kConferences> DupesPresent() const {
+    std::array<bool, kConferences> present{};
+    rewinddir(msgs);
+    while (const dirent* e = readdir(msgs)) {
+      for (int c = 0; c < kConferences; ++c) present[static_cast<size_t>(c)] |= DupeName(c) == e->d_name;
+    }
+    return present;
+  }
+  std::string ReadDupes(int c) const {
+    const int fd = openat(dirfd(msgs), DupeName(c).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) __builtin_trap();
     struct stat st;
     if (fstat(fd, &st) != 0) __builtin_trap();
     std::string out(static_cast<size_t>(st.st_size), '\0');
@@ -172,7 +185,7 @@ struct Board {
       if (!touched[i]) continue;
       baseFiles[i]->Put(messages[i]);
       indexFiles[i]->Put(index[i]);
-      unlinkat(msgsDir, DupeName(c).c_str(), 0);
+      unlinkat(dirfd(msgs), DupeName(c).c_str(), 0);
       touched[i] = false;
     }
     if (logged) callerLog->Put("");
@@ -229,13 +242,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int posted = ImportReplies(call, "TARNWICK.MSG");
 
   int grew = 0;
+  const std::array<bool, kConferences> dupes = board.DupesPresent();
   for (int c = 0; c < kConferences; ++c) {
     const auto i = static_cast<size_t>(c);
     const std::string m = board.baseFiles[i]->Read(), ndx = board.indexFiles[i]->Read();
-    const std::optional<std::string> dupes = board.ReadDupes(c);
-    board.touched[i] = m != board.messages[i] || ndx != board.index[i] || dupes;
+    board.touched[i] = m != board.messages[i] || ndx != board.index[i] || dupes[i];
     if (!board.touched[i]) continue;  // as put back, and that was whole
-    const std::string mdx = dupes.value_or("");
+    const std::string mdx = dupes[i] ? board.ReadDupes(c) : "";
     TW_FUZZ_CHECK(m.size() % kMessageRecordSize == 0 && m.size() >= kMessageRecordSize);
     TW_FUZZ_CHECK(ndx.size() % 4 == 0);
     TW_FUZZ_CHECK(mdx.size() % 6 == 0);
