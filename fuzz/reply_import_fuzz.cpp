@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/message_base_writer.h"
@@ -37,7 +39,7 @@ using fuzz::ReadHost;
 
 // A file of the board that the harness keeps open, so that putting it back
 // is a write and a truncate, and reading it back one read, with no path
-// walked for either: those walks were most of the harness's own time. A
+// walked for either: those walks were half the harness's own time. A
 // file that lost its name (the door removed or replaced it) is opened again
 // by its path, so what is read is always what the name now holds.
 class KeptFile {
