@@ -141,10 +141,21 @@ struct PristineBases {
   }
 };
 
+// The process's time on a CPU so far (the first field of its schedstat),
+// in seconds; -1 when it cannot be read. It scatters far less than the wall
+// time on a shared machine.
+double OnCpuSeconds(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = -1;
+  if (!(in >> ns)) return -1;
+  return static_cast<double>(ns) / 1e9;
+}
+
 // What one door did in one pair.
 struct DoorRun {
   double catSeconds = 0;
   double dSeconds = 0;
+  double dCpuSeconds = 0;  // the door's own time on a CPU during the D
   double firstPromptMs = 0;
   int64_t peakKb = 0;
   uint64_t packetBytes = 0;
@@ -207,6 +218,7 @@ std::optional<DoorRun> RunDoorOnce(const std::string& door, const BoardLayout& b
   }
   SyncDisks();
   call->Mark();
+  const double cpu0 = OnCpuSeconds(call->pid());
   const double t0 = NowSeconds();
   call->Send("\r");
   if (!call->WaitFor(kPacketQuestion, 600000)) {
@@ -214,6 +226,7 @@ std::optional<DoorRun> RunDoorOnce(const std::string& door, const BoardLayout& b
     return std::nullopt;
   }
   run.dSeconds = NowSeconds() - t0;
+  run.dCpuSeconds = OnCpuSeconds(call->pid()) - cpu0;
   run.peakKb = ProcStatusKbOf(call->pid(), "VmHWM");
   run.packetBytes = DirectoryBytes(workDir);
   call.reset();  // the door is killed: nothing is sent, the next call starts afresh
@@ -224,12 +237,13 @@ std::optional<DoorRun> RunDoorOnce(const std::string& door, const BoardLayout& b
 
 // The medians of one door's counted pairs.
 struct DoorFigures {
-  std::vector<double> ratios, dTimes, catTimes, firstPrompts;
+  std::vector<double> ratios, dTimes, dCpuTimes, catTimes, firstPrompts;
   int64_t peakKb = 0;
   uint64_t packetBytes = 0;
   void Add(const DoorRun& r) {
     ratios.push_back(r.dSeconds / r.catSeconds);
     dTimes.push_back(r.dSeconds);
+    dCpuTimes.push_back(r.dCpuSeconds);
     catTimes.push_back(r.catSeconds);
     firstPrompts.push_back(r.firstPromptMs);
     peakKb = std::max(peakKb, r.peakKb);
@@ -310,6 +324,7 @@ int RunBench(const BenchOptions& o) {
     line("ratio D/cat:", num("%.2f", Median(d.ratios)) + " (pairs " + std::to_string(d.ratios.size()) + ", best " +
                              num("%.2f", Smallest(d.ratios)) + ")");
     line("D s:", num("%.3f", Median(d.dTimes)));
+    line("door CPU in D s:", num("%.3f", Median(d.dCpuTimes)));
     line("cat s:", num("%.3f", Median(d.catTimes)));
     line("packet bytes:", std::to_string(d.packetBytes));
     line("cat bytes:", std::to_string(catBytes));
