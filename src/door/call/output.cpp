@@ -166,6 +166,8 @@ void SendHeldLater(DoorCall& call, std::string& held) {
   CallState& st = call.state;
   if (!st.batchingLines || st.local) return SendHeld(call, held);
   ConvertForLine(call, held);
+  // A batch is at most what the line's queue takes in one write.
+  if (st.lineBatch.size() + held.size() > static_cast<size_t>(kLineQueueSize)) SendBatch(call);
   if (st.lineBatch.empty()) st.lineBatchStart = ReadTicks(call);
   st.lineBatch += held;
   held.clear();

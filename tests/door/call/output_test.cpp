@@ -9,6 +9,7 @@
 
 #include "door/call/line_input.h"
 #include "door/call/logoff.h"
+#include "shared/format.h"
 #include "test_support/door_fixture.h"
 
 namespace tw {
@@ -103,9 +104,11 @@ TEST(PrintText, GoesToTheLineInRunsAndWaitsForRoomBetweenThem) {
 // Conference lines gathered in a batch reach the caller in order, whole,
 // in few writes, and never after anything printed later.
 TEST(SendHeldLater, BatchedLinesGoOutInOrderBeforeAnythingElse) {
-  auto lineText = [](int i) { return "line " + std::to_string(i) + " \x83 of the scan\n"; };
-  auto lineSent = [](int i, bool utf8) {
-    return "line " + std::to_string(i) + (utf8 ? " \xC3\xA2 of the scan\r\n" : " \x83 of the scan\r\n");
+  // About as long as a conference's line: ten fill the line's queue.
+  const std::string pad(80, '.');
+  auto lineText = [&](int i) { return Format("line %2d \x83 ", i) + pad + "\n"; };
+  auto lineSent = [&](int i, bool utf8) {
+    return Format("line %2d ", i) + (utf8 ? "\xC3\xA2 " : "\x83 ") + pad + "\r\n";
   };
   struct Case {
     const char* name;
@@ -116,7 +119,7 @@ TEST(SendHeldLater, BatchedLinesGoOutInOrderBeforeAnythingElse) {
   };
   const Case cases[] = {
       {"no batch: each line at once", false, false, 0, 40},
-      {"a batch, sent as the queue fills", true, false, 0, 4},
+      {"a batch, sent as the queue fills, each in one write", true, false, 0, 4},
       {"a batch for a UTF-8 caller", true, true, 0, 4},
       {"a batch whose lines come a tick apart", true, false, 1, 20},
   };
