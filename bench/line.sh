@@ -2,7 +2,8 @@
 # The D command through the line on five boards, each against cat of its own
 # message bases and indexes in the same run, and the door's peak memory; then
 # the start to the first pause and the key echo on the first board.
-# Arguments go to every twline bench run (e.g. --pairs 9 --dir /var/tmp).
+# Arguments go to every twline bench run (e.g. --pairs 9 --dir /var/tmp;
+# --against PATH times another door in the same pairs, its ratio beside).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,13 +27,23 @@ for c in "${cases[@]}"; do
   echo "$name: $(grep -E '^  ratio' "$results/$name" | sed 's/^ *//')" >&2
 done
 
-value() { awk -v k="  $2:" 'index($0, k) == 1 { sub(/^  [^:]*: +/, ""); print $1; exit }' "$results/$1"; }
+# value BOARD KEY [N]: the Nth (1) figure of that name; with --against the second is the other door's.
+value() {
+  awk -v k="  $2:" -v n="${3:-1}" 'index($0, k) == 1 && ++seen == n { sub(/^  [^:]*: +/, ""); print $1; exit }' \
+    "$results/$1"
+}
+against=""
+for a in "$@"; do [ "$a" = "--against" ] && against=yes; done
 
-printf '%-12s %-26s %8s %8s %7s %10s\n' board "size" "D s" "cat s" ratio "peak MiB"
+printf '%-12s %-26s %8s %8s %7s %10s' board "size" "D s" "cat s" ratio "peak MiB"
+[ -n "$against" ] && printf ' %14s %12s' "against ratio" "D / against"
+echo
 for c in "${cases[@]}"; do
   name=${c%%|*}
-  printf '%-12s %-26s %8s %8s %7s %10s\n' "$name" "$(grep -E '^  board:' "$results/$name" | sed 's/^  board: *//')" \
+  printf '%-12s %-26s %8s %8s %7s %10s' "$name" "$(grep -E '^  board:' "$results/$name" | sed 's/^  board: *//')" \
     "$(value "$name" "D s")" "$(value "$name" "cat s")" "$(value "$name" "ratio D/cat")" "$(value "$name" "door peak MiB")"
+  [ -n "$against" ] && printf ' %14s %12s' "$(value "$name" "ratio D/cat" 2)" "$(value "$name" "D / D against")"
+  echo
 done
 echo "first pause: $(value board "first pause ms") ms; key echo: $(value board "key echo ms") ms"
 echo "Goal: ratio 1.2 or less on the first board."

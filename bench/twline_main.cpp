@@ -19,12 +19,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,7 @@ struct BenchOptions {
   int keys = 21;
   std::string parentDir;
   std::string doorPath;
+  std::string againstPath;  // a second door, timed in the same pairs
   bool keep = false;
 };
 
@@ -82,6 +85,8 @@ void BenchUsage() {
                "  --keys N         keys typed at the command prompt for the echo time (21)\n"
                "  --dir DIR        where the scratch directory is made (TMPDIR or /tmp)\n"
                "  --door PATH      the door program (tarnwick beside twline)\n"
+               "  --against PATH   another door, timed after the first in every pair (its own cat\n"
+               "                   before it), so that two builds are compared in one run\n"
                "  --keep           leave the scratch directory in place\n");
 }
 
@@ -99,6 +104,8 @@ bool ParseBench(int argc, char** argv, BenchOptions& o) {
       ok = ParseInt(v, 1, 100, o.pairs);
     } else if (a == "--keys") {
       ok = ParseInt(v, 0, 1000, o.keys);
+    } else if (a == "--against") {
+      o.againstPath = v;
     } else if (ParseRunOption(a, v, o.parentDir, o.doorPath)) {
     } else {
       ok = false;
@@ -134,6 +141,116 @@ struct PristineBases {
   }
 };
 
+// The process's time on a CPU so far (the first field of its schedstat),
+// in seconds; -1 when it cannot be read. It scatters far less than the wall
+// time on a shared machine.
+double OnCpuSeconds(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = -1;
+  if (!(in >> ns)) return -1;
+  return static_cast<double>(ns) / 1e9;
+}
+
+// What one door did in one pair.
+struct DoorRun {
+  double catSeconds = 0;
+  double dSeconds = 0;
+  double dCpuSeconds = 0;  // the door's own time on a CPU during the D
+  double firstPromptMs = 0;
+  int64_t peakKb = 0;
+  uint64_t packetBytes = 0;
+};
+
+// The bases restored, the door started and brought to its prompt (keys
+// timed there when asked), cat of the bases, then D timed from its Enter to
+// the question; the door is killed afterwards. Empty on a failure, told.
+std::optional<DoorRun> RunDoorOnce(const std::string& door, const BoardLayout& board, const PristineBases& pristine,
+                                   const std::vector<std::string>& bases, const std::string& catOut, int keys,
+                                   std::vector<double>& echoes) {
+  DoorRun run;
+  const std::string workDir = board.driveC + "/TWORK";
+  std::error_code ec;
+  if (!pristine.Restore()) {
+    std::fprintf(stderr, "twline: cannot restore the bases\n");
+    return std::nullopt;
+  }
+  SyncDisks();
+  const double started = NowSeconds();
+  std::unique_ptr<PtySession> call = StartDoor(door, board);
+  if (!call->WaitFor(kPausePrompt, 30000)) {
+    std::fprintf(stderr, "twline: no first pause:\n%s\n", call->Output().c_str());
+    return std::nullopt;
+  }
+  run.firstPromptMs = (NowSeconds() - started) * 1000;
+  call->Mark();
+  call->Send("\r");
+  if (!ReachCommandPrompt(*call)) {
+    std::fprintf(stderr, "twline: no command prompt:\n%s\n", call->SinceMark().c_str());
+    return std::nullopt;
+  }
+  // Keys at the prompt: a letter and its erasing, each timed to its echo.
+  for (int k = 0; k < keys; ++k) {
+    const bool letter = k % 2 == 0;
+    call->Mark();
+    const double t = NowSeconds();
+    call->Send(letter ? "x" : "\b");
+    if (!call->WaitFor(letter ? "x" : "\b \b", 5000)) {
+      std::fprintf(stderr, "twline: no echo of a key\n");
+      return std::nullopt;
+    }
+    echoes.push_back((NowSeconds() - t) * 1000);
+  }
+  if (keys % 2 == 1) {  // the last letter is still in the field
+    call->Send("\b");
+    call->WaitFor("\b \b", 5000);
+  }
+
+  run.catSeconds = TimeCatCopy(bases, catOut);
+  if (run.catSeconds < 0) {
+    std::fprintf(stderr, "twline: /bin/cat failed\n");
+    return std::nullopt;
+  }
+  call->Mark();
+  call->Send("d");
+  if (!call->WaitFor("d", 5000)) {
+    std::fprintf(stderr, "twline: no echo of D\n");
+    return std::nullopt;
+  }
+  SyncDisks();
+  call->Mark();
+  const double cpu0 = OnCpuSeconds(call->pid());
+  const double t0 = NowSeconds();
+  call->Send("\r");
+  if (!call->WaitFor(kPacketQuestion, 600000)) {
+    std::fprintf(stderr, "twline: no packet question:\n%s\n", call->SinceMark().c_str());
+    return std::nullopt;
+  }
+  run.dSeconds = NowSeconds() - t0;
+  run.dCpuSeconds = OnCpuSeconds(call->pid()) - cpu0;
+  run.peakKb = ProcStatusKbOf(call->pid(), "VmHWM");
+  run.packetBytes = DirectoryBytes(workDir);
+  call.reset();  // the door is killed: nothing is sent, the next call starts afresh
+  // The door empties its work directory at start-up; a real call finds it gone (logoff removes it).
+  fs::remove_all(workDir, ec);
+  return run;
+}
+
+// The medians of one door's counted pairs.
+struct DoorFigures {
+  std::vector<double> ratios, dTimes, dCpuTimes, catTimes, firstPrompts;
+  int64_t peakKb = 0;
+  uint64_t packetBytes = 0;
+  void Add(const DoorRun& r) {
+    ratios.push_back(r.dSeconds / r.catSeconds);
+    dTimes.push_back(r.dSeconds);
+    dCpuTimes.push_back(r.dCpuSeconds);
+    catTimes.push_back(r.catSeconds);
+    firstPrompts.push_back(r.firstPromptMs);
+    peakKb = std::max(peakKb, r.peakKb);
+    packetBytes = r.packetBytes;
+  }
+};
+
 int RunBench(const BenchOptions& o) {
   const std::string door = o.doorPath.empty() ? SelfDir() + "/tarnwick" : o.doorPath;
   const ScratchDir guard{MakeScratchDir(o.parentDir, "twline"), o.keep};
@@ -142,6 +259,8 @@ int RunBench(const BenchOptions& o) {
     return 1;
   }
   std::printf("Scratch directory: %s\nDoor: %s\n", guard.path.c_str(), door.c_str());
+  const bool against = !o.againstPath.empty();
+  if (against) std::printf("Against: %s\n", o.againstPath.c_str());
   BoardLayout board = MakeRemoteScanBoard(guard.path + "/board", o.size, o.caller);
   if (!board.ok()) {
     std::fprintf(stderr, "twline: board: %s\n", board.error.c_str());
@@ -163,87 +282,35 @@ int RunBench(const BenchOptions& o) {
     return 1;
   }
   const std::string catOut = guard.path + "/cat-copy.dat";
-  const std::string workDir = board.driveC + "/TWORK";
   if (TimeCatCopy(bases, catOut) < 0) {  // warms the cache
     std::fprintf(stderr, "twline: /bin/cat failed\n");
     return 1;
   }
 
-  std::vector<double> ratios, dTimes, catTimes, firstPrompts, echoes;
-  std::error_code ec;
-  int64_t peakKb = 0;
-  uint64_t packetBytes = 0;
-  // One pair more than asked: the first warms the door's files and is not counted.
+  DoorFigures first, second;
+  std::vector<double> echoes, againstEchoes, dAgainstRatios;
+  // One pair more than asked: the first warms the doors' files and is not counted.
   for (int pair = 0; pair <= o.pairs; ++pair) {
-    if (!pristine.Restore()) {
-      std::fprintf(stderr, "twline: cannot restore the bases\n");
-      return 1;
+    std::optional<DoorRun> a = RunDoorOnce(door, board, pristine, bases, catOut, pair == 1 ? o.keys : 0, echoes);
+    if (!a) return 1;
+    std::optional<DoorRun> b;
+    if (against) {
+      b = RunDoorOnce(o.againstPath, board, pristine, bases, catOut, pair == 1 ? o.keys : 0, againstEchoes);
+      if (!b) return 1;
     }
-    SyncDisks();
-    const double started = NowSeconds();
-    std::unique_ptr<PtySession> call = StartDoor(door, board);
-    if (!call->WaitFor(kPausePrompt, 30000)) {
-      std::fprintf(stderr, "twline: no first pause:\n%s\n", call->Output().c_str());
-      return 1;
-    }
-    const double firstPromptMs = (NowSeconds() - started) * 1000;
-    call->Mark();
-    call->Send("\r");
-    if (!ReachCommandPrompt(*call)) {
-      std::fprintf(stderr, "twline: no command prompt:\n%s\n", call->SinceMark().c_str());
-      return 1;
-    }
-    // Keys at the prompt: a letter and its erasing, each timed to its echo.
-    for (int k = 0; k < (pair == 1 ? o.keys : 0); ++k) {
-      const bool letter = k % 2 == 0;
-      call->Mark();
-      const double t = NowSeconds();
-      call->Send(letter ? "x" : "\b");
-      if (!call->WaitFor(letter ? "x" : "\b \b", 5000)) {
-        std::fprintf(stderr, "twline: no echo of a key\n");
-        return 1;
-      }
-      echoes.push_back((NowSeconds() - t) * 1000);
-    }
-    if (o.keys % 2 == 1 && pair == 1) {  // the last letter is still in the field
-      call->Send("\b");
-      call->WaitFor("\b \b", 5000);
-    }
-
-    double catSeconds = TimeCatCopy(bases, catOut);
-    if (catSeconds < 0) {
-      std::fprintf(stderr, "twline: /bin/cat failed\n");
-      return 1;
-    }
-    call->Mark();
-    call->Send("d");
-    if (!call->WaitFor("d", 5000)) {
-      std::fprintf(stderr, "twline: no echo of D\n");
-      return 1;
-    }
-    SyncDisks();
-    call->Mark();
-    const double t0 = NowSeconds();
-    call->Send("\r");
-    if (!call->WaitFor(kPacketQuestion, 600000)) {
-      std::fprintf(stderr, "twline: no packet question:\n%s\n", call->SinceMark().c_str());
-      return 1;
-    }
-    const double dSeconds = NowSeconds() - t0;
-    peakKb = std::max(peakKb, ProcStatusKbOf(call->pid(), "VmHWM"));
-    packetBytes = DirectoryBytes(workDir);
-    call.reset();  // the door is killed: nothing is sent, the next call starts afresh
-    // The door empties its work directory at start-up; a real call finds it gone (logoff removes it).
-    fs::remove_all(workDir, ec);
     if (pair == 0) continue;
-    ratios.push_back(dSeconds / catSeconds);
-    dTimes.push_back(dSeconds);
-    catTimes.push_back(catSeconds);
-    firstPrompts.push_back(firstPromptMs);
-    std::printf("  pair %d: cat %.3f s, D %.3f s, ratio %.2f; first pause %.1f ms\n", pair, catSeconds, dSeconds,
-                dSeconds / catSeconds, firstPromptMs);
+    first.Add(*a);
+    std::printf("  pair %d: cat %.3f s, D %.3f s, ratio %.2f; first pause %.1f ms\n", pair, a->catSeconds,
+                a->dSeconds, a->dSeconds / a->catSeconds, a->firstPromptMs);
+    if (b) {
+      second.Add(*b);
+      dAgainstRatios.push_back(a->dSeconds / b->dSeconds);
+      std::printf("          against: cat %.3f s, D %.3f s, ratio %.2f; first pause %.1f ms\n", b->catSeconds,
+                  b->dSeconds, b->dSeconds / b->catSeconds, b->firstPromptMs);
+    }
     std::fflush(stdout);
   }
+  std::error_code ec;
   const uint64_t catBytes = fs::file_size(catOut, ec);
   fs::remove(catOut, ec);
 
@@ -253,20 +320,29 @@ int RunBench(const BenchOptions& o) {
     std::snprintf(text, sizeof text, format, v);
     return std::string(text);
   };
+  auto figures = [&](const DoorFigures& d, const std::vector<double>& keyEchoes) {
+    line("ratio D/cat:", num("%.2f", Median(d.ratios)) + " (pairs " + std::to_string(d.ratios.size()) + ", best " +
+                             num("%.2f", Smallest(d.ratios)) + ")");
+    line("D s:", num("%.3f", Median(d.dTimes)));
+    line("door CPU in D s:", num("%.3f", Median(d.dCpuTimes)));
+    line("cat s:", num("%.3f", Median(d.catTimes)));
+    line("packet bytes:", std::to_string(d.packetBytes));
+    line("cat bytes:", std::to_string(catBytes));
+    line("door peak MiB:", num("%.1f", static_cast<double>(d.peakKb) / 1024.0));
+    line("first pause ms:", num("%.1f", Median(d.firstPrompts)));
+    if (!keyEchoes.empty())
+      line("key echo ms:", num("%.2f", Median(keyEchoes)) + " (" + std::to_string(keyEchoes.size()) + " keys)");
+  };
   std::printf("\nSummary (medians):\n");
   line("caller:", o.caller == ScanCaller::kSysop ? "sysop" : "user");
   line("board:", std::to_string(o.size.conferences) + " x " + std::to_string(o.size.messagesPerConference) + " x " +
                      std::to_string(o.size.linesPerMessage) + " lines");
-  line("ratio D/cat:", num("%.2f", Median(ratios)) + " (pairs " + std::to_string(ratios.size()) + ", best " +
-                           num("%.2f", Smallest(ratios)) + ")");
-  line("D s:", num("%.3f", Median(dTimes)));
-  line("cat s:", num("%.3f", Median(catTimes)));
-  line("packet bytes:", std::to_string(packetBytes));
-  line("cat bytes:", std::to_string(catBytes));
-  line("door peak MiB:", num("%.1f", static_cast<double>(peakKb) / 1024.0));
-  line("first pause ms:", num("%.1f", Median(firstPrompts)));
-  if (!echoes.empty())
-    line("key echo ms:", num("%.2f", Median(echoes)) + " (" + std::to_string(echoes.size()) + " keys)");
+  figures(first, echoes);
+  if (against) {
+    std::printf("\nAgainst %s (medians):\n", o.againstPath.c_str());
+    figures(second, againstEchoes);
+    line("D / D against:", num("%.2f", Median(dAgainstRatios)) + " (same pairs)");
+  }
   return 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/telnet_session.h"
@@ -251,6 +252,7 @@ int SystemCallerLine::OpenDevice() {
 }
 
 int SystemCallerLine::PortOpen(std::string_view settings) {
+  lookFresh_ = false;
   if (kind_ == Kind::kUnusable) return unusableError_;
   if (Active()) return kPortOk;
   if (kind_ == Kind::kDevice) {
@@ -354,16 +356,19 @@ void SystemCallerLine::RestoreModes() {
 }
 
 void SystemCallerLine::RestoreTerminal() {
+  lookFresh_ = false;
   RestoreModes();
   RestoreFlags();
 }
 
 void SystemCallerLine::PortRequireCts() {
+  lookFresh_ = false;
   ctsRequired_ = true;
   if (Active() && kind_ == Kind::kDevice) ApplyDeviceMode();
 }
 
 void SystemCallerLine::PortClose() {
+  lookFresh_ = false;
   if (!Active()) return;
   // The door drains before it closes; what is left is given up, as a UART's
   // queue is when its interrupts stop.
@@ -484,6 +489,7 @@ int SystemCallerLine::PortSend(uint8_t byte) {
 }
 
 int SystemCallerLine::PortWrite(const uint8_t* bytes, int count) {
+  lookFresh_ = false;
   if (!Active()) return -1;
   if (count <= 0) return 0;
   if (txCount_ == kLineQueueSize) Pump();
@@ -516,6 +522,7 @@ int SystemCallerLine::PortWrite(const uint8_t* bytes, int count) {
 }
 
 int SystemCallerLine::WaitDescriptors(pollfd* fds) {
+  lookFresh_ = false;
   if (!Active() || dead_) return 0;
   short room = txCount_ > 0 ? POLLOUT : 0;
   fds[0] = pollfd{inFd_, POLLIN, 0};
@@ -529,17 +536,27 @@ int SystemCallerLine::WaitDescriptors(pollfd* fds) {
 }
 
 int SystemCallerLine::PortTxFree() {
+  lookFresh_ = false;
+  // An empty queue has nothing to drain: no look at the line is needed to
+  // say it has room (what the caller sends is read by the next receive).
+  if (txCount_ == 0 && answers_.empty() && Active()) {
+    if (!armed_) Arm();
+    return kLineQueueSize;
+  }
   Pump();
   return kLineQueueSize - txCount_;
 }
 
 bool SystemCallerLine::PortCarrier() {
+  lookFresh_ = false;
   if (!open_) return false;
   Pump();
+  lookFresh_ = Active();
   return !dead_ && carrierDetect_;
 }
 
 bool SystemCallerLine::HungUpWithoutReading() {
+  lookFresh_ = false;
   if (dead_) return true;
   if (kind_ == Kind::kDevice && hasModemLines_) {
     int bits = 0;
@@ -559,7 +576,9 @@ bool SystemCallerLine::HungUpWithoutReading() {
 
 int SystemCallerLine::PortReceive() {
   if (!Active()) return 0;
-  Pump();
+  // Right after a carrier check the line was just looked at: its input was
+  // read then, and a second poll would find nothing new.
+  if (!std::exchange(lookFresh_, false)) Pump();
   while (rxStart_ < rxEnd_) {
     uint8_t b = rx_[static_cast<size_t>(rxStart_++)];
     // Telnet and modern terminals end a line with CR LF or CR NUL: one Enter.
@@ -574,6 +593,7 @@ int SystemCallerLine::PortReceive() {
 }
 
 void SystemCallerLine::PortSetDtr(bool on) {
+  lookFresh_ = false;
   if (!open_) return;
   if (kind_ == Kind::kDevice) {
     int bit = TIOCM_DTR;
@@ -589,6 +609,7 @@ void SystemCallerLine::PortSetDtr(bool on) {
 }
 
 void SystemCallerLine::FlushInput(int quietMs) {
+  lookFresh_ = false;
   rxStart_ = rxEnd_ = 0;
   lastWasCr_ = false;
   if (!Active()) return;

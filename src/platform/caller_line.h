@@ -260,6 +260,9 @@ class SystemCallerLine : public CallerLine {
   bool hasModemLines_ = false;
   bool carrierDetect_ = true;  // DCD as last read, devices with modem lines only
   bool ctsRequired_ = false;
+  // PortCarrier has just looked at the line and nothing else has happened
+  // since: the PortReceive that follows takes what that look read.
+  bool lookFresh_ = false;
   int resumeFlushMs_ = 150;
 
   int savedInFlags_ = -1;

@@ -212,17 +212,22 @@ std::vector<WorkDirectory::Entry> WorkDirectory::Entries() const {
   return out;
 }
 
-std::optional<std::string> WorkDirectory::Lookup(std::string_view wanted, const struct stat* seen) const {
+std::optional<std::string> WorkDirectory::Lookup(std::string_view wanted, const struct stat* seen,
+                                                  bool listingOnly) const {
   std::string name = TrimTrailingBlanks(wanted);
   if (!ValidName(name)) return std::nullopt;
   struct stat st;
-  if (fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+  if (!(listingOnly && listing_) && fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
   const std::vector<ListedName>& listing = Listing(seen);
   const std::string folded = UpperAscii(name);
   auto at = std::lower_bound(listing.begin(), listing.end(), folded,
                              [](const ListedName& e, const std::string& key) { return e.folded < key; });
-  if (at != listing.end() && at->folded == folded) return at->name;
-  return std::nullopt;
+  if (at == listing.end() || at->folded != folded) return std::nullopt;
+  // The exact name wins over those that differ from it only in case.
+  for (auto same = at; same != listing.end() && same->folded == folded; ++same) {
+    if (same->name == name) return name;
+  }
+  return at->name;
 }
 
 namespace {
@@ -299,10 +304,20 @@ std::optional<DirEntry> WorkDirectory::Stat(std::string_view name) const {
 }
 
 DosFile WorkDirectory::OpenFile(std::string_view wanted, unsigned flags, const struct stat* seen) const {
+  return OpenEntry(wanted, flags, seen, true);
+}
+
+DosFile WorkDirectory::OpenEntry(std::string_view wanted, unsigned flags, const struct stat* seen,
+                                 bool listingMayAnswer) const {
   std::string trimmed = TrimTrailingBlanks(wanted);
   if (!ValidName(trimmed)) return DosFile();
-  std::optional<std::string> existing = Lookup(trimmed, seen);
   const bool create = (flags & kOpenCreate) != 0;
+  // A create's exclusive open looks at the exact name itself and refuses
+  // whatever holds it, a link included: a kept listing answers the rest
+  // alone (the same name in another case), and a name it missed makes the
+  // create fail, after which the name is looked up afresh.
+  const bool listingOnly = create && listingMayAnswer;
+  std::optional<std::string> existing = Lookup(trimmed, seen, listingOnly);
   int posix = (PosixOpenFlags(flags) & ~(O_CREAT | O_TRUNC)) | O_NOFOLLOW;
   int fd = -1;
   int64_t size = 0;  // a file made here is empty
@@ -327,6 +342,10 @@ DosFile WorkDirectory::OpenFile(std::string_view wanted, unsigned flags, const s
     std::string made = UpperAscii(trimmed);
     fd = openat(fd_, made.c_str(), posix | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) Changed(made, true);
+    if (fd < 0 && errno == EEXIST && listingOnly) {
+      listing_.reset();
+      return OpenEntry(wanted, flags, nullptr, false);
+    }
   }
   if (fd < 0) {
     if (create) ++*writeFailures_;

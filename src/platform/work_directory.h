@@ -110,7 +110,10 @@ class WorkDirectory {
 
  private:
   WorkDirectory(int parentFd, int fd, std::string name, std::string hostPath, WorkDirectoryTimesHook times);
-  std::optional<std::string> Lookup(std::string_view name, const struct stat* seen = nullptr) const;
+  // listingOnly: a kept listing answers without a look at the exact name.
+  std::optional<std::string> Lookup(std::string_view name, const struct stat* seen = nullptr,
+                                    bool listingOnly = false) const;
+  DosFile OpenEntry(std::string_view name, unsigned flags, const struct stat* seen, bool listingMayAnswer) const;
   struct ListedName {
     std::string folded;  // letter case folded as names are compared
     std::string name;

@@ -32,6 +32,16 @@ std::optional<BaseCounts> ReadBaseHeader(const DosFileSystem& fs, std::string_vi
 }
 
 std::optional<BaseCounts> ReadBaseHeader(RecordFile& messageFile) {
+  // A small base is read whole with its header, in one read: its messages
+  // are then read from the buffer (on a board of many small conferences a
+  // read of its own for the header is a good part of the cost).
+  const int64_t size = messageFile.SizeAtOpen();
+  if (size >= static_cast<int64_t>(kMessageRecordSize) && size <= static_cast<int64_t>(kSmallBaseBytes)) {
+    SeekRecord(messageFile, 0);
+    uint32_t got = 0;
+    const uint8_t* first = ReadRecords(messageFile, 1, got);
+    if (got == 1) return ParseBaseHeader(first);
+  }
   uint8_t head[kBaseHeaderSize];
   if (ReadFileBytesAt(messageFile, head, sizeof head, 0) != static_cast<int64_t>(sizeof head)) return std::nullopt;
   return ParseBaseHeader(head);

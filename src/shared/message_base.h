@@ -44,7 +44,10 @@ std::array<uint8_t, kBaseHeaderSize> BaseHeaderBytes(const BaseCounts& counts);
 // Opens the message file read-write shared (read-only when refused) and reads
 // its counts; empty when it cannot be opened or is shorter than 12 bytes.
 std::optional<BaseCounts> ReadBaseHeader(const DosFileSystem& fs, std::string_view messageFile);
-// The same from a message file already open as a record file, which stays as it was.
+// The same from a message file already open as a record file. One of at
+// most kSmallBaseBytes (by its size at the open) is read whole into its
+// buffer, at record 1 after; a larger one stays as it was.
+inline constexpr uint32_t kSmallBaseBytes = kFullBufferBytes;
 std::optional<BaseCounts> ReadBaseHeader(RecordFile& messageFile);
 
 std::string IndexFileName(std::string_view messageFile);  // "%s.NDX"

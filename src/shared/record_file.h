@@ -91,6 +91,8 @@ class RecordFile {
   uint32_t CurrentRecord() const { return base_ + position_; }
   // Whole records in the file, counting those written to the buffer but not yet to disk.
   uint64_t RecordsInFile() const;
+  // The regular file's size when it was opened, -1 when not known.
+  int64_t SizeAtOpen() const { return file_.SizeAtOpen(); }
   // Whether the file holds at least n whole records, as RecordsInFile() >= n
   // for a file that does not shrink. The disk is asked only when the size
   // seen there last (or the records buffered since) fall short, so walking a

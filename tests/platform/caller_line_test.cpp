@@ -250,6 +250,55 @@ TEST(CallerLineTransfer, SendsReceivesAndDrainsOnEveryKindOfDescriptor) {
   }
 }
 
+// A carrier check looks at the line, and the receive right after it takes
+// what that look read: a key that comes later must still be read by the
+// next receive after a wait, after any other use of the line, and by the
+// receive after that one.
+TEST(CallerLineTransfer, AKeyAfterACarrierCheckIsStillReceived) {
+  struct Case {
+    const char* name;
+    std::function<void(CallerLine&)> between;  // after the key has arrived
+    int receivesBefore;                        // receives that may come up empty first (0 or 1)
+  };
+  const Case cases[] = {
+      {"a wait on the line's descriptors",
+       [](CallerLine& line) {
+         pollfd fds[2];
+         int n = line.WaitDescriptors(fds);
+         ASSERT_GT(n, 0);
+         ASSERT_GT(poll(fds, static_cast<nfds_t>(n), 2000), 0);
+       },
+       0},
+      {"a look at the room in the queue", [](CallerLine& line) { line.PortTxFree(); }, 0},
+      {"a byte sent", [](CallerLine& line) { line.PortSend('.'); }, 0},
+      {"nothing: one receive may still take the old look", [](CallerLine&) {}, 1},
+  };
+  for (const ConnectionKind& kind : kKinds) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + k.name);
+      auto c = kind.make();
+      ASSERT_TRUE(c);
+      ASSERT_EQ(c->line->PortOpen("38400N81"), kPortOk);
+      // A key waiting before the check is taken by the receive after it.
+      WriteAll(c->peerWrite, "a");
+      EXPECT_TRUE(Eventually([&] {
+        EXPECT_TRUE(c->line->PortCarrier());
+        return c->line->PortReceive() == 'a';
+      }));
+
+      EXPECT_TRUE(c->line->PortCarrier());
+      WriteAll(c->peerWrite, "b");
+      // The key reaches the door's descriptor; the line is not touched meanwhile.
+      pollfd in{c->line->ChildInputFd(), POLLIN, 0};
+      ASSERT_GT(poll(&in, 1, 2000), 0);
+      k.between(*c->line);
+      int got = c->line->PortReceive();
+      if (got == 0 && k.receivesBefore > 0) got = c->line->PortReceive();
+      EXPECT_EQ(got, 'b');
+    }
+  }
+}
+
 TEST(CallerLineTransfer, QueueHoldsExactly1024BytesAndReportsFullWithMinusOne) {
   auto c = PipeConnection();
   ASSERT_EQ(c->line->PortOpen(""), kPortOk);

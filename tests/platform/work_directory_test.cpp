@@ -211,6 +211,49 @@ TEST_F(WorkDirectoryTest, TheTimesGivenAtOpenAreThoseTheListingIsCheckedAgainst)
   EXPECT_EQ(dir->Find("CHILD.REP")->name, "Child.Rep");
 }
 
+// A create takes a kept listing's word for what is there; where coarse
+// times let another's entry slip past it, the exclusive create meets the
+// name and it is looked up afresh: the entry is opened as any existing one
+// is (a link refused, a DOS create replacing it), never a second file.
+TEST_F(WorkDirectoryTest, ACreateMeetsWhatTheListingMissed) {
+  struct Case {
+    const char* name;
+    bool link;        // a link to the host's file, else a file holding "kept"
+    unsigned flags;
+    bool opens;
+    const char* after;  // what the entry then holds (for a file)
+  };
+  const Case cases[] = {
+      {"001.NDX", false, kOpenReadWrite | kOpenCreate, true, "kept!"},
+      {"002.NDX", false, kOpenWrite | kOpenCreate | kOpenTruncate, true, "!"},
+      {"003.NDX", true, kOpenReadWrite | kOpenCreate, false, nullptr},
+      {"004.NDX", true, kOpenWrite | kOpenCreate | kOpenTruncate, true, "!"},
+  };
+  auto dir = WorkDirectory::Open(tmp.Path("c"), "TWORK", why, [](struct stat& st) {
+    st.st_mtim = st.st_ctim = timespec{1798027200, 0};
+  });
+  ASSERT_NE(dir, nullptr) << why;
+  EXPECT_FALSE(dir->Find("000.NDX"));  // listed here, then kept
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.link) {
+      ASSERT_EQ(symlink(tmp.Path("host/USERS.SYS").c_str(), Work(c.name).c_str()), 0);
+    } else {
+      tmp.WriteFile("c/TWORK/" + std::string(c.name), "kept");
+    }
+    DosFile f = dir->OpenFile(c.name, c.flags);
+    EXPECT_EQ(static_cast<bool>(f), c.opens);
+    if (f) {
+      f.SeekEnd();
+      EXPECT_EQ(f.Write("!"), 1);
+      f.Close();
+      EXPECT_EQ(tmp.ReadFile("c/TWORK/" + std::string(c.name)), c.after);
+    }
+    EXPECT_EQ(tmp.ReadFile("host/USERS.SYS"), "the caller's record");
+  }
+  EXPECT_EQ(dir->FindFiles("*.NDX").size(), 3u);  // one name each, no second file beside one
+}
+
 TEST_F(WorkDirectoryTest, CreatesExclusivelyAndNeverWritesThroughAPlantedName) {
   auto dir = Open();
   ASSERT_NE(dir, nullptr) << why;

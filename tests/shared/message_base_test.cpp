@@ -93,6 +93,61 @@ TEST_F(MessageBaseTest, ReadBaseHeaderCounts) {
   EXPECT_EQ(ro->high, 7);
 }
 
+// The counts read from the open the scan reads through: a small base comes
+// in whole with them, a large one as before; either way its messages read
+// the same, and records another node appends after the read are read from
+// the file, not from what was buffered.
+TEST_F(MessageBaseTest, CountsFromTheOpenBaseAndWhatIsAppendedAfter) {
+  const std::string small = BaseRecord(4, 1, 3) + HeaderRecord(' ', 1, 1) + HeaderRecord('*', 2, 3, "JOHN DOE") +
+                            TextRecord('a') + TextRecord('b') + HeaderRecord(' ', 4, 2) + TextRecord('c');
+  struct Case {
+    const char* name;
+    size_t unusedRecords;  // records after the messages, making the base larger
+  };
+  const Case cases[] = {{"small", 0}, {"just small", kSmallBaseBytes / 128 - 7}, {"large", kSmallBaseBytes / 128}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = small;
+    for (size_t i = 0; i < c.unusedRecords; ++i) bytes += TextRecord('z');
+    Write(bytes, Mbf(2) + Mbf(3) + Mbf(0) + Mbf(6));
+    MessageBaseReader r = Open();
+    ASSERT_TRUE(r.IsOpen());
+    auto counts = ReadBaseHeader(r.messages);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->high, 4);
+    EXPECT_EQ(counts->low, 1);
+    EXPECT_EQ(counts->active, 3);
+
+    const uint32_t appended = static_cast<uint32_t>(bytes.size() / 128);
+    tmp.WriteFile("MSGS", bytes + HeaderRecord(' ', 5, 2) + TextRecord('d'));
+    std::vector<std::string> texts;
+    SeekRecord(r.index, 0);
+    for (int i = 0; i < 4; ++i) {
+      NextMessageResult next = ReadNextMessageHeader(r);
+      if (next.kind != NextMessage::kMessage) continue;
+      std::string text;
+      ReadMessageText(r, next.header, [&](const uint8_t* rec) { text += static_cast<char>(rec[0]); });
+      texts.push_back(std::to_string(next.header.number()) + ":" + text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"1:", "2:ab", "4:c"}));
+    MessageHeader header;
+    ASSERT_TRUE(r.messages.HoldsRecords(appended + 2));
+    SeekRecord(r.messages, appended);
+    ASSERT_EQ(ReadRecord(r.messages, header.bytes.data()), 0);
+    EXPECT_EQ(header.number(), 5);
+    uint8_t text[128];
+    ASSERT_EQ(ReadRecord(r.messages, text), 0);
+    EXPECT_EQ(text[0], 'd');
+    CloseMessageBase(r);
+  }
+  // Shorter than a record: the counts still come from the open.
+  Write(std::string("\x00\x00\x48\x87\x00\x00\x00\x81\x00\x00\x40\x82", 12), "");
+  MessageBaseReader r = Open();
+  auto counts = ReadBaseHeader(r.messages);
+  ASSERT_TRUE(counts);
+  EXPECT_EQ(counts->high, 100);
+}
+
 TEST(BaseHeader, BytesOfTheCounts) {
   auto bytes = BaseHeaderBytes({911221, 100, 1});
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),

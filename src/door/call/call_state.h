@@ -28,6 +28,10 @@ struct CallState {
   // unpacking to its booking): a lost carrier is then only noted.
   bool callEndHeld = false;
   bool carrierLostWhileHeld = false;
+  // Conference lines gathered for the line while a LineBatch lives (output.h).
+  bool batchingLines = false;
+  std::string lineBatch;
+  uint32_t lineBatchStart = 0;  // tick of the batch's first line
 
   int64_t callStartTime = 0;  // seconds since 1970
   uint16_t nameCheckCode = 0x2020;

@@ -92,7 +92,17 @@ void PrintPlain(DoorCall& call, std::string_view text, std::string& run) {
   for (char c : text) EchoLocally(call, static_cast<uint8_t>(c));
 }
 
+// The batch goes first: it was printed before whatever is sent now.
+void SendBatch(DoorCall& call) {
+  CallState& st = call.state;
+  if (st.lineBatch.empty()) return;
+  std::string batch;
+  batch.swap(st.lineBatch);
+  if (!st.local) SendToLine(call, reinterpret_cast<const uint8_t*>(batch.data()), batch.size());
+}
+
 void SendRun(DoorCall& call, std::string& run) {
+  SendBatch(call);
   if (call.state.local) return;
   ConvertForLine(call, run);
   SendToLine(call, reinterpret_cast<const uint8_t*>(run.data()), run.size());
@@ -152,6 +162,23 @@ void SendHeld(DoorCall& call, std::string& held) {
   held.clear();
 }
 
+void SendHeldLater(DoorCall& call, std::string& held) {
+  CallState& st = call.state;
+  if (!st.batchingLines || st.local) return SendHeld(call, held);
+  ConvertForLine(call, held);
+  // A batch is at most what the line's queue takes in one write.
+  if (st.lineBatch.size() + held.size() > static_cast<size_t>(kLineQueueSize)) SendBatch(call);
+  if (st.lineBatch.empty()) st.lineBatchStart = ReadTicks(call);
+  st.lineBatch += held;
+  held.clear();
+  if (st.lineBatch.size() >= static_cast<size_t>(kLineQueueSize) || ReadTicks(call) != st.lineBatchStart)
+    SendBatch(call);
+}
+
+LineBatch::LineBatch(DoorCall& call) : call_(call) { call_.state.batchingLines = true; }
+
+LineBatch::~LineBatch() { call_.state.batchingLines = false; }
+
 void PrintLiteral(DoorCall& call, std::string_view text) {
   std::string run;
   PrintPlain(call, text, run);
@@ -193,6 +220,7 @@ void MoveCursor(DoorCall& call, int row, int column) { PrintFormat(call, "\x1b[%
 void ClearToLineEnd(DoorCall& call) { PrintText(call, "\x1b[K"); }
 
 void DrainOutput(DoorCall& call) {
+  SendBatch(call);
   CallerLine* line = call.line();
   if (call.state.local || line == nullptr) return;
   if (WaitForRoom(call, *line, kLineQueueSize)) WaitTicks(call, 4);

@@ -28,6 +28,24 @@ void PrintText(DoorCall& call, std::string_view text);
 // and empties held. Pieces of one line cost one write to the caller.
 void PrintTextHeld(DoorCall& call, std::string_view text, std::string& held);
 void SendHeld(DoorCall& call, std::string& held);
+// SendHeld, except while a LineBatch lives: then the bytes join the batch,
+// which goes to the line once it fills the line's queue or has waited a
+// tick, and in any case before anything else is sent. On a board of many
+// small conferences a write of each conference's line was a good part of
+// the scan; the caller still sees the lines come as the scan moves on.
+void SendHeldLater(DoorCall& call, std::string& held);
+class LineBatch {
+ public:
+  explicit LineBatch(DoorCall& call);
+  // What is gathered stays for the next output (nothing is sent from a
+  // destructor, which may run while the call ends).
+  ~LineBatch();
+  LineBatch(const LineBatch&) = delete;
+  LineBatch& operator=(const LineBatch&) = delete;
+
+ private:
+  DoorCall& call_;
+};
 void PrintFormat(DoorCall& call, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Prints the bytes as they are, colour codes included: for texts that came
 // from a caller's reply.

@@ -87,8 +87,13 @@ class ConferenceLine {
   ConferenceLine& operator=(const ConferenceLine&) = delete;
 
   void Add(std::string_view text) { PrintTextHeld(call_, text, held_); }
+  // Shown now: something that takes time follows.
   void Flush() {
     if (!held_.empty()) SendHeld(call_, held_);
+  }
+  // The line is whole: it may wait to go out with the next conferences'.
+  void Finish() {
+    if (!held_.empty()) SendHeldLater(call_, held_);
   }
 
  private:
@@ -220,7 +225,7 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
   line.Add(Format("%s  %6ld  %6ld  ", flags.c_str(), static_cast<long>(high), static_cast<long>(p)));
   if (p == high) {
     line.Add("     0       0\n");
-    line.Flush();
+    line.Finish();
     call.user.SetWorkBit(WorkField::kScanned, c);
     CloseMessageBase(base);
     return 0;
@@ -295,7 +300,7 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
     call.user.SetPointer(c, info.PrivateMessages() ? lastPacked : high);
   }
   line.Add(Format("%6ld  %6ld\n", static_cast<long>(personal), static_cast<long>(count)));
-  line.Flush();
+  line.Finish();
 
   CloseMessageBase(base);
   if (!netSysop) {

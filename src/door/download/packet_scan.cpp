@@ -106,8 +106,10 @@ bool ScanOne(DoorCall& call, int c) {
 // Priority conferences first, then the other selected ones; conferences
 // already delivered in this call are skipped. The keys are looked at before
 // each conference scanned: on a board of many conferences, a look for every
-// one in both passes was a good part of the D's system calls.
+// one in both passes was a good part of the D's system calls. The
+// conferences' lines go to the caller in batches (SendHeldLater).
 ScanEnd ScanSelectedConferences(DoorCall& call) {
+  LineBatch batch(call);
   HostUserData& user = call.user;
   const int areas = user.header.conferenceAreas;
   for (bool priorityPass : {true, false}) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "door/call/line_input.h"
 #include "door/call/logoff.h"
+#include "shared/format.h"
 #include "test_support/door_fixture.h"
 
 namespace tw {
@@ -96,6 +98,65 @@ TEST(PrintText, GoesToTheLineInRunsAndWaitsForRoomBetweenThem) {
     PrintText(f.call, text);
     EXPECT_EQ(line.output(), sent) << c.name;
     EXPECT_LE(line.stats.writes, c.maxWrites) << c.name;
+  }
+}
+
+// Conference lines gathered in a batch reach the caller in order, whole,
+// in few writes, and never after anything printed later.
+TEST(SendHeldLater, BatchedLinesGoOutInOrderBeforeAnythingElse) {
+  // About as long as a conference's line: ten fill the line's queue.
+  const std::string pad(80, '.');
+  auto lineText = [&](int i) { return Format("line %2d \x83 ", i) + pad + "\n"; };
+  auto lineSent = [&](int i, bool utf8) {
+    return Format("line %2d ", i) + (utf8 ? "\xC3\xA2 " : "\x83 ") + pad + "\r\n";
+  };
+  struct Case {
+    const char* name;
+    bool batch;
+    bool utf8;
+    int ticksBetween;  // the fake clock moves on this much after each line
+    int maxWrites;     // for the 40 lines
+  };
+  const Case cases[] = {
+      {"no batch: each line at once", false, false, 0, 40},
+      {"a batch, sent as the queue fills, each in one write", true, false, 0, 4},
+      {"a batch for a UTF-8 caller", true, true, 0, 4},
+      {"a batch whose lines come a tick apart", true, false, 1, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorFixture f;
+    FakeCallerLine& line = f.UseRemoteLine();
+    f.call.charset.utf8 = c.utf8;
+    std::string sent;
+    {
+      std::optional<LineBatch> batch;
+      if (c.batch) batch.emplace(f.call);
+      for (int i = 0; i < 40; ++i) {
+        std::string held;
+        PrintTextHeld(f.call, lineText(i), held);
+        SendHeldLater(f.call, held);
+        EXPECT_TRUE(held.empty());
+        sent += lineSent(i, c.utf8);
+        f.clock.AdvanceTicks(static_cast<uint32_t>(c.ticksBetween));
+        if (c.ticksBetween > 0) {  // at most the line just given waits
+          EXPECT_GE(line.output().size() + lineSent(i, c.utf8).size(), sent.size()) << "a line waited past a tick";
+        }
+      }
+      EXPECT_LE(line.stats.writes, c.maxWrites);
+      PrintText(f.call, "Total\n");  // what is printed next follows the batch
+      sent += "Total\r\n";
+      EXPECT_EQ(line.output(), sent);
+    }
+    // A line gathered as the batch ended still goes before the next output.
+    {
+      LineBatch batch(f.call);
+      std::string held;
+      PrintTextHeld(f.call, lineText(40), held);
+      SendHeldLater(f.call, held);
+    }
+    DrainOutput(f.call);
+    EXPECT_EQ(line.output(), sent + lineSent(40, c.utf8));
   }
 }
 
