@@ -9,11 +9,15 @@
 // Input: u8 caller (bit 0 sysop, bit 1 network sysop), u8 days to keep, then
 // the reply message file.
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/message_base_writer.h"
@@ -32,7 +36,53 @@ using namespace tw;
 constexpr int kConferences = 4;
 
 using fuzz::ReadHost;
-using fuzz::WriteHost;
+
+// A file of the board that the harness keeps open, so that putting it back
+// is a write and a truncate, and reading it back one read, with no path
+// walked for either: those walks were half the harness's own time. A
+// file that lost its name (the door removed or replaced it) is opened again
+// by its path, so what is read is always what the name now holds.
+class KeptFile {
+ public:
+  explicit KeptFile(std::string host) : host_(std::move(host)) { Open(); }
+  ~KeptFile() { close(fd_); }
+  KeptFile(const KeptFile&) = delete;
+  KeptFile& operator=(const KeptFile&) = delete;
+
+  void Put(std::string_view bytes) {
+    Follow();
+    if (pwrite(fd_, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()) ||
+        ftruncate(fd_, static_cast<off_t>(bytes.size())) != 0) {
+      __builtin_trap();
+    }
+  }
+  std::string Read() {
+    const off_t size = Follow();
+    std::string out(static_cast<size_t>(size), '\0');
+    if (pread(fd_, out.data(), out.size(), 0) != static_cast<ssize_t>(out.size())) __builtin_trap();
+    return out;
+  }
+  off_t Size() { return Follow(); }
+
+ private:
+  void Open() {
+    fd_ = open(host_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) __builtin_trap();
+  }
+  // The file's size, after opening it again if it has no name left.
+  off_t Follow() {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) __builtin_trap();
+    if (st.st_nlink > 0) return st.st_size;
+    close(fd_);
+    Open();
+    if (fstat(fd_, &st) != 0) __builtin_trap();
+    return st.st_size;
+  }
+
+  std::string host_;
+  int fd_ = -1;
+};
 
 // The board: made once, its bases put back before every input. On a memory
 // file system where there is one, since every import ends in a flush.
@@ -41,14 +91,20 @@ struct Board {
   DosFileSystem fs;
   FakeClock clock;
   FakeChildRunner children;
-  LocalConsole console;
   std::array<std::string, kConferences> messages, index;
+  std::vector<std::unique_ptr<KeptFile>> baseFiles, indexFiles;
+  std::unique_ptr<KeptFile> input, callerLog;
+  // The bases' directory, kept open: one listing of it says which duplicate
+  // indexes the door made, where a look for each name would cost a lookup
+  // that a memory file system never caches.
+  DIR* msgs = nullptr;
+  std::array<std::string, kConferences> dupeNames;
   // What the last input changed: only those files are put back.
   std::array<bool, kConferences> touched{};
-  // The base and index as put back: a file whose size and times are still
-  // these holds the pristine bytes, which need no second reading.
-  std::array<std::array<struct stat, 2>, kConferences> pristine{};
   bool logged = false;
+  // What every call starts with, made once.
+  BoardIdentity identity = DefaultBoardIdentity();
+  HostUserData user;
 
   Board() {
     std::string dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm/twreply-XXXXXX" : "/tmp/twreply-XXXXXX";
@@ -58,6 +114,8 @@ struct Board {
     root = name.data();
     mkdir((root + "/NODE").c_str(), 0700);
     mkdir((root + "/MSGS").c_str(), 0700);
+    msgs = opendir((root + "/MSGS").c_str());
+    if (msgs == nullptr) __builtin_trap();
     fs.MapDrive('C', root);
     fs.SelectDrive(3);
     if (!fs.ChangeDirectory("C:\\NODE")) __builtin_trap();
@@ -83,46 +141,60 @@ struct Board {
       if (!w.Write(fs, r.messageBase).ok()) __builtin_trap();
       messages[static_cast<size_t>(c)] = ReadHost(BaseHost(c));
       index[static_cast<size_t>(c)] = ReadHost(BaseHost(c) + ".NDX");
-      NotePristine(c);
+      dupeNames[static_cast<size_t>(c)] = "CONF" + std::to_string(c) + ".MDX";
+      baseFiles.push_back(std::make_unique<KeptFile>(BaseHost(c)));
+      indexFiles.push_back(std::make_unique<KeptFile>(BaseHost(c) + ".NDX"));
     }
     if (!WriteConferenceFile(fs, "C:\\CNAMES.@@@", records)) __builtin_trap();
-    WriteHost(root + "/CALLER", "");
+    callerLog = std::make_unique<KeptFile>(root + "/CALLER");
+    input = std::make_unique<KeptFile>(root + "/NODE/TARNWICK.MSG");
+    fuzz::ShapeCallerData(user, kConferences);
   }
-  ~Board() { fuzz::RemoveTree(root); }
+  ~Board() {
+    baseFiles.clear();
+    indexFiles.clear();
+    input.reset();
+    callerLog.reset();
+    closedir(msgs);
+    fuzz::RemoveTree(root);
+  }
   std::string BaseHost(int c) const { return root + "/MSGS/CONF" + std::to_string(c); }
+  const std::string& DupeName(int c) const { return dupeNames[static_cast<size_t>(c)]; }
 
-  void NotePristine(int c) {
-    auto& p = pristine[static_cast<size_t>(c)];
-    if (stat(BaseHost(c).c_str(), &p[0]) != 0 || stat((BaseHost(c) + ".NDX").c_str(), &p[1]) != 0) __builtin_trap();
+  // Which conferences have a duplicate index now.
+  std::array<bool, kConferences> DupesPresent() const {
+    std::array<bool, kConferences> present{};
+    rewinddir(msgs);
+    while (const dirent* e = readdir(msgs)) {
+      for (int c = 0; c < kConferences; ++c) present[static_cast<size_t>(c)] |= DupeName(c) == e->d_name;
+    }
+    return present;
   }
-  // True when neither file was written since it was put back and no
-  // duplicate index was made.
-  bool Untouched(int c) const {
-    auto same = [](const struct stat& a, const struct stat& b) {
-      return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-             a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
-             a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-    };
-    const auto& p = pristine[static_cast<size_t>(c)];
-    struct stat m, n;
-    return stat(BaseHost(c).c_str(), &m) == 0 && stat((BaseHost(c) + ".NDX").c_str(), &n) == 0 && same(m, p[0]) &&
-           same(n, p[1]) && access((BaseHost(c) + ".MDX").c_str(), F_OK) != 0;
+  std::string ReadDupes(int c) const {
+    const int fd = openat(dirfd(msgs), DupeName(c).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) __builtin_trap();
+    struct stat st;
+    if (fstat(fd, &st) != 0) __builtin_trap();
+    std::string out(static_cast<size_t>(st.st_size), '\0');
+    if (pread(fd, out.data(), out.size(), 0) != static_cast<ssize_t>(out.size())) __builtin_trap();
+    close(fd);
+    return out;
   }
 
   void Reset() {
     for (int c = 0; c < kConferences; ++c) {
-      if (!touched[static_cast<size_t>(c)]) continue;
-      WriteHost(BaseHost(c), messages[static_cast<size_t>(c)]);
-      WriteHost(BaseHost(c) + ".NDX", index[static_cast<size_t>(c)]);
-      unlink((BaseHost(c) + ".MDX").c_str());
-      NotePristine(c);
-      touched[static_cast<size_t>(c)] = false;
+      const auto i = static_cast<size_t>(c);
+      if (!touched[i]) continue;
+      baseFiles[i]->Put(messages[i]);
+      indexFiles[i]->Put(index[i]);
+      unlinkat(dirfd(msgs), DupeName(c).c_str(), 0);
+      touched[i] = false;
     }
-    if (logged) WriteHost(root + "/CALLER", "");
+    if (logged) callerLog->Put("");
     logged = false;
   }
 
-  void SetUp(DoorCall& call, bool sysop, bool netSysop, int keepDays) {
+  void SetUp(DoorCall& call, LocalConsole& console, bool sysop, bool netSysop, int keepDays) {
     call.services.clock = &clock;
     call.services.fs = &fs;
     call.services.console = &console;
@@ -133,10 +205,9 @@ struct Board {
     call.host.lockRetryTime = 1;
     call.host.textColour = "@X07";
     call.drop.SetText(drop_field::kFullName, drop_field::kFullNameSize, "JOHN CALLER");
-    HostUserData& user = call.user;
-    fuzz::ShapeCallerData(user, kConferences);
-    user.tpa.SetNetSysop(netSysop);
-    for (int c = 0; c < kConferences - 1; ++c) user.SetWorkBit(WorkField::kUsable, c);
+    call.user = user;
+    call.user.tpa.SetNetSysop(netSysop);
+    for (int c = 0; c < kConferences - 1; ++c) call.user.SetWorkBit(WorkField::kUsable, c);
     call.state.sysopCaller = sysop;
     call.state.local = true;
     call.config.conferences.resize(kConferences);
@@ -144,7 +215,7 @@ struct Board {
       cc.SetFlag(kConfCheckDupes, true);
       cc.SetDaysToKeep(keepDays);
     }
-    call.identity = DefaultBoardIdentity();
+    call.identity = identity;
     call.conferences = std::make_unique<ConferenceTable>(fs, call.host.conferenceFile);
   }
 };
@@ -158,10 +229,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t keep = in.U8();
   const std::string file = in.Rest();
   board.Reset();
-  WriteHost(board.root + "/NODE/TARNWICK.MSG", file);
+  board.input->Put(file);
 
+  // A screen of its own for every input, as a call has: what one input
+  // printed never moves where the next one's lines land.
+  LocalConsole console;
   DoorCall call;
-  board.SetUp(call, caller & 1, caller & 2, keep);
+  board.SetUp(call, console, caller & 1, caller & 2, keep);
   std::array<BaseCounts, kConferences> before;
   for (int c = 0; c < kConferences; ++c) {
     const std::string& m = board.messages[static_cast<size_t>(c)];
@@ -170,18 +244,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int posted = ImportReplies(call, "TARNWICK.MSG");
 
   int grew = 0;
+  const std::array<bool, kConferences> dupes = board.DupesPresent();
   for (int c = 0; c < kConferences; ++c) {
-    if (board.Untouched(c)) continue;  // as put back, and that was whole
-    const std::string m = ReadHost(board.BaseHost(c)), ndx = ReadHost(board.BaseHost(c) + ".NDX");
-    const std::string mdx = ReadHost(board.BaseHost(c) + ".MDX");
-    board.touched[static_cast<size_t>(c)] =
-        m != board.messages[static_cast<size_t>(c)] || ndx != board.index[static_cast<size_t>(c)] ||
-        access((board.BaseHost(c) + ".MDX").c_str(), F_OK) == 0;
+    const auto i = static_cast<size_t>(c);
+    const std::string m = board.baseFiles[i]->Read(), ndx = board.indexFiles[i]->Read();
+    board.touched[i] = m != board.messages[i] || ndx != board.index[i] || dupes[i];
+    if (!board.touched[i]) continue;  // as put back, and that was whole
+    const std::string mdx = dupes[i] ? board.ReadDupes(c) : "";
     TW_FUZZ_CHECK(m.size() % kMessageRecordSize == 0 && m.size() >= kMessageRecordSize);
     TW_FUZZ_CHECK(ndx.size() % 4 == 0);
     TW_FUZZ_CHECK(mdx.size() % 6 == 0);
     const BaseCounts counts = ParseBaseHeader(reinterpret_cast<const uint8_t*>(m.data()));
-    const BaseCounts& was = before[static_cast<size_t>(c)];
+    const BaseCounts& was = before[i];
     TW_FUZZ_CHECK(counts.high >= was.high);
     TW_FUZZ_CHECK(counts.active - was.active == counts.high - was.high);
     grew += counts.high - was.high;
@@ -198,7 +272,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   TW_FUZZ_CHECK(grew == posted);
-  struct stat log;
-  board.logged = stat((board.root + "/CALLER").c_str(), &log) != 0 || log.st_size != 0;
+  board.logged = board.callerLog->Size() != 0;
   return 0;
 }
