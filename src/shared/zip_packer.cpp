@@ -33,13 +33,45 @@ struct Packing {
   bool Put(const std::string& bytes) { return Put(bytes.data(), bytes.size()); }
 };
 
+// What a member is made of: a file of the directory, or bytes held.
+struct MemberSource {
+  std::string name;
+  int64_t modified = 0;
+  const std::string* held = nullptr;
+};
+
+// Reads a member's bytes from the start, from its file or from memory.
+class MemberReader {
+ public:
+  MemberReader(const WorkDirectory& work, const MemberSource& source) : source_(source) {
+    if (source.held == nullptr) file_ = work.OpenFile(source.name, kOpenRead);
+  }
+  bool IsOpen() const { return source_.held != nullptr || file_.IsOpen(); }
+  int64_t Read(uint8_t* buf, size_t n) {
+    if (source_.held == nullptr) return file_.Read(buf, n);
+    const size_t count = std::min(n, source_.held->size() - position_);
+    std::copy_n(source_.held->data() + position_, count, buf);
+    position_ += count;
+    return static_cast<int64_t>(count);
+  }
+  bool Rewind() {
+    position_ = 0;
+    return source_.held != nullptr || file_.Seek(0);
+  }
+
+ private:
+  const MemberSource& source_;
+  DosFile file_;
+  size_t position_ = 0;
+};
+
 // One member: its local header, then its data, deflated, or stored when
 // deflating does not make it smaller. The header is written again with the
 // CRC and sizes once they are known (no data descriptors).
-bool AddMember(Packing& p, ParallelDeflate& deflate, const DirEntry& file, ZipMember& m,
+bool AddMember(Packing& p, ParallelDeflate& deflate, const MemberSource& file, ZipMember& m,
                const std::function<void()>& watch) {
-  DosFile in = p.work.OpenFile(file.name, kOpenRead);
-  if (!in) {
+  MemberReader in(p.work, file);
+  if (!in.IsOpen()) {
     p.error = "Cannot Read " + file.name;
     return false;
   }
@@ -70,7 +102,7 @@ bool AddMember(Packing& p, ParallelDeflate& deflate, const DirEntry& file, ZipMe
     // Stored: the file's own bytes over the deflated ones.
     m.method = kZipStored;
     m.compressedSize = m.size;
-    if (!p.out.Seek(static_cast<int64_t>(dataStart)) || !in.Seek(0)) {
+    if (!p.out.Seek(static_cast<int64_t>(dataStart)) || !in.Rewind()) {
       p.error = "Error Writing Packet";
       return false;
     }
@@ -95,17 +127,24 @@ bool IsInternalMethod(std::string_view command) { return TrimSpace(command) == k
 
 ZipPackResult PackDirectory(const WorkDirectory& work, std::string_view archiveName, const ZipPackOptions& options) {
   ZipPackResult result;
-  std::vector<DirEntry> files;
+  std::vector<MemberSource> files;
   for (DirEntry& e : work.FindFiles("*.*")) {
     if (EqualsIgnoreCase(e.name, archiveName) || EqualsIgnoreCase(e.name, kZipTemporaryName)) continue;
-    files.push_back(std::move(e));
+    files.push_back({std::move(e.name), e.modified, nullptr});
   }
-  std::sort(files.begin(), files.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  for (const HeldMember& h : options.held) files.push_back({h.name, h.modified, &h.bytes});
+  std::sort(files.begin(), files.end(), [](const MemberSource& a, const MemberSource& b) { return a.name < b.name; });
+  for (size_t i = 1; i < files.size(); ++i) {
+    if (EqualsIgnoreCase(files[i - 1].name, files[i].name)) {
+      result.error = "Cannot Pack " + files[i].name + ": named twice";
+      return result;
+    }
+  }
   if (files.size() > kZipMaxMembers) {
     result.error = Format("Packet Too Large for ZIP: %zu Files", files.size());
     return result;
   }
-  for (const DirEntry& f : files) {
+  for (const MemberSource& f : files) {
     // A name DOS readers would not take is never stored changed.
     if (!IsDosMemberName(f.name)) {
       result.error = "Cannot Pack " + f.name + ": not a DOS name";

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/work_directory.h"
 
@@ -20,9 +21,19 @@ inline constexpr char kZipTemporaryName[] = "TWPACK.$$$";
 inline constexpr char kInternalMethod[] = "INTERNAL";
 bool IsInternalMethod(std::string_view command);
 
+// A member the packer is given in memory instead of as a file of the directory.
+struct HeldMember {
+  std::string name;
+  std::string bytes;
+  int64_t modified = 0;  // seconds since 1970
+};
+
 struct ZipPackOptions {
   int level = 4;
   int threads = 1;
+  // Packed with the directory's files, in one name order; a name both held
+  // and in the directory is refused.
+  std::vector<HeldMember> held;
   // Told of each member as it is added.
   std::function<void(std::string_view name)> adding;
   // Runs between blocks; may throw to end the packing (a lost call).
@@ -36,7 +47,8 @@ struct ZipPackResult {
   bool ok() const { return error.empty(); }
 };
 
-// Every regular file of the directory but the archive itself, in name order.
+// Every regular file of the directory but the archive itself, and the held
+// members, in name order.
 ZipPackResult PackDirectory(const WorkDirectory& dir, std::string_view archiveName, const ZipPackOptions& options);
 
 }  // namespace tw

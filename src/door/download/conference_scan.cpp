@@ -233,8 +233,10 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
   if (int64_t{high} - p > kHeldLineMessages) line.Flush();
 
   const std::string ndxName = Format("%03d.NDX", c);
+  const bool held = call.packet.indexesHeld;
+  std::string heldIndex;
   RecordFile ndx;
-  if (!netSysop) {
+  if (!netSysop && !held) {
     ndx = OpenOrCreateRecordFile(call.records, call.fs(), ndxName, kQwkIndexBufferRecords, kQwkIndexRecordSize);
     if (!ndx.IsOpen()) CannotContinue(call, line, "Memory Error: OutNdx");
     SeekRecord(ndx, 0);
@@ -268,7 +270,11 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
     WriteRecord(pk.messages, block.data());
     if (!netSysop) {
       QwkIndexRecord entry = MakeIndexRecord(pk.nextBlockNumber, c);
-      WriteRecord(ndx, entry.data());
+      if (held) {
+        heldIndex.append(reinterpret_cast<const char*>(entry.data()), entry.size());
+      } else {
+        WriteRecord(ndx, entry.data());
+      }
       if (r > kGeneralMail) {
         WriteRecord(pk.personal, entry.data());
         ++personal;
@@ -303,7 +309,14 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
   line.Finish();
 
   CloseMessageBase(base);
-  if (!netSysop) {
+  if (netSysop) return count;
+  if (held) {
+    if (count == 0) {
+      pk.heldIndexes.erase(ndxName);
+    } else {
+      pk.heldIndexes[ndxName] = std::move(heldIndex);
+    }
+  } else {
     CloseRecordFile(ndx);
     if (count == 0) call.fs().Delete(ndxName);
   }

@@ -37,6 +37,10 @@ int PackInternally(DoorCall& call, std::string_view archiveName, std::string_vie
     MinutesLeft(call, TimeWarnings::kQuiet);
     console.Refresh();
   };
+  // The conferences' indexes the scan kept in memory (packet_state.h).
+  const int64_t now = call.clock().Now();
+  for (auto& [name, bytes] : call.packet.heldIndexes) options.held.push_back({name, std::move(bytes), now});
+  call.packet.heldIndexes.clear();
   ZipPackResult packed = PackDirectory(*work, archiveName, options);
   if (packed.ok()) {
     window.Put(Format("Packed %zu Files, %llu Bytes\r\n", packed.members,

@@ -60,8 +60,17 @@ void ShowCallerHeading(DoorCall& call) {
   PrintText(call, "\nScanning Messages, Ctrl-K to Abort...\n\n");
 }
 
+// The caller's compression method is the door's own packer.
+bool PacksInternally(const DoorCall& call) {
+  const int slot = call.user.tpa.CompressionMethod();
+  return slot >= 0 && static_cast<size_t>(slot) < kArchiverSlots &&
+         IsInternalMethod(call.config.general.archivers[static_cast<size_t>(slot)].compressCommand);
+}
+
 void OpenPacketFiles(DoorCall& call) {
   PacketState& pk = call.packet;
+  pk.heldIndexes.clear();
+  pk.indexesHeld = PacksInternally(call);
   pk.messages = OpenOrCreateRecordFile(call.records, call.fs(), "Messages.Dat", kMessagesBufferRecords, kQwkBlockSize);
   if (!pk.messages.IsOpen()) CannotContinue(call, "Memory Error: OutFile");
   SeekRecord(pk.messages, 0);
@@ -180,8 +189,7 @@ bool CompressPacket(DoorCall& call) {
   const std::string& name = call.packets.qwkPacketName;
   int slot = call.user.tpa.CompressionMethod();
   int status = -1;
-  if (slot >= 0 && static_cast<size_t>(slot) < kArchiverSlots &&
-      IsInternalMethod(call.config.general.archivers[static_cast<size_t>(slot)].compressCommand)) {
+  if (PacksInternally(call)) {
     status = PackInternally(call, name, CompressTitle(name, ArchiverName(call, slot)), call.identity.packThreads);
   } else if (auto command = BuildArchiverCommand(call, slot, ArchiveDirection::kPack, name)) {
     status = RunExternal(call, *command, CompressTitle(name, ArchiverName(call, slot)));

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 
@@ -106,6 +107,32 @@ TEST_F(InternalPacker, WritesTheZipDosReadersExpect) {
   EXPECT_FALSE(fs::exists(out + "/TWK.QWK"));  // never itself
   unsetenv("TZ");
   tzset();
+}
+
+// The conferences' indexes a scan kept in memory go in among the files in one
+// name order, byte for byte, as if they had been files; a held name that is
+// also a file is refused rather than packed twice.
+TEST_F(InternalPacker, HeldIndexesJoinTheFilesInNameOrder) {
+  Put("MESSAGES.DAT", std::string(3000, 'm'));
+  Put("PERSONAL.NDX", std::string(5, '\x02'));
+  f.call.packet.heldIndexes = {{"001.NDX", std::string(10, '\x01')}, {"010.NDX", Noise(5)}};
+  const std::map<std::string, std::string> held = f.call.packet.heldIndexes;
+  ASSERT_EQ(Pack(), 0);
+  EXPECT_TRUE(f.call.packet.heldIndexes.empty());  // handed over, not kept for the next packet
+  EXPECT_FALSE(fs::exists(work + "/001.NDX"));
+  const std::string zip = work + "/TWK.QWK";
+  EXPECT_THAT(Shell("unzip -t '" + zip + "'"), HasSubstr("No errors detected"));
+  EXPECT_EQ(Shell("unzip -Z1 '" + zip + "'"), "001.NDX\n010.NDX\nMESSAGES.DAT\nPERSONAL.NDX\n");
+  const std::string out = f.tmp.Path("out");
+  fs::create_directories(out);
+  ASSERT_THAT(Shell("cd '" + out + "' && 7zz x -y '" + zip + "'"), HasSubstr("Everything is Ok"));
+  for (const auto& [name, bytes] : held) EXPECT_EQ(f.tmp.ReadFile("out/" + name), bytes) << name;
+  EXPECT_EQ(f.tmp.ReadFile("out/MESSAGES.DAT"), std::string(3000, 'm'));
+
+  Put("001.NDX", "a file");
+  f.call.packet.heldIndexes = {{"001.NDX", "held"}};
+  EXPECT_EQ(Pack(), 1);
+  EXPECT_THAT(f.CallerLog(), HasSubstr("Cannot Pack 001.NDX: named twice"));
 }
 
 TEST_F(InternalPacker, WhatItRefusesIsNeverOffered) {

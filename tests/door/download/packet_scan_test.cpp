@@ -2,8 +2,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <functional>
 
 #include "door/call/call_end.h"
@@ -203,6 +209,69 @@ TEST_F(BuildPacketTest, CtrlKAbortsBeforeTheNextConference) {
   EXPECT_EQ(f.RunToEnd([&] { BuildPacket(f.call, ' '); }), -1);
   EXPECT_THAT(f.ScreenText(), HasSubstr("Scan Aborted by User..."));
   EXPECT_EQ(f.call.user.Pointer(1), 0);
+}
+
+// With the built-in packer the conferences' indexes never become files of
+// the work directory: the packet holds the bytes the scan writes to those
+// files for an external archiver.
+TEST_F(BuildPacketTest, TheBuiltInPackerHoldsTheIndexesTheScanWritesForAnArchiver) {
+  if (std::system("7zz i >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs 7zz";
+  const auto fill = [](ScanBoard& b) {
+    b.WriteBase(1, Messages(1, 3));
+    b.WriteBase(2, Messages(1, 2));
+  };
+  fill(board);
+  // What an external archiver finds in the work directory.
+  std::map<std::string, std::string> files;
+  ChildScript s;
+  s.action = [&](const ChildLaunch& launch) {
+    for (const auto& e : std::filesystem::directory_iterator(launch.workDir)) {
+      if (e.path().extension() == ".NDX") files[e.path().filename().string()] = board.WorkFile(e.path().filename());
+    }
+    std::ofstream(launch.workDir + "/" + f.call.packets.qwkPacketName) << "PK packet bytes";
+  };
+  f.children.Script(s);
+  EXPECT_EQ(Run(' ', "Y\r\r"), -1);
+  ASSERT_TRUE(files.count("001.NDX") && files.count("002.NDX")) << files.size();
+  EXPECT_FALSE(files.count("003.NDX"));  // nothing packed from it
+
+  DoorFixture g;
+  ScanBoard b{g, 4};
+  for (int c = 0; c < 4; ++c) {
+    b.WriteBase(c, {});
+    g.call.user.SetConferenceFlags(c, kConfSelected);
+  }
+  fill(b);
+  g.call.config.general.archivers[0].name = "ZIP";
+  g.call.config.general.archivers[0].compressCommand = " INTERNAL ";
+  g.call.config.general.localDownloadsDir = "C:\\DOWN\\";
+  g.tmp.MakeDir("c/DOWN");
+  g.WriteUserFile();
+  bool indexFileMade = false;
+  struct Watch : DosWriteObserver {
+    bool* made;
+    std::optional<WriteFault> OnWrite(int fd, const void*, size_t, int64_t) override {
+      char path[64], target[4096];
+      std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+      const ssize_t n = readlink(path, target, sizeof target - 1);
+      if (n > 0 && std::string(target, static_cast<size_t>(n)).find("/TWORK/00") != std::string::npos) *made = true;
+      return std::nullopt;
+    }
+  } watch;
+  watch.made = &indexFileMade;
+  g.fs.SetWriteObserver(&watch);
+  for (int i = 0; i < 2 * g.call.user.header.conferenceAreas; ++i) g.keyboard.Push(0);
+  g.keyboard.PushText("Y\r\r");
+  EXPECT_EQ(g.RunToEnd([&] { BuildPacket(g.call, ' '); }), -1);
+  g.fs.SetWriteObserver(nullptr);
+  EXPECT_FALSE(indexFileMade);
+  ASSERT_TRUE(g.tmp.Exists("c/DOWN/TARNWICK.QWK"));
+  const std::string out = g.tmp.Path("out");
+  std::filesystem::create_directories(out);
+  ASSERT_EQ(std::system(("cd '" + out + "' && 7zz x -y '" + g.tmp.Path("c/DOWN/TARNWICK.QWK") + "' >/dev/null").c_str()), 0);
+  for (const auto& [name, bytes] : files) EXPECT_EQ(g.tmp.ReadFile("out/" + name), bytes) << name;
+  EXPECT_FALSE(g.tmp.Exists("out/003.NDX"));
+  EXPECT_EQ(g.tmp.ReadFile("out/MESSAGES.DAT"), board.WorkFile("MESSAGES.DAT"));
 }
 
 TEST_F(BuildPacketTest, DownloadAndGoodbyeSkipsTheQuestionAndLogsOff) {
