@@ -25,10 +25,11 @@ struct PacketState {
   int writeFailuresAtStart = 0;  // the work directory's count when the build began
   RecordFile messages;           // MESSAGES.DAT, open during the scan
   RecordFile personal;           // PERSONAL.NDX, not for a network sysop
-  // With the built-in packer the conferences' indexes go straight into the
+  // The packet is packed by the built-in packer (decided once, when its
+  // files are opened). Its conferences' indexes then go straight into the
   // archive instead of each being a file: on a board of many small
   // conferences, making those files was most of a conference's cost.
-  bool indexesHeld = false;
+  bool packedInternally = false;
   std::map<std::string, std::string> heldIndexes;  // "001.NDX" -> its records
 };
 

@@ -233,7 +233,7 @@ int32_t ScanConference(DoorCall& call, int conference, int32_t limit) {
   if (int64_t{high} - p > kHeldLineMessages) line.Flush();
 
   const std::string ndxName = Format("%03d.NDX", c);
-  const bool held = call.packet.indexesHeld;
+  const bool held = call.packet.packedInternally;
   std::string heldIndex;
   RecordFile ndx;
   if (!netSysop && !held) {

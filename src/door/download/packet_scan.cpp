@@ -70,7 +70,7 @@ bool PacksInternally(const DoorCall& call) {
 void OpenPacketFiles(DoorCall& call) {
   PacketState& pk = call.packet;
   pk.heldIndexes.clear();
-  pk.indexesHeld = PacksInternally(call);
+  pk.packedInternally = PacksInternally(call);
   pk.messages = OpenOrCreateRecordFile(call.records, call.fs(), "Messages.Dat", kMessagesBufferRecords, kQwkBlockSize);
   if (!pk.messages.IsOpen()) CannotContinue(call, "Memory Error: OutFile");
   SeekRecord(pk.messages, 0);
@@ -189,7 +189,8 @@ bool CompressPacket(DoorCall& call) {
   const std::string& name = call.packets.qwkPacketName;
   int slot = call.user.tpa.CompressionMethod();
   int status = -1;
-  if (PacksInternally(call)) {
+  // As the scan was told: its indexes are held only for the built-in packer.
+  if (call.packet.packedInternally) {
     status = PackInternally(call, name, CompressTitle(name, ArchiverName(call, slot)), call.identity.packThreads);
   } else if (auto command = BuildArchiverCommand(call, slot, ArchiveDirection::kPack, name)) {
     status = RunExternal(call, *command, CompressTitle(name, ArchiverName(call, slot)));
